@@ -1,0 +1,127 @@
+/*
+ * f123.h - every public operation of the ISO 8211 record-structure library,
+ * grouped by subsystem. Each returns 1 on success and 0 on failure unless
+ * its comment says otherwise; the library prints nothing.
+ *
+ * Buffer capacities. Operations that fill a caller's buffer take its size
+ * in bytes (the `*_size` arguments) and never write past it:
+ *  - rd123ddrec fails when the DDR text and its NUL do not fit;
+ *    get123ddlen reports the DDR's length beforehand (size = length + 1).
+ *  - rd123sfld and rd123fld behave like snprintf: they always report the
+ *    item's full length in *str_len, copy at most size - 1 bytes and a NUL,
+ *    and still count as having delivered the item. When *str_len >= size
+ *    the caller enlarges its buffer and fetches the same item again with
+ *    get123sfld or get123fld, before the next read.
+ *  - chk123sfld fails when a text does not fit. A label text never exceeds
+ *    the DDR's length, and a format text never exceeds F123_FMTSZ - 1.
+ */
+#ifndef F123_H
+#define F123_H
+
+#ifdef __cplusplus
+#include <cstdio>
+#else
+#include <stdio.h>
+#endif
+
+#include "stc123.h"
+#include "gvd123.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Room always sufficient for a format text from chk123sfld. */
+#define F123_FMTSZ 32
+
+/* ---- Files and shared model ------------------------------------------ */
+dm *del123dim(dm *dm_ptr);      /* release a dimension list; returns null */
+dv *del123drvals(dv *valptr);   /* release a value structure; returns null */
+sl *del123labs(sl *d_lab);      /* release a label structure; returns null */
+fc *del123fmt(fc *ct_ptr);      /* release a format tree; returns null */
+
+int beg123file(const char *f_name, char mode, long *int_level, char *ice,
+               char *ccs, FILE **fp);           /* open, probe the leader */
+int end123file(FILE **fp);                      /* finish and close a file */
+int get123level(FILE *fp);                      /* select a file's record */
+int g123str(FILE *fp, char *buf_str, long str_len);   /* fixed-length text */
+int g123int(FILE *fp, long str_len, long *int_val);   /* fixed-length integer */
+int g123fstr(FILE *fp, char *buf_str, long str_len);  /* block read */
+int set123stat(FILE *fp, int *status);          /* end-of-file test */
+char *str123tok(char **string, const char *delims, long *str_len); /* token */
+int i123toa(long num, char *string);            /* integer to decimal text */
+int is123intgr(const char *string);             /* text begins with integer */
+int g123order(int *order);                      /* host byte order: 0 LE, 1 BE */
+int s123tol(const char *string, long *num, int reverse); /* 4 bytes to int */
+
+/* ---- Descriptive record reader ---------------------------------------- */
+int rd123ddrec(FILE *fp, char *string, long str_size, int *status); /* DDR */
+int get123ddlen(FILE *fp, long *ddr_len);   /* load the DDR, report length */
+int ld123ddrec(void);                       /* parse the DDR of cur_fm */
+int beg123ddrec(FILE *fp);                  /* start an empty description */
+int ver123ddtag(void);                      /* check the DDR's tags */
+int cki123nfld(char **old_str);             /* mark empty units */
+int load123tagp(const char *string);        /* tag pair list */
+int is123adscr(const char *strng);          /* array descriptor test */
+int get123adscr(const char *in_str);        /* array descriptor */
+int load123lab(const char *lstring);        /* label sets */
+int load123fmt(const char *ch_ptr);         /* format tree */
+int er123ddsfld(FILE *fp, int *status);     /* erase one description part */
+int er123ddfld(FILE *fp, int *status);      /* erase one field description */
+int er123ddrec(FILE *fp, int *status);      /* erase all descriptions */
+
+/* ---- Data record reader ----------------------------------------------- */
+int ld123rec(void);                         /* load the next data record */
+int beg123rec(FILE *fp);                    /* start record structures */
+int end123rec(FILE *fp);                    /* end (and write) the record */
+int ver123drtag(void);                      /* check a record's tags */
+int stc123empty(void);                      /* 1 when no field has values */
+int load123fld(char **in_str, char *in_str_end, int comprssd); /* decompose */
+int get123dim(char **in_str, char *in_str_end, long *num_dim,
+              long *prm_dms);               /* dimensions from the data */
+int ret123pdm(long *pdm);                   /* primary dimension of labels */
+int ret123dv(char *b_ptr, long prim_dms);   /* rows from unformatted text */
+int ret123fv(char **in_str, char *in_str_end, long prim_dms, long fld_len,
+             int comprssd);                 /* rows from formats */
+int get123dval(char **in_str, char *in_str_end, char d_typ, long *width,
+               char delim, int comprssd, char *string,
+               long str_size);              /* cut one value */
+int g123sstr(char **in_str, char *in_str_end, char *buf_str, long buf_size,
+             long str_len);                 /* fixed-width text */
+int g123dstr(char **in_str, char *in_str_end, char *buf_str, long buf_size,
+             char delim);                   /* delimited text */
+int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str,
+             long buf_size, long *bit_len); /* bit string */
+int get123fmt(char *f_dtyp, long *f_width, char *f_delim); /* next format */
+int push123rs(long rnum);                   /* push a repetition count */
+int pop123rs(long *rnum);                   /* pop a repetition count */
+int setup123lb(void);                       /* build the label pointers */
+int incre123lab(lp *next, sl *first, sl **ptr); /* next label combination */
+int free123lab(void);                       /* free the label pointers */
+int ret123match(const char *tag);           /* description of a tag */
+int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size,
+              long *str_len, int *status);  /* next subfield */
+int get123sfld(FILE *fp, char *rd_str, long rd_size,
+               long *str_len);              /* the last subfield again */
+int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size,
+               char *frmt, long frmt_size); /* label and format text */
+int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size,
+             long *str_len, int *status);   /* next whole field */
+int get123fld(FILE *fp, char *rd_str, long rd_size,
+              long *str_len);               /* the last field again */
+
+/* ---- Record writer ---------------------------------------------------- */
+int wr123ddrec(FILE *fp, const char *string, long str_len); /* give the DDR */
+int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str,
+              long str_len);                /* add a field to the record */
+int uld123rec(void);                        /* write the current record */
+int cmp123drdir(void);                      /* compute the directory */
+int cmp123drlead(void);                     /* compute the leader */
+int w123int(FILE *fp, long i_val, long o_len); /* zero-padded decimal */
+int ch123size(FILE **fp, long file_len);    /* truncate a written file */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

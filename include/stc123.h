@@ -1,0 +1,235 @@
+/*
+ * stc123.h - the structures of the ISO 8211 record-structure library, its
+ * status codes and the state values of the management record.
+ *
+ * All structures are plain records linked by pointers. Integer members hold
+ * 32-bit quantities; they are declared long so that the same header serves
+ * C and C++ callers and printf's %ld without casts. Values taken from a file
+ * are kept within the 32-bit range by the library's checks.
+ *
+ * Every list except the repetition stack starts with a head entry that
+ * carries no data; walks start at the head's successor.
+ */
+#ifndef STC123_H
+#define STC123_H
+
+#ifdef __cplusplus
+#include <cstdio>
+#else
+#include <stdio.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Sizes of the fixed text members (characters including the NUL). */
+#define F123_TAGSZ 10  /* tags and field controls: at most 9 characters */
+
+/* Status codes reported through the `status` out-parameters. */
+enum {
+    STAT_FAIL = 0,    /* failure, or nothing delivered */
+    STAT_MID = 1,     /* neither first nor last of its field */
+    STAT_BEG_REC = 2, /* first subfield or field of a record */
+    STAT_END_REC = 3, /* last of a record, more data follows */
+    STAT_EOF = 4,     /* last of a record and the file ends after it */
+    STAT_END_FLD = 5, /* last subfield of a field that is not the last */
+    STAT_BEG_FLD = 6  /* first subfield of a field other than the first */
+};
+
+/* Values of fm.sf_state_dd: position of the erasure in a field description. */
+enum {
+    SDD_EMPTY = 0,
+    SDD_CNTRL = 1,
+    SDD_NAME = 2,
+    SDD_LABELS = 3,
+    SDD_FORMATS = 4,
+    SDD_WHOLE = 5
+};
+
+/* Values of fm.sf_state_dr: position of the subfield reader in a field. */
+enum {
+    SDR_NONE = 0,
+    SDR_FIELD = 1,
+    SDR_DIMS = 2,
+    SDR_VALUES = 3,
+    SDR_DONE = 4
+};
+
+typedef struct fm fm;
+typedef struct dl dl;
+typedef struct cr cr;
+typedef struct tl tl;
+typedef struct dd dd;
+typedef struct dm dm;
+typedef struct sl sl;
+typedef struct fc fc;
+typedef struct dr dr;
+typedef struct dv dv;
+typedef struct lp lp;
+typedef struct rl rl;
+typedef struct rs rs;
+typedef struct rp rp;
+
+/* Management record of one open file. */
+struct fm {
+    FILE *fp;         /* the open stream; null in the list head */
+    char *f_name;     /* owned copy of the file name; empty text in the head */
+    char open_mode;   /* 'r' or 'w'; 0 in the head */
+    cr *cr_hd;        /* file title record, or null */
+    dd *dd_hd;        /* head of the data descriptive field list, or null */
+    dl *dl_hd;        /* DDR leader, or null */
+    dr *dr_hd;        /* head of the current data record's fields, or null */
+    lp *lp_hd;        /* head of the label pointer list, or null */
+    rl *rl_hd;        /* leader of the current data record, or null */
+    rs *rs_hd;        /* top of the repetition stack, or null */
+    rp *rec_loc_hd;   /* head of the record position list */
+    dd *cur_dd;       /* cursors: never own what they point to */
+    dm *cur_dm;
+    dr *cur_dr;
+    dv *cur_dv;
+    dv *row_dvh;
+    fc *cur_fc;
+    lp *cur_lp;
+    sl *cur_sl;
+    fc *cur_fcr;
+    rp *cur_rp;
+    rp *nld_rp;
+    char sf_fmt;
+    long nld;         /* 1: leader and directory of an 'R' record are reused */
+    long bit_cnt;     /* bits of bit_bin not yet consumed (0 to 7) */
+    char bit_bin;     /* partly consumed byte of packed bit strings */
+    long compress;    /* 1 while the writer fetches fields */
+    long sf_state_dd; /* SDD_* */
+    long sf_state_dr; /* SDR_* */
+    fm *next;         /* toward older records */
+    fm *back;         /* toward the head */
+};
+
+/* DDR leader. */
+struct dl {
+    long rec_len;
+    long ilevel;
+    char lead_id;
+    char ice_ind;
+    char resv_sp;
+    char appl_ind;
+    long fd_cntrl_l;
+    long da_base;
+    char ccs_ind[4];
+    long s_fdlen;
+    long s_fdpos;
+    long s_resv;
+    long s_tag;
+};
+
+/* File title record. */
+struct cr {
+    char *f_title; /* owned, or null */
+    tl *tag_l;     /* head of the tag pair list, or null */
+    char *u_afd;   /* owned text of field 0002, or null */
+};
+
+/* Tag pair of the file control field. */
+struct tl {
+    char tag_1[F123_TAGSZ];
+    char tag_2[F123_TAGSZ];
+    tl *next;
+};
+
+/* Data descriptive field. */
+struct dd {
+    char tag[F123_TAGSZ];
+    long fd_len;
+    long fd_pos;
+    char fd_cntrl[F123_TAGSZ];
+    char *name;     /* owned, empty, or null */
+    long num_dim;
+    dm *dim_lptr;   /* owned dimension list, or null */
+    long prim_dms;
+    sl *labels;     /* owned label structure, or null */
+    fc *fmt_rt;     /* owned format tree, or null */
+    dd *next;
+};
+
+/* Dimension entry. */
+struct dm {
+    long len;
+    dm *nxt;
+};
+
+/* Label entry. */
+struct sl {
+    char *label; /* owned, or null for an empty label */
+    sl *nxt_lab;
+    sl *nxt_lset;
+};
+
+/* Format-tree node. */
+struct fc {
+    long rep_no;
+    char d_type;
+    long width;
+    char u_delim;
+    fc *left;  /* owned */
+    fc *right; /* owned */
+    fc *back;  /* not owned */
+};
+
+/* Data record field. */
+struct dr {
+    char tag[F123_TAGSZ];
+    long fd_len;
+    long fd_pos;
+    long num_dim;
+    dm *dim_lptr; /* owned */
+    dv *values;   /* owned */
+    dr *next;
+};
+
+/* Value entry. */
+struct dv {
+    char *value; /* owned, or null for an empty value */
+    dv *nxt_vset;
+    dv *nxt_val;
+};
+
+/* Label pointer. */
+struct lp {
+    lp *next;
+    sl *first;
+    sl *cur;
+};
+
+/* Data record leader. */
+struct rl {
+    long rec_len;
+    char resv_sp;
+    char lead_id;
+    char s_resv[6];
+    long da_base;
+    char r_space[4];
+    long s_fdlen;
+    long s_fdpos;
+    long sp_rsrv;
+    long s_tag;
+};
+
+/* Repetition stack entry (no head entry; rs_hd is the top). */
+struct rs {
+    long rep_num;
+    rs *nxt;
+};
+
+/* Record position entry. */
+struct rp {
+    long dr_start;
+    rp *next;
+    rp *back;
+};
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

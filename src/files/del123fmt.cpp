@@ -1,0 +1,26 @@
+// Releases a format tree (or subtree) from the given node. The back links
+// are never followed, so each node is released once. The walk is iterative
+// (left children are rotated onto the right chain), so neither a long list
+// nor deep nesting can exhaust the stack.
+#include "f123.h"
+#include "mem123.h"
+
+fc *del123fmt(fc *ct_ptr)
+{
+    fc *node = ct_ptr;
+    while (node != nullptr) {
+        if (node->left != nullptr) {
+            fc *l = node->left;
+            node->left = l->right;
+            l->right = node;
+            node = l;
+        } else {
+            fc *n = node->right;
+            node->right = nullptr;
+            node->back = nullptr;
+            mem123put(node);
+            node = n;
+        }
+    }
+    return nullptr;
+}

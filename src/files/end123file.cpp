@@ -1,0 +1,103 @@
+// Finishes a file and closes it: writes out a pending record, trims a file
+// opened for writing, erases every description, closes the stream and
+// releases the management record (and the list head with the last file).
+#include "f123.h"
+#include "mem123.h"
+
+int end123file(FILE **fp)
+{
+    if (fp == nullptr) return 0;
+    if (!get123level(*fp)) return 0;
+    fm *rec = cur_fm;
+
+    if (!end123rec(*fp)) return 0;
+    cur_fm = rec;
+
+    if (rec->open_mode == 'w') {
+        long pos = std::ftell(*fp);
+        if (pos < 0) return 0;
+        cur_fm = rec;
+        if (!ch123size(fp, pos)) return 0;
+        rec->fp = *fp;
+    }
+
+    int switched = 0;
+    if (rec->open_mode == 'r') {
+        rec->open_mode = 'w';
+        switched = 1;
+    }
+    int status = STAT_FAIL;
+    if (!er123ddrec(*fp, &status)) return 0;
+    if (switched) rec->open_mode = 'r';
+
+    // The stream is gone whatever fclose reports, so the record is released
+    // in either case; a close error is still reported as a failure.
+    int closed = std::fclose(*fp) == 0;
+    *fp = nullptr;
+    rec->fp = nullptr;
+
+    if (rec->back != nullptr) rec->back->next = rec->next;
+    if (rec->next != nullptr) rec->next->back = rec->back;
+
+    rec->cur_rp = nullptr;
+    rec->nld_rp = nullptr;
+    rp *p = rec->rec_loc_hd;
+    while (p != nullptr) {
+        rp *n = p->next;
+        p->next = nullptr;
+        p->back = nullptr;
+        mem123put(p);
+        p = n;
+    }
+    rec->rec_loc_hd = nullptr;
+
+    mem123put(rec->f_name);
+    rec->f_name = nullptr;
+    if (rec->cr_hd != nullptr) {
+        cr *c = rec->cr_hd;
+        mem123put(c->f_title);
+        mem123put(c->u_afd);
+        tl *t = c->tag_l;
+        while (t != nullptr) {
+            tl *n = t->next;
+            mem123put(t);
+            t = n;
+        }
+        mem123put(c);
+        rec->cr_hd = nullptr;
+    }
+    mem123put(rec->dl_hd);
+    rec->dl_hd = nullptr;
+    rec->next = nullptr;
+    rec->back = nullptr;
+
+    cur_fm = rec;
+    if (rec->lp_hd != nullptr) free123lab();
+    long rnum;
+    while (pop123rs(&rnum)) {
+    }
+    if (rec->rl_hd != nullptr) {
+        mem123put(rec->rl_hd);
+        rec->rl_hd = nullptr;
+    }
+    dr *d = rec->cur_dr;
+    while (d != nullptr) {
+        dr *n = d->next;
+        d->dim_lptr = del123dim(d->dim_lptr);
+        d->values = del123drvals(d->values);
+        mem123put(d);
+        d = n;
+    }
+    rec->cur_dr = nullptr;
+    rec->dr_hd = nullptr;
+
+    mem123put(rec);
+    cur_fm = nullptr;
+
+    if (fm_hd != nullptr && fm_hd->next == nullptr) {
+        mem123put(fm_hd->f_name);
+        mem123put(fm_hd);
+        fm_hd = nullptr;
+    }
+    return closed;
+}

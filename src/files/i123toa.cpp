@@ -1,0 +1,18 @@
+// Writes the decimal text of an integer (at most 11 characters and a NUL).
+#include "f123.h"
+
+int i123toa(long num, char *string)
+{
+    char tmp[24];
+    int n = 0;
+    unsigned long v = num < 0 ? 0UL - static_cast<unsigned long>(num) : static_cast<unsigned long>(num);
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    int i = 0;
+    if (num < 0) string[i++] = '-';
+    while (n > 0) string[i++] = tmp[--n];
+    string[i] = '\0';
+    return 1;
+}

@@ -1,0 +1,37 @@
+/*
+ * util123.h - small helpers shared by the library's modules (not public).
+ */
+#ifndef UTIL123_H
+#define UTIL123_H
+
+#include <climits>
+#include <cstddef>
+
+// Decimal conversion with the rules of atol (leading white space, optional
+// sign, digits up to the first non-digit, 0 without digits), but clamped to
+// the 32-bit range instead of overflowing.
+inline long a123tol(const char *s)
+{
+    if (s == nullptr) return 0;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
+    bool neg = false;
+    if (*s == '+' || *s == '-') {
+        neg = (*s == '-');
+        ++s;
+    }
+    long v = 0;
+    while (*s >= '0' && *s <= '9') {
+        if (v <= (long)INT_MAX) v = v * 10 + (*s - '0');
+        ++s;
+    }
+    if (v > (long)INT_MAX) v = neg ? (long)INT_MAX + 1 : (long)INT_MAX;
+    return neg ? -v : v;
+}
+
+// Value of a tag: its decimal value when it begins with an integer, else -1.
+long tag123val(const char *tag);
+
+// Bytes needed for a count of bits (B(12) occupies 2 bytes).
+inline long bits123bytes(long bits) { return bits <= 0 ? 0 : (bits + 7) / 8; }
+
+#endif

@@ -1,0 +1,65 @@
+// ddfbuild - writes ISO 8211 bytes from readable descriptions, for tests,
+// samples and benchmarks. A record is given as its leader values and its
+// fields (tag and full field bytes, terminators included); the builder works
+// out the directory, the base address and the record length unless a test
+// pins them to show a fault.
+#ifndef DDFBUILD_H
+#define DDFBUILD_H
+
+#include <string>
+#include <vector>
+
+namespace ddfb {
+
+constexpr char FT = '\x1e';
+constexpr char UT = '\x1f';
+
+struct Field {
+    std::string tag;
+    std::string data; // the field's bytes as stored, its FT included
+};
+
+struct Leader {
+    std::string rec_len;  // positions 0-4; empty: computed
+    std::string p5_11;    // positions 5-11, exactly as given (7 characters)
+    std::string da_base;  // positions 12-16; empty: computed
+    std::string p17_19;   // positions 17-19 (3 characters)
+    int len_size = 0;     // position 20; 0: smallest that fits
+    int pos_size = 0;     // position 21; 0: smallest that fits
+    char map_resv = '0';  // position 22
+    int tag_size = 4;     // position 23
+    std::string map;      // positions 20-23 as given; overrides the four above
+};
+
+// DDR leader values: interchange level, inline code extension indicator,
+// extended character set indicator, field control length "06" (or "00" at
+// level 1).
+Leader ddr_leader(char level = '2', char ice = ' ', const std::string &ccs = "   ");
+// DR leader values with the given leader identifier ('D' or 'R').
+Leader dr_leader(char lead_id = 'D');
+
+// A whole record: leader, directory, FT, field area.
+std::string record(const Leader &lead, const std::vector<Field> &fields);
+// A field area alone (the form of records under leader reuse).
+std::string area(const std::vector<Field> &fields);
+
+// Field texts. fld joins units with UT and ends them with FT; desc builds a
+// data descriptive field from its field controls, name, labels and formats.
+std::string fld(const std::vector<std::string> &units);
+std::string desc(const std::string &controls, const std::string &name, const std::string &labels,
+                 const std::string &formats);
+
+// The usual 0001 description and a record identifier field.
+Field ddr_0001(const std::string &name = "DDF RECORD IDENTIFIER");
+Field dr_0001(long id);
+
+// Files.
+void write_file(const std::string &path, const std::string &bytes);
+std::string read_file(const std::string &path);
+// A new empty directory for one test, removed by nothing (under the system's
+// temporary directory).
+std::string scratch_dir(const std::string &hint = "t");
+
+} // namespace ddfb
+
+#endif
