@@ -1,0 +1,95 @@
+// Delivers the next elementary format control of the current field's format
+// tree (type, width, delimiter), running every group its count of times and,
+// once the whole format is used up, repeating the last parenthesised group of
+// the top level for ever (or the whole format when it has no such group).
+#include "f123.h"
+
+// Counts of 0 or below cannot run a group zero times without risking an
+// iteration that never reaches an element; such a group runs once.
+static long count_of(const fc *g) { return g->rep_no > 0 ? g->rep_no : 1; }
+
+// Goes down the left edge from n to an element, pushing the count of every
+// group passed; 0 when a push fails.
+static int descend(fc **n)
+{
+    fc *c = *n;
+    while (c->left != nullptr) {
+        if (!push123rs(count_of(c))) return 0;
+        c = c->left;
+    }
+    *n = c;
+    return 1;
+}
+
+static int deliver(fc *e, char *f_dtyp, long *f_width, char *f_delim)
+{
+    cur_fm->cur_fc = e;
+    if (f_dtyp != nullptr) *f_dtyp = e->d_type;
+    if (f_width != nullptr) *f_width = e->width;
+    if (f_delim != nullptr) *f_delim = e->u_delim;
+    return 1;
+}
+
+// The new iteration root once the format root is used up: the last member of
+// the top level that is a parenthesised group (its first member is a group
+// with a count), or the format root itself when there is none.
+static fc *wrap_root(fc *root)
+{
+    fc *last = nullptr;
+    for (fc *m = root->left; m != nullptr; m = m->right) last = m;
+    for (fc *m = last; m != nullptr && m != root; m = m->back) {
+        if (m->left != nullptr && m->left->rep_no != 0) return m;
+    }
+    return root;
+}
+
+int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
+{
+    if (cur_fm == nullptr) return 0;
+    fm *f = cur_fm;
+    fc *cf = f->cur_fc;
+    if (cf == nullptr || f->cur_fcr == nullptr) return 0;
+
+    if (cf->back == nullptr) {
+        long r;
+        while (pop123rs(&r)) {
+        }
+    }
+
+    // Each turn of this loop either delivers an element or climbs out of at
+    // least one group; the climb ends at the iteration root, where the next
+    // turn delivers. The stack holds one count per group between the
+    // iteration root and cf, so every step up has its count at the top.
+    for (;;) {
+        fc *root = f->cur_fcr;
+        if (cf == root || cf->right != nullptr) {
+            fc *n = (cf == root) ? cf : cf->right;
+            if (!descend(&n)) return 0;
+            return deliver(n, f_dtyp, f_width, f_delim);
+        }
+        for (;;) {
+            fc *p = cf;
+            cf = cf->back;
+            if (cf == nullptr) return 0; // climbed out of the tree: not a walk we started
+            if (cf->left != p) {
+                if (cf->right != p || cf == root) return 0; // links that do not form a tree
+                continue; // previous member of the same group
+            }
+            // Group cf has been left at its end.
+            if (f->rs_hd == nullptr) return 0;
+            if (--f->rs_hd->rep_num > 0) {
+                fc *n = cf->left;
+                if (!descend(&n)) return 0;
+                return deliver(n, f_dtyp, f_width, f_delim);
+            }
+            long r;
+            pop123rs(&r);
+            if (cf == root) {
+                if (root->back == nullptr) f->cur_fcr = wrap_root(root);
+                cf = f->cur_fcr;
+                break;
+            }
+            if (cf->right != nullptr) break;
+        }
+    }
+}
