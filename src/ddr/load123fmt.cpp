@@ -1,0 +1,134 @@
+// Parses the format controls of the current data descriptive field, such as
+// (A(4),I(6),2(R(10),R(10))), into its format tree (cur_dd->fmt_rt).
+#include <climits>
+#include <cstring>
+
+#include "f123.h"
+#include "mem123.h"
+
+namespace {
+
+enum { ST_COUNT, ST_OPEN, ST_COMMA, ST_ELEMENT, ST_WIDTH };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Adds a decimal digit to a count or width; false when the number would no
+// longer fit in 32 bits.
+bool add_digit(long *num, char c)
+{
+    long d = c - '0';
+    if (*num > (static_cast<long>(INT_MAX) - d) / 10) return false;
+    *num = *num * 10 + d;
+    return true;
+}
+
+fc *new_node(fc *back)
+{
+    fc *n = static_cast<fc *>(mem123get(sizeof(fc)));
+    if (n != nullptr) n->back = back;
+    return n;
+}
+
+} // namespace
+
+int load123fmt(const char *ch_ptr)
+{
+    if (cur_fm == nullptr || cur_fm->cur_dd == nullptr || ch_ptr == nullptr) return 0;
+    dd *fld = cur_fm->cur_dd;
+
+    const char *p = ch_ptr;
+    while (*p == ' ') ++p;
+    if (*p == '\0') return 1;
+    const char *end = p + std::strlen(p);
+    if (*p != '(' || end[-1] != ')') return 0;
+
+    // A field is parsed once; a second call replaces the tree, never leaks it.
+    fld->fmt_rt = del123fmt(fld->fmt_rt);
+    fc *root = new_node(nullptr);
+    if (root == nullptr) return 0;
+    root->rep_no = 1;
+    fld->fmt_rt = root;
+    fc *cur = root;
+    cur_fm->cur_fc = root;
+    int state = ST_COUNT;
+
+    for (; p < end; ++p) {
+        char c = *p;
+        switch (state) {
+        case ST_COUNT:
+        case ST_OPEN:
+        case ST_COMMA:
+            if (is_digit(c)) {
+                if (!add_digit(&cur->rep_no, c)) return 0;
+                state = ST_COUNT;
+            } else if (is_letter(c) && state == ST_COMMA) {
+                cur->d_type = c;
+                cur->rep_no = 0;
+                state = ST_ELEMENT;
+            } else if (is_letter(c) || c == '(') {
+                if (state != ST_COUNT) {
+                    cur->rep_no = 1;
+                } else if (cur->rep_no == 0) {
+                    // A written count of 0 would make the group look like an
+                    // element to the close below and to the iterator, so
+                    // the members after it would land outside the root.
+                    return 0;
+                }
+                fc *n = new_node(cur);
+                if (n == nullptr) return 0;
+                cur->left = n;
+                cur = n;
+                cur_fm->cur_fc = cur;
+                if (c == '(') {
+                    state = ST_OPEN;
+                } else {
+                    n->d_type = c;
+                    state = ST_ELEMENT;
+                }
+            } else if (c == ',' && state == ST_COMMA) {
+                cur->rep_no = 1;
+            }
+            break;
+
+        case ST_ELEMENT:
+            if (c == '(') {
+                state = ST_WIDTH;
+            } else if (c == ')') {
+                while (cur->back != nullptr) {
+                    cur = cur->back;
+                    if (cur->right == nullptr && cur->left != nullptr && cur->left->rep_no != 0) break;
+                }
+                cur_fm->cur_fc = cur;
+                // Once the outermost group is closed the tree is complete;
+                // text after it (as in "(A)(5)") would need a node behind
+                // the root, so it is ignored.
+                if (cur == root) return 1;
+            } else if (c == ',') {
+                if (cur->left == nullptr && cur->back != nullptr && cur->back->left == cur) cur = cur->back;
+                fc *n = new_node(cur);
+                if (n == nullptr) return 0;
+                cur->right = n;
+                cur = n;
+                cur_fm->cur_fc = cur;
+                state = ST_COMMA;
+            }
+            break;
+
+        case ST_WIDTH:
+            if (is_digit(c)) {
+                if (!add_digit(&cur->width, c)) return 0;
+            } else if (c == ')') {
+                if (cur->back != nullptr && cur->back->left == cur) {
+                    cur = cur->back;
+                    cur_fm->cur_fc = cur;
+                }
+                state = ST_ELEMENT;
+            } else {
+                cur->u_delim = c;
+            }
+            break;
+        }
+    }
+    return 1;
+}
