@@ -66,13 +66,23 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
     }
 
     fm *rec = static_cast<fm *>(mem123get(sizeof(fm)));
-    if (rec == nullptr) return 0;
-    rec->f_name = mem123dup(f_name);
-    rp *rphd = static_cast<rp *>(mem123get(sizeof(rp)));
-    if (rec->f_name == nullptr || rphd == nullptr) {
-        mem123put(rec->f_name);
+    rp *rphd = nullptr;
+    if (rec != nullptr) {
+        rec->f_name = mem123dup(f_name);
+        rphd = static_cast<rp *>(mem123get(sizeof(rp)));
+    }
+    if (rec == nullptr || rec->f_name == nullptr || rphd == nullptr) {
+        if (rec != nullptr) mem123put(rec->f_name);
         mem123put(rphd);
         mem123put(rec);
+        // A head made for this open alone would outlive every file: no
+        // close can ever remove it, since no record was linked.
+        if (fm_hd->next == nullptr) {
+            mem123put(fm_hd->f_name);
+            if (cur_fm == fm_hd) cur_fm = nullptr;
+            mem123put(fm_hd);
+            fm_hd = nullptr;
+        }
         return 0;
     }
     rec->fp = *fp;
