@@ -1,0 +1,310 @@
+// drive123 - runs the library's read paths over one file the way a careful
+// caller does, and checks on the way everything a caller relies on: results
+// and status codes in range, buffers never written past their size, the
+// fetch-again operations agreeing with the first read, and nothing left in
+// the open-file list after the close. Shared by the fuzz targets, the
+// regression replay, the malformed-file test and the allocation sweep.
+// Header-only: it needs the library's headers, the fixture library has none.
+#ifndef DRIVE123_H
+#define DRIVE123_H
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "f123.h"
+
+namespace drive {
+
+struct Run {
+    bool opened = false;    // beg123file succeeded
+    bool ddr = false;       // the DDR was read
+    bool complete = false;  // the last item came with STAT_EOF
+    std::string stage;      // where the run stopped: open, ddlen, ddr, read, check, end
+    long items = 0;         // subfields or fields delivered
+    std::string transcript; // one line per item (only when asked for)
+    std::string fault;      // set when a promise of the library was broken
+};
+
+// A caller's buffer with a guard zone behind its declared size: bytes
+// written past the size land in the guard and are found afterwards even
+// where the sanitizer cannot see them.
+struct Guarded {
+    static constexpr size_t GUARD = 16;
+    static constexpr unsigned char MARK = 0xA5;
+    std::vector<char> v;
+    long size = 0;
+    explicit Guarded(long n) { resize(n); }
+    void resize(long n)
+    {
+        size = n < 1 ? 1 : n;
+        v.assign((size_t)size + GUARD, (char)MARK);
+    }
+    char *data() { return v.data(); }
+    bool intact() const
+    {
+        for (size_t i = (size_t)size; i < v.size(); ++i)
+            if ((unsigned char)v[i] != MARK) return false;
+        return true;
+    }
+    bool terminated_within() const { return std::memchr(v.data(), '\0', (size_t)size) != nullptr; }
+};
+
+inline void hex_into(std::string &out, const char *p, long n)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (long i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)p[i];
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+}
+
+// Closes the input as the browse driver does: through the library, or
+// directly when the library never took the stream into its list.
+inline void close_input(FILE **fp, Run &r)
+{
+    if (*fp == nullptr) return;
+    int ok = end123file(fp);
+    if (!ok && *fp != nullptr && !get123level(*fp)) {
+        std::fclose(*fp);
+        *fp = nullptr;
+    }
+    if (ok && *fp != nullptr && r.fault.empty()) r.fault = "end123file succeeded but left the handle set";
+    if (!ok && r.opened && r.fault.empty()) r.fault = "end123file failed on a read-mode file";
+    if (*fp != nullptr) {
+        // The record stayed in the list; release the stream so the next run
+        // starts clean (its structures are the fault being reported).
+        std::fclose(*fp);
+        *fp = nullptr;
+    }
+    // The list head may outlive a failed open (it is reused by the next
+    // one); a management record may not.
+    if (fm_hd != nullptr && fm_hd->next != nullptr && r.fault.empty())
+        r.fault = "a management record is still listed after the close";
+}
+
+// Open and read the DDR; returns the open stream or null (with r filled).
+inline FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *ddr_len_out)
+{
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2] = {0, 0};
+    char ccs[4] = {0, 0, 0, 0};
+    if (!beg123file(path, 'r', &level, ice, ccs, &fp)) {
+        r.stage = "open";
+        close_input(&fp, r);
+        // an allocation failure while opening legitimately leaves fm_hd
+        // as it was; anything else must not leave a record behind
+        return nullptr;
+    }
+    r.opened = true;
+    if (level < 1 || level > 3) r.fault = "beg123file reported an interchange level outside 1 to 3";
+
+    long ddr_len = -1;
+    if (!get123ddlen(fp, &ddr_len)) {
+        r.stage = "ddlen";
+        close_input(&fp, r);
+        return nullptr;
+    }
+    if (ddr_len < 0 && r.fault.empty()) r.fault = "get123ddlen reported a negative length";
+
+    // A buffer that is too small must make the read fail, within its size.
+    if (first_ddr_size > 0 && first_ddr_size < ddr_len + 1) {
+        Guarded small(first_ddr_size);
+        int st = -1;
+        if (rd123ddrec(fp, small.data(), small.size, &st) && r.fault.empty())
+            r.fault = "rd123ddrec succeeded with a buffer shorter than the DDR";
+        if (!small.intact() && r.fault.empty()) r.fault = "rd123ddrec wrote past its buffer";
+    }
+
+    // A reported length beyond the file's size cannot be read; ask with a
+    // small buffer instead of trusting it for an allocation of our own.
+    long want = ddr_len + 1;
+    if (want > (1L << 26)) want = 64;
+    Guarded buf(want);
+    int status = -1;
+    int ok = rd123ddrec(fp, buf.data(), buf.size, &status);
+    if (!buf.intact() && r.fault.empty()) r.fault = "rd123ddrec wrote past its buffer";
+    if (!ok) {
+        if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
+            r.fault = "rd123ddrec failed with status " + std::to_string(status);
+        r.stage = "ddr";
+        close_input(&fp, r);
+        return nullptr;
+    }
+    if (status != STAT_END_REC && status != STAT_EOF && r.fault.empty())
+        r.fault = "rd123ddrec succeeded with status " + std::to_string(status);
+    r.ddr = true;
+    *ddr_len_out = ddr_len;
+    return fp;
+}
+
+// The browse path: every subfield with its description, to the end of the
+// file or the first failure. first_size is the starting size of the value
+// buffer (small sizes exercise the fetch-again path). max_items bounds the
+// run; reaching it is reported as a fault (a file of this size cannot hold
+// that many subfields).
+inline Run browse_subfields(const char *path, bool keep_transcript = false, long first_size = 16,
+                            long max_items = 4000000, long first_ddr_size = 8)
+{
+    Run r;
+    long ddr_len = 0;
+    FILE *fp = open_and_ddr(path, r, first_ddr_size, &ddr_len);
+    if (fp == nullptr) return r;
+
+    Guarded val(first_size);
+    // a label text never exceeds the DDR's length
+    Guarded descr(ddr_len + 1 < (1L << 26) ? ddr_len + 1 : 256);
+    Guarded frmt(F123_FMTSZ);
+    char tag[F123_TAGSZ + 6];
+    for (;;) {
+        if (r.items >= max_items) {
+            if (r.fault.empty()) r.fault = "no end after " + std::to_string(max_items) + " subfields";
+            r.stage = "read";
+            break;
+        }
+        std::memset(tag, 0x5A, sizeof tag);
+        char leadid = 0;
+        long len = -1;
+        int status = -1;
+        int ok = rd123sfld(fp, tag, &leadid, val.data(), val.size, &len, &status);
+        if (!val.intact() && r.fault.empty()) r.fault = "rd123sfld wrote past its buffer";
+        if (!ok) {
+            if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
+                r.fault = "rd123sfld failed with status " + std::to_string(status);
+            r.stage = "read";
+            break;
+        }
+        if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
+            r.fault = "rd123sfld gave a tag without its NUL";
+        if ((status < STAT_MID || status > STAT_BEG_FLD) && r.fault.empty())
+            r.fault = "rd123sfld succeeded with status " + std::to_string(status);
+        if (len < 0 && r.fault.empty()) r.fault = "rd123sfld reported a negative length";
+        if (len >= 0 && len < val.size && val.v[(size_t)len] != '\0' && r.fault.empty())
+            r.fault = "rd123sfld value not followed by a NUL";
+        if (len >= val.size) {
+            if (len > (1L << 26)) {
+                if (r.fault.empty()) r.fault = "rd123sfld reported an impossible length";
+                r.stage = "read";
+                break;
+            }
+            val.resize(len + 1);
+            long again = -1;
+            if (!get123sfld(fp, val.data(), val.size, &again) && r.fault.empty())
+                r.fault = "get123sfld failed after rd123sfld reported a longer value";
+            if (again != len && r.fault.empty()) r.fault = "get123sfld length differs from rd123sfld";
+            if (!val.intact() && r.fault.empty()) r.fault = "get123sfld wrote past its buffer";
+        }
+        ++r.items;
+        int cok = chk123sfld(fp, tag, descr.data(), descr.size, frmt.data(), frmt.size);
+        if ((!descr.intact() || !frmt.intact()) && r.fault.empty()) r.fault = "chk123sfld wrote past its buffers";
+        if (!cok) {
+            r.stage = "check";
+            break;
+        }
+        if ((!descr.terminated_within() || !frmt.terminated_within()) && r.fault.empty())
+            r.fault = "chk123sfld gave a text without its NUL";
+        if (keep_transcript) {
+            r.transcript += tag;
+            r.transcript += '|';
+            r.transcript += std::string(1, leadid ? leadid : '.');
+            r.transcript += '|';
+            r.transcript += descr.data();
+            r.transcript += '|';
+            r.transcript += frmt.data();
+            r.transcript += '|';
+            r.transcript += std::to_string(len);
+            r.transcript += '|';
+            hex_into(r.transcript, val.data(), len < val.size ? len : val.size - 1);
+            r.transcript += '|';
+            r.transcript += std::to_string(status);
+            r.transcript += '\n';
+        }
+        if (status == STAT_EOF) {
+            r.complete = true;
+            r.stage = "end";
+            break;
+        }
+    }
+    close_input(&fp, r);
+    return r;
+}
+
+// The whole-field path: every field, to the end of the file or the first
+// failure.
+inline Run browse_fields(const char *path, bool keep_transcript = false, long first_size = 16,
+                         long max_items = 4000000, long first_ddr_size = 8)
+{
+    Run r;
+    long ddr_len = 0;
+    FILE *fp = open_and_ddr(path, r, first_ddr_size, &ddr_len);
+    if (fp == nullptr) return r;
+
+    Guarded val(first_size);
+    char tag[F123_TAGSZ + 6];
+    for (;;) {
+        if (r.items >= max_items) {
+            if (r.fault.empty()) r.fault = "no end after " + std::to_string(max_items) + " fields";
+            r.stage = "read";
+            break;
+        }
+        std::memset(tag, 0x5A, sizeof tag);
+        char leadid = 0;
+        long len = -1;
+        int status = -1;
+        int ok = rd123fld(fp, tag, &leadid, val.data(), val.size, &len, &status);
+        if (!val.intact() && r.fault.empty()) r.fault = "rd123fld wrote past its buffer";
+        if (!ok) {
+            if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
+                r.fault = "rd123fld failed with status " + std::to_string(status);
+            r.stage = "read";
+            break;
+        }
+        if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
+            r.fault = "rd123fld gave a tag without its NUL";
+        if ((status < STAT_MID || status > STAT_EOF) && r.fault.empty())
+            r.fault = "rd123fld succeeded with status " + std::to_string(status);
+        if (len < 1 && r.fault.empty()) r.fault = "rd123fld delivered a field without its terminator";
+        if (len >= 0 && len < val.size && val.v[(size_t)len] != '\0' && r.fault.empty())
+            r.fault = "rd123fld field not followed by a NUL";
+        if (len >= val.size) {
+            if (len > (1L << 26)) {
+                if (r.fault.empty()) r.fault = "rd123fld reported an impossible length";
+                r.stage = "read";
+                break;
+            }
+            val.resize(len + 1);
+            long again = -1;
+            if (!get123fld(fp, val.data(), val.size, &again) && r.fault.empty())
+                r.fault = "get123fld failed after rd123fld reported a longer field";
+            if (again != len && r.fault.empty()) r.fault = "get123fld length differs from rd123fld";
+            if (!val.intact() && r.fault.empty()) r.fault = "get123fld wrote past its buffer";
+        }
+        if (len >= 1 && val.v[(size_t)len - 1] != '\x1e' && r.fault.empty())
+            r.fault = "rd123fld field does not end with its terminator";
+        ++r.items;
+        if (keep_transcript) {
+            r.transcript += tag;
+            r.transcript += '|';
+            r.transcript += std::to_string(len);
+            r.transcript += '|';
+            hex_into(r.transcript, val.data(), len);
+            r.transcript += '|';
+            r.transcript += std::to_string(status);
+            r.transcript += '\n';
+        }
+        if (status == STAT_EOF) {
+            r.complete = true;
+            r.stage = "end";
+            break;
+        }
+    }
+    close_input(&fp, r);
+    return r;
+}
+
+} // namespace drive
+
+#endif

@@ -1,0 +1,14 @@
+// Fuzz target: the browse path on arbitrary file bytes (open, DDR, every
+// subfield with its description, close).
+#include "drive123.h"
+#include "fuzz_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const char *path = fz::input_file(data, size);
+    // the starting size of the value buffer varies so that the fetch-again
+    // path runs for values of every length
+    drive::Run r = drive::browse_subfields(path, false, 1 + (long)(size % 37));
+    fz::check(r.fault, "browse");
+    return 0;
+}

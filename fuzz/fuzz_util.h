@@ -1,0 +1,57 @@
+// fuzz_util - what every fuzz target shares: the input written to a file of
+// its own (the library reads files by name) and the stop on a broken promise.
+#ifndef FUZZ_UTIL_H
+#define FUZZ_UTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace fz {
+
+// A file name private to this process, made once.
+inline const char *scratch_path(const char *suffix)
+{
+    static std::string base;
+    if (base.empty()) {
+        const char *tmp = std::getenv("TMPDIR");
+        base = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantaro-fuzz-" + std::to_string((long)getpid());
+    }
+    static std::string names[4];
+    static int next = 0;
+    std::string want = base + suffix;
+    for (const std::string &n : names)
+        if (n == want) return n.c_str();
+    names[next & 3] = want;
+    return names[next++ & 3].c_str();
+}
+
+inline void put_file(const char *path, const void *data, size_t size)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (f == nullptr) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    if (std::fclose(f) != 0) std::abort();
+}
+
+inline const char *input_file(const uint8_t *data, size_t size)
+{
+    const char *p = scratch_path(".ddf");
+    put_file(p, data, size);
+    return p;
+}
+
+// A broken promise of the library is a finding like a crash.
+inline void check(const std::string &fault, const char *target)
+{
+    if (fault.empty()) return;
+    std::fprintf(stderr, "\n%s: %s\n", target, fault.c_str());
+    std::abort();
+}
+
+} // namespace fz
+
+#endif
