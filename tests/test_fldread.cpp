@@ -1,0 +1,185 @@
+// Tests of the field reader's re-encoding: values back into their file form,
+// with packed bit strings, delimiters, array descriptors and fixed widths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dr_fixtures.h"
+#include "writer/enc123fld.h"
+#include "writer_fixtures.h"
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+
+// One description and one field with hand-made value rows, on a detached
+// management record.
+struct Enc {
+    drfx::ScratchFm s;
+    dd head{};
+    dd desc{};
+    dr field{};
+
+    Enc(const std::string &formats, const std::vector<Row> &rows, std::vector<long> dims = {})
+    {
+        std::strcpy(desc.tag, "ABCD");
+        std::strcpy(field.tag, "ABCD");
+        std::strcpy(desc.fd_cntrl, "1600;&");
+        head.next = &desc;
+        s.rec.dd_hd = &head;
+        if (!formats.empty()) desc.fmt_rt = drfx::tree(formats);
+        field.values = static_cast<dv *>(mem123get(sizeof(dv)));
+        dv *prev_row = field.values;
+        for (const Row &r : rows) {
+            dv *prev = nullptr;
+            for (const auto &v : r) {
+                dv *e = static_cast<dv *>(mem123get(sizeof(dv)));
+                if (v) e->value = mem123dupn(v->data(), v->size());
+                if (prev == nullptr) {
+                    prev_row->nxt_vset = e;
+                    prev_row = e;
+                } else {
+                    prev->nxt_val = e;
+                }
+                prev = e;
+            }
+        }
+        if (!dims.empty()) {
+            field.num_dim = static_cast<long>(dims.size());
+            field.dim_lptr = static_cast<dm *>(mem123get(sizeof(dm)));
+            dm *p = field.dim_lptr;
+            for (long d : dims) {
+                p->nxt = static_cast<dm *>(mem123get(sizeof(dm)));
+                p = p->nxt;
+                p->len = d;
+            }
+        }
+    }
+    ~Enc()
+    {
+        del123fmt(desc.fmt_rt);
+        del123drvals(field.values);
+        del123dim(field.dim_lptr);
+    }
+    // The encoded field, or "FAIL".
+    std::string run(int compress, long cap = 1 << 20, long *full = nullptr)
+    {
+        std::vector<char> buf(static_cast<size_t>(cap > 0 ? cap : 1));
+        long len = -1;
+        if (!enc123fld(&field, compress, cap > 0 ? buf.data() : nullptr, cap, &len)) return "FAIL";
+        if (full) *full = len;
+        return std::string(buf.data(), static_cast<size_t>(len < cap ? len : cap));
+    }
+};
+
+const std::string FT(1, '\x1e');
+const std::string UT(1, '\x1f');
+std::string bytes(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int c : b) s += static_cast<char>(c);
+    return s;
+}
+
+TEST(EncodeField, BitStringsPackOnlyWhenCompressed)
+{
+    Enc e("(B(4),B(8))", {{bytes({0xA0}), bytes({0xC3})}});
+    EXPECT_EQ(wrfx::show(e.run(1)), wrfx::show(bytes({0xAC, 0x30}) + FT));
+    EXPECT_EQ(wrfx::show(e.run(0)), wrfx::show(bytes({0xA0, 0xC3}) + FT));
+
+    Enc two("(B(4),B(4))", {{bytes({0xA0}), bytes({0x50})}});
+    EXPECT_EQ(wrfx::show(two.run(1)), wrfx::show(bytes({0xA5}) + FT));
+    EXPECT_EQ(wrfx::show(two.run(0)), wrfx::show(bytes({0xA0, 0x50}) + FT));
+
+    // A trailing B(12) leaves a partial byte of 4 valid bits, counted whole;
+    // the bits behind the last valid one are 0 even if the value had more.
+    Enc tail("(B(12))", {{bytes({0xAB, 0xCF})}});
+    long full = 0;
+    EXPECT_EQ(wrfx::show(tail.run(1, 1 << 10, &full)), wrfx::show(bytes({0xAB, 0xC0}) + FT));
+    EXPECT_EQ(full, 3);
+
+    // Packing across several bytes: 4 + 12 + 8 bits.
+    Enc three("(B(4),B(12),B(8))", {{bytes({0xA0}), bytes({0xBC, 0xD0}), bytes({0xEF})}});
+    EXPECT_EQ(wrfx::show(three.run(1)), wrfx::show(bytes({0xAB, 0xCD, 0xEF}) + FT));
+}
+
+TEST(EncodeField, PartialByteClosesBeforeOtherValues)
+{
+    // A text value or a self-measuring bit string starts on a byte boundary.
+    Enc text("(B(4),A(2),B(4))", {{bytes({0xF0}), std::string("xy"), bytes({0x30})}});
+    EXPECT_EQ(wrfx::show(text.run(1)), wrfx::show(bytes({0xF0}) + "xy" + bytes({0x30}) + FT));
+    Enc self("(B(4),B)", {{bytes({0xF0}), std::string("216") + bytes({0x12, 0x34})}});
+    EXPECT_EQ(wrfx::show(self.run(1)), wrfx::show(bytes({0xF0}) + "216" + bytes({0x12, 0x34}) + FT));
+}
+
+TEST(EncodeField, TextValuesAndTheirSeparators)
+{
+    struct Case {
+        const char *name;
+        std::string formats;
+        std::vector<Row> rows;
+        std::string out;
+    } cases[] = {
+        {"fixed widths need no separator", "(A(2),I(3),A)", {{std::string("AB"), std::string("123"), std::string("xyz")}},
+         "AB123xyz" + FT},
+        {"delimited values", "(A,A,A)", {{std::string("AB"), std::string("123"), std::string("xyz")}},
+         "AB" + UT + "123" + UT + "xyz" + FT},
+        {"no format controls", "", {{std::string("x"), std::string("y")}}, "x" + UT + "y" + FT},
+        {"own delimiter", "(A(,),A(,))", {{std::string("a"), std::string("b")}}, "a,b" + FT},
+        {"null values", "(A,A,A)", {{std::nullopt, std::string("x"), std::nullopt}}, UT + "x" + UT + FT},
+        {"rows", "(A,I)", {{std::string("a"), std::string("1")}, {std::string("b"), std::string("2")}},
+         "a" + UT + "1" + UT + "b" + UT + "2" + FT},
+        {"rows of fixed widths", "(A(1),I(2))", {{std::string("a"), std::string("01")}, {std::string("b"), std::string("02")}},
+         "a01b02" + FT},
+        {"rows ending in bits", "(A,B(8))", {{std::string("a"), bytes({1})}, {std::string("b"), bytes({2})}},
+         "a" + UT + bytes({1}) + "b" + UT + bytes({2}) + FT},
+        {"no values", "(A,A)", {}, FT},
+    };
+    for (const Case &c : cases) {
+        Enc e(c.formats, c.rows);
+        EXPECT_EQ(wrfx::show(e.run(1)), wrfx::show(c.out)) << c.name;
+    }
+}
+
+TEST(EncodeField, ShortFixedWidthTextKeepsItsWidth)
+{
+    // A value whose text stopped at a NUL byte of the data is padded back to
+    // its width with NUL bytes; otherwise the values after it would move.
+    Enc e("(A(3),I(2))", {{std::string("A"), std::string("12")}});
+    EXPECT_EQ(wrfx::show(e.run(1)), wrfx::show(std::string("A\0\0", 3) + "12" + FT));
+    Enc n("(A(2),I(2))", {{std::nullopt, std::string("12")}});
+    EXPECT_EQ(wrfx::show(n.run(1)), wrfx::show(std::string("\0\0", 2) + "12" + FT));
+}
+
+TEST(EncodeField, ArrayDescriptorComesFirst)
+{
+    Enc e("", {{std::string("a"), std::string("b")}, {std::string("c"), std::string("d")}, {std::string("e"), std::string("f")}},
+          {2, 3});
+    EXPECT_EQ(wrfx::show(e.run(1)),
+              wrfx::show("2" + UT + "2" + UT + "3" + UT + "a" + UT + "b" + UT + "c" + UT + "d" + UT + "e" + UT + "f" + FT));
+    Enc empty("(I)", {}, {2, 1});
+    EXPECT_EQ(wrfx::show(empty.run(1)), wrfx::show("2" + UT + "2" + UT + "1" + UT + FT));
+}
+
+TEST(EncodeField, MeasuresWhatDoesNotFit)
+{
+    Enc e("(A,A,A)", {{std::string("AB"), std::string("123"), std::string("xyz")}});
+    long full = 0;
+    EXPECT_EQ(e.run(1, 3, &full), "AB" + UT);
+    EXPECT_EQ(full, 11);
+    long len = -1;
+    ASSERT_EQ(enc123fld(&e.field, 1, nullptr, 0, &len), 1);
+    EXPECT_EQ(len, 11);
+}
+
+TEST(EncodeField, FieldWithoutDescriptionFails)
+{
+    Enc e("(A)", {{std::string("x")}});
+    std::strcpy(e.field.tag, "ZZZZ");
+    EXPECT_EQ(e.run(1), "FAIL");
+}
+
+} // namespace
