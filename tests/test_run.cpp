@@ -1,0 +1,419 @@
+// End-to-end tests of the browse run: the vantaro binary is run in a
+// scratch directory and its console output, exit status and report file
+// are compared byte for byte with the system's texts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ddfbuild.h"
+#include "sample.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// ---- the system's texts ---------------------------------------------------
+
+const std::string BANNER = "\n\n         ##### VANTARO #####"
+                           "\n\n    FIPS 173 (SDTS) Browse Utility"
+                           "\n\nEnter input SDTS file name: ";
+std::string echo(const std::string &name) { return "\n  " + name + " "; }
+std::string leader_facts(const std::string &name, const std::string &level, const std::string &ice,
+                         const std::string &ccs)
+{
+    return "\nFile " + name + " opened for read ..." + "\n     Interchange level = " + level +
+           "\n     Inline code extension string = " + ice + "\n     Code character set string = " + ccs;
+}
+const std::string REPORT_PROMPT = "\n\nEnter output report file name: ";
+const std::string COLUMNS = "\nField Subfield Format Length Data"
+                            "\n----- -------- ------ ------ ----\n";
+std::string open_error(const std::string &name) { return "\nERROR OPENING FILE " + name; }
+std::string input_is_report(const std::string &name) { return "\nERROR REPORT FILE " + name + " IS THE INPUT FILE"; }
+std::string report_header(const std::string &name)
+{
+    return "\n\nSDTS Report\n\n"
+           "\nInput DDF file:  " +
+           name + "\n\n" + "\nField Subfield Format Length Data" + "\n----- -------- ------ ------ ----\n";
+}
+
+// The console up to the report prompt, for the bundled sample's leader.
+std::string console_to_prompt(const std::string &name)
+{
+    return BANNER + echo(name) + leader_facts(name, "3", "E", " ! ") + REPORT_PROMPT;
+}
+
+// ---- running the binary ------------------------------------------------------
+
+struct Result {
+    int status = -1; // exit status; 128 + signal when killed
+    std::string out, err;
+};
+
+// Runs vantaro with the arguments in the directory `cwd`, stdin empty. In
+// the sanitizer build the run also fails on memory the library still holds
+// at exit through its globals (an input not closed through the library):
+// globals are then not counted as roots of reachable memory.
+Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd)
+{
+    static const std::string io = ddfb::scratch_dir("run-io");
+    const std::string out_path = io + "/out", err_path = io + "/err", supp = io + "/lsan.supp";
+    if (SANITIZED && !fs::exists(supp)) {
+        // Buffers the C and C++ runtimes keep for the whole process.
+        ddfb::write_file(supp, "leak:libstdc++\nleak:_IO_file_doallocate\n");
+    }
+    std::vector<std::string> argv_s = {VANTARO_BIN};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string lsan = "use_globals=0:print_suppressions=0:suppressions=" + supp;
+
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(125);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (SANITIZED) setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    Result r;
+    if (pid < 0) return r;
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    r.out = ddfb::read_file(out_path);
+    r.err = ddfb::read_file(err_path);
+    return r;
+}
+
+// The names in a directory.
+std::vector<std::string> listing(const std::string &dir)
+{
+    std::vector<std::string> v;
+    for (const auto &e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class Browse : public ::testing::Test {
+protected:
+    std::string dir;
+    const std::string sample = ddfb::sample_tr01le01();
+
+    void SetUp() override { dir = ddfb::scratch_dir("run"); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string put(const std::string &rel, const std::string &bytes)
+    {
+        std::string p = dir + "/" + rel;
+        fs::create_directories(fs::path(p).parent_path());
+        ddfb::write_file(p, bytes);
+        return p;
+    }
+    std::string read(const std::string &rel) { return ddfb::read_file(dir + "/" + rel); }
+};
+
+// A report that holds the header for `name` and whatever the report body
+// wrote after it.
+void expect_report(const std::string &report, const std::string &name)
+{
+    const std::string head = report_header(name);
+    ASSERT_GE(report.size(), head.size()) << report;
+    EXPECT_EQ(report.substr(0, head.size()), head);
+    // The report body is not part of the run yet: nothing follows the header.
+    // (Adjust this check when the body lands.)
+    EXPECT_EQ(report.substr(head.size()), "");
+}
+
+// ---- the run on the sample ---------------------------------------------------
+
+TEST_F(Browse, ConsoleAndReportHeaderByteForByte)
+{
+    put("TR01LE01.DDF", sample);
+    Result r = run_vantaro({"TR01LE01.DDF"}, dir);
+    EXPECT_EQ(r.out, console_to_prompt("TR01LE01.DDF") + COLUMNS);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(fs::exists(dir + "/TR01LE01.txt"));
+    expect_report(read("TR01LE01.txt"), "TR01LE01.DDF");
+    EXPECT_EQ(read("TR01LE01.DDF"), sample);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"TR01LE01.DDF", "TR01LE01.txt"}));
+}
+
+TEST_F(Browse, AnExistingReportIsReplaced)
+{
+    put("TR01LE01.DDF", sample);
+    put("TR01LE01.txt", std::string(10000, 'x'));
+    Result r = run_vantaro({"TR01LE01.DDF"}, dir);
+    EXPECT_EQ(r.status, 0);
+    expect_report(read("TR01LE01.txt"), "TR01LE01.DDF");
+}
+
+TEST_F(Browse, LeaderFactsAsProbed)
+{
+    // Other leader values reach the console as they stand in the leader.
+    std::string ddf = sample;
+    ddf[5] = '1';
+    ddf[7] = 'A';
+    ddf.replace(17, 3, "XYZ");
+    put("L1.DDF", ddf);
+    Result r = run_vantaro({"L1.DDF"}, dir);
+    EXPECT_EQ(r.out.substr(0, BANNER.size() + echo("L1.DDF").size() + leader_facts("L1.DDF", "1", "A", "XYZ").size()),
+              BANNER + echo("L1.DDF") + leader_facts("L1.DDF", "1", "A", "XYZ"));
+}
+
+// ---- open errors ---------------------------------------------------------------
+
+TEST_F(Browse, InputThatCannotBeOpened)
+{
+    std::string bad_level = sample;
+    bad_level[5] = '4';
+    std::string ccs_cut = sample;
+    ccs_cut[17] = '\x1e';
+    struct Case {
+        const char *what;
+        std::string name;
+        enum { NONE, FILE, DIR } kind;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", "NONE.DDF", Case::NONE, ""},
+        {"interchange level 4", "BAD.DDF", Case::FILE, bad_level},
+        {"terminator in the character set", "CCS.DDF", Case::FILE, ccs_cut},
+        {"shorter than a leader probe", "SHORT.DDF", Case::FILE, sample.substr(0, 19)},
+        {"empty file", "EMPTY.DDF", Case::FILE, ""},
+        {"a directory", "DIR.DDF", Case::DIR, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sub = dir + "/" + std::to_string(&c - cases.data());
+        fs::create_directory(sub);
+        if (c.kind == Case::FILE) ddfb::write_file(sub + "/" + c.name, c.bytes);
+        if (c.kind == Case::DIR) fs::create_directory(sub + "/" + c.name);
+        std::vector<std::string> before = listing(sub);
+        Result r = run_vantaro({c.name}, sub);
+        EXPECT_EQ(r.out, BANNER + echo(c.name) + open_error(c.name));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(listing(sub), before); // no report created
+        if (c.kind == Case::FILE) {
+            EXPECT_EQ(ddfb::read_file(sub + "/" + c.name), c.bytes);
+        }
+    }
+}
+
+TEST_F(Browse, ReportThatCannotBeCreated)
+{
+    put("R.DDF", sample);
+    fs::create_directory(dir + "/R.txt");
+    Result r = run_vantaro({"R.DDF"}, dir);
+    // The input is still closed through the library (checked by the
+    // sanitizer build's leak check).
+    EXPECT_EQ(r.out, console_to_prompt("R.DDF") + open_error("R.txt"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_directory(dir + "/R.txt"));
+    EXPECT_TRUE(fs::is_empty(dir + "/R.txt"));
+    EXPECT_EQ(read("R.DDF"), sample);
+}
+
+// ---- report names ----------------------------------------------------------------
+
+TEST_F(Browse, ReportNameDerivation)
+{
+    struct Case {
+        const char *what;
+        std::string cwd;    // relative to the scratch directory
+        std::string input;  // as given on the command line
+        std::string at;     // where the input lies, relative to the scratch directory
+        std::string report; // where the report must appear, relative to the scratch directory
+    };
+    const std::string longname(150, 'N');
+    std::string deep; // a path of several hundred characters
+    for (int i = 0; i < 6; ++i) deep += std::string(50, static_cast<char>('a' + i)) + "/";
+    const std::vector<Case> cases = {
+        {"usual name", "c1", "TR01CATD.DDF", "c1/TR01CATD.DDF", "c1/TR01CATD.txt"},
+        {"up to the first '.'", "c2", "A.B.C", "c2/A.B.C", "c2/A.txt"},
+        {"no '.'", "c3", "NODOT", "c3/NODOT", "c3/NODOT.txt"},
+        {"ends in '.'", "c4", "END.", "c4/END.", "c4/END.txt"},
+        {"'.' in a directory of ./x", "c5", "./x", "c5/x", "c5/.txt"},
+        {"'.' in a directory of ../dir/f", "c6", "../dir/f", "dir/f", "c6/.txt"},
+        {"'.' in a directory name", "c7", "sub.d/F.DDF", "c7/sub.d/F.DDF", "c7/sub.txt"},
+        {"plain directory", "c8", "sub/F.DDF", "c8/sub/F.DDF", "c8/sub/F.txt"},
+        {"150-character name", "c9", longname + ".DDF", "c9/" + longname + ".DDF", "c9/" + longname + ".txt"},
+        {"150-character name without '.'", "c10", longname, "c10/" + longname, "c10/" + longname + ".txt"},
+        {"path of 300 characters", "c11", deep + "F.DDF", "c11/" + deep + "F.DDF", "c11/" + deep + "F.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(dir + "/" + c.cwd);
+        put(c.at, sample);
+        Result r = run_vantaro({c.input}, dir + "/" + c.cwd);
+        EXPECT_EQ(r.out, console_to_prompt(c.input) + COLUMNS);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        ASSERT_TRUE(fs::is_regular_file(dir + "/" + c.report));
+        expect_report(read(c.report), c.input);
+        EXPECT_EQ(read(c.at), sample);
+    }
+}
+
+TEST_F(Browse, NameAfterDoubleDash)
+{
+    put("-x.DDF", sample);
+    Result r = run_vantaro({"--", "-x.DDF"}, dir);
+    EXPECT_EQ(r.out, console_to_prompt("-x.DDF") + COLUMNS);
+    EXPECT_EQ(r.status, 0);
+    expect_report(read("-x.txt"), "-x.DDF");
+}
+
+// ---- the report never replaces its input ----------------------------------------
+
+TEST_F(Browse, ReportNameThatIsTheInputIsRefused)
+{
+    struct Case {
+        const char *what;
+        std::string input;  // given on the command line
+        std::string report; // the derived name
+    };
+    const std::vector<Case> cases = {
+        {"input named A.txt", "A.txt", "A.txt"},
+        {"input named .txt", ".txt", ".txt"},
+        {"report name is a symbolic link to the input", "S.DDF", "S.txt"},
+        {"input is a symbolic link named L.txt", "L.txt", "L.txt"},
+        {"report name is a hard link to the input", "H.DDF", "H.txt"},
+        {"same file under another name", "./.txt", ".txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sub = dir + "/" + std::to_string(&c - cases.data());
+        fs::create_directory(sub);
+        const std::string w = c.what;
+        std::string real = sub + "/" + c.input;
+        if (w.find("report name is a symbolic") == 0) {
+            ddfb::write_file(real, sample);
+            fs::create_symlink(c.input, sub + "/" + c.report);
+        } else if (w.find("input is a symbolic") == 0) {
+            real = sub + "/real.DDF";
+            ddfb::write_file(real, sample);
+            fs::create_symlink("real.DDF", sub + "/" + c.input);
+        } else if (w.find("hard link") != std::string::npos) {
+            ddfb::write_file(real, sample);
+            fs::create_hard_link(real, sub + "/" + c.report);
+        } else {
+            ddfb::write_file(real, sample);
+        }
+        std::vector<std::string> before = listing(sub);
+        Result r = run_vantaro({c.input}, sub);
+        EXPECT_EQ(r.out, console_to_prompt(c.input) + input_is_report(c.report));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(ddfb::read_file(real), sample); // untouched
+        EXPECT_EQ(listing(sub), before);
+    }
+}
+
+// ---- command line --------------------------------------------------------------
+
+TEST_F(Browse, CommandLine)
+{
+    put("TR01LE01.DDF", sample);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *out_begins; // null: stdout must be empty
+        const char *err_has;    // null: stderr must be empty
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, nullptr, "usage: vantaro"},
+        {{"-h"}, 0, "usage: vantaro", nullptr},
+        {{"--help"}, 0, "usage: vantaro", nullptr},
+        {{"--version"}, 0, "vantaro ", nullptr},
+        {{"-z"}, 2, nullptr, "usage: vantaro"},
+        {{"--bogus", "TR01LE01.DDF"}, 2, nullptr, "usage: vantaro"},
+        {{"TR01LE01.DDF", "TR01LE01.DDF"}, 2, nullptr, "usage: vantaro"},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &a : c.args) line += " " + a;
+        SCOPED_TRACE("vantaro" + line);
+        Result r = run_vantaro(c.args, dir);
+        EXPECT_EQ(r.status, c.status);
+        if (c.out_begins) {
+            EXPECT_EQ(r.out.rfind(c.out_begins, 0), 0u) << r.out;
+            EXPECT_EQ(r.out.back(), '\n');
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        if (c.err_has) {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        // None of these runs browses anything.
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"TR01LE01.DDF"});
+    }
+}
+
+// ---- the bundled sample --------------------------------------------------------
+
+TEST_F(Browse, BundledSampleComesFromTheBuilder)
+{
+    const std::string committed = ddfb::read_file(std::string(VANTARO_SOURCE_DIR) + "/samples/TR01LE01.DDF");
+    EXPECT_EQ(committed, sample);
+
+    // And the tool that writes it produces the same bytes now.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(125);
+        execl(MKSAMPLE_BIN, MKSAMPLE_BIN, "made.DDF", static_cast<char *>(nullptr));
+        _exit(126);
+    }
+    ASSERT_GT(pid, 0);
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFEXITED(ws));
+    ASSERT_EQ(WEXITSTATUS(ws), 0);
+    EXPECT_EQ(read("made.DDF"), committed);
+
+    // Its leader carries what the console shows for it.
+    ASSERT_GE(committed.size(), 24u);
+    EXPECT_EQ(committed[5], '3');
+    EXPECT_EQ(committed[7], 'E');
+    EXPECT_EQ(committed.substr(17, 3), " ! ");
+}
+
+} // namespace
