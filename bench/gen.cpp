@@ -39,7 +39,9 @@ const char *const USAGE =
     "  --reuse           leader reuse: the first record has identifier R, all later records are\n"
     "                    field areas only (needs a single record kind; texts get fixed widths)\n"
     "  --seed N          seed of the value generator (default 1)\n"
-    "  --quiet           print nothing on success\n";
+    "  --quiet           print nothing on success\n"
+    "\n"
+    "On success prints the bytes, records and subfields written (unless --quiet).\n";
 
 enum Kind { LINE = 0, ARRAY = 1, RASTER = 2, NKINDS = 3 };
 const char *const KIND_NAMES[NKINDS] = {"line", "array", "raster"};
@@ -351,6 +353,13 @@ int main(int argc, char **argv)
     for (unsigned w : o.weights) total_w += w;
     Rng rng{o.seed * 0x9E3779B97F4A7C15ULL};
     unsigned long long written = 0, nrec = 0, per_kind[NKINDS] = {0, 0, 0};
+    // Subfields a reader delivers for each kind: the record identifier, then
+    // the values (and an array's dimension items).
+    unsigned long long cells = 1;
+    for (long d : o.dims) cells *= static_cast<unsigned long long>(d);
+    const unsigned long long per_rec[NKINDS] = {19, 1 + 1 + o.dims.size() + cells,
+                                                1 + static_cast<unsigned long long>(o.values)};
+    unsigned long long subfields = 0;
     size_t reuse_area = 0;
 
     try {
@@ -386,6 +395,7 @@ int main(int argc, char **argv)
             written += bytes.size();
             ++nrec;
             ++per_kind[kind];
+            subfields += per_rec[kind];
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "gen: %s: %s\n", o.out.c_str(), e.what());
@@ -397,9 +407,9 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!o.quiet) {
-        std::printf("%s: %llu bytes, %llu records (line %llu, array %llu, raster %llu)%s\n", o.out.c_str(),
-                    written, nrec, per_kind[LINE], per_kind[ARRAY], per_kind[RASTER],
-                    o.reuse ? ", leader reuse" : "");
+        std::printf("%s: %llu bytes, %llu records (line %llu, array %llu, raster %llu)%s, subfields %llu\n",
+                    o.out.c_str(), written, nrec, per_kind[LINE], per_kind[ARRAY], per_kind[RASTER],
+                    o.reuse ? ", leader reuse" : "", subfields);
     }
     return 0;
 }
