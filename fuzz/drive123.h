@@ -305,6 +305,54 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
     return r;
 }
 
+// The format path: parses `text` with load123fmt into the field FMT1 of the
+// DDR in `base_path` (a description without format controls; see
+// format_base) and asks get123fmt for up to `steps` elements.
+inline Run format_parse(const char *base_path, const char *text, int steps = 2048)
+{
+    Run r;
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2], ccs[4];
+    if (!beg123file(base_path, 'r', &level, ice, ccs, &fp)) {
+        r.stage = "open";
+        close_input(&fp, r);
+        return r;
+    }
+    r.opened = true;
+    static char buf[4096];
+    int status = 0;
+    long len = 0;
+    if (!get123ddlen(fp, &len) || len + 1 > (long)sizeof buf || !rd123ddrec(fp, buf, sizeof buf, &status)) {
+        r.stage = "ddr";
+        close_input(&fp, r);
+        return r;
+    }
+    r.ddr = true;
+    if (!get123level(fp) || !ret123match("FMT1")) {
+        r.fault = "the base DDR has no field FMT1";
+        close_input(&fp, r);
+        return r;
+    }
+    dd *d = cur_fm->cur_dd;
+    if (d->fmt_rt != nullptr) r.fault = "FMT1 has a format tree before the parse";
+    if (load123fmt(text) && d->fmt_rt != nullptr) {
+        cur_fm->cur_fc = d->fmt_rt;
+        cur_fm->cur_fcr = d->fmt_rt;
+        for (int i = 0; i < steps; ++i) {
+            char t = 0, dl = 0;
+            long w = 0;
+            if (!get123fmt(&t, &w, &dl)) break;
+            if (w < 0 && r.fault.empty()) r.fault = "get123fmt delivered a negative width";
+            ++r.items;
+        }
+        r.complete = true;
+    }
+    r.stage = "end";
+    close_input(&fp, r);
+    return r;
+}
+
 } // namespace drive
 
 #endif

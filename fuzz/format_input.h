@@ -1,0 +1,48 @@
+// format_input - the files the format fuzz target works on: a DDR whose
+// field FMT1 has no format controls (load123fmt fills them in), and a whole
+// file built around a format text and field data.
+#ifndef FORMAT_INPUT_H
+#define FORMAT_INPUT_H
+
+#include <string>
+
+#include "ddfbuild.h"
+
+namespace fmtin {
+
+inline std::string base_ddr()
+{
+    using namespace ddfb;
+    return record(ddr_leader('2'), {ddr_0001(), {"FMT1", desc("1600;&", "FORMAT", "A!B!C", "")}});
+}
+
+// Splits a fuzz input: the format text up to the first line feed, the data after it.
+inline void split(const std::string &in, std::string &text, std::string &data)
+{
+    size_t nl = in.find('\n');
+    text = in.substr(0, nl);
+    data = nl == std::string::npos ? std::string() : in.substr(nl + 1);
+}
+
+// A file whose fields FMT1 (structure 1) and ARR1 (an array with its
+// dimensions in the data) both have the format text, with two records of
+// the data. Terminators and NULs are taken out of the text.
+inline std::string built_file(const std::string &text, const std::string &data)
+{
+    std::string fmt;
+    for (char c : text)
+        if (c != '\0' && c != ddfb::UT && c != ddfb::FT) fmt += c;
+    std::string fdata = data;
+    if (fdata.empty() || fdata.back() != ddfb::FT) fdata += ddfb::FT;
+    std::string file = ddfb::record(ddfb::ddr_leader('2'),
+                                    {ddfb::ddr_0001(),
+                                     {"FMT1", ddfb::desc("1600;&", "FORMAT", "A!B!C", fmt)},
+                                     {"ARR1", ddfb::desc("2600;&", "ARRAY", "", fmt)}});
+    file += ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(1), {"FMT1", fdata}});
+    file += ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(2), {"ARR1", fdata}, {"FMT1", fdata}});
+    return file;
+}
+
+} // namespace fmtin
+
+#endif

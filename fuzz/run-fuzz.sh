@@ -1,0 +1,77 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time,
+# all at once, then replays the regression corpus (tests/regress) through
+# every target.  usage: fuzz/run-fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+# Environment: VANTARO_FUZZ_BUILD (build directory, default build-fuzz),
+# VANTARO_FUZZ_TARGETS (default "browse fields format write", those that exist).
+# Findings go to BUILD/fuzz-work/artifacts-TARGET/; the exit status is 1
+# when any target found something or any regression input fails.
+set -eu
+secs=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
+targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write"}
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1 || {
+  echo "run-fuzz: clang and clang++ are needed (Debian: clang-14 libclang-rt-14-dev)" >&2
+  exit 2
+}
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTARO_FUZZ=ON -DVANTARO_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target fuzz_all -j "$jobs" >/dev/null
+
+work=$build/fuzz-work
+rm -rf "$work/seeds"
+mkdir -p "$work/seeds"
+"$build/fuzz/fuzz_mkseeds" "$work/seeds"
+testdata=$root/../shared/testdata
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+pids=""
+for t in $targets; do
+  bin=$build/fuzz/fuzz_$t
+  [ -x "$bin" ] || continue
+  mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
+  extra="$work/seeds/$t"
+  if [ -d "$testdata" ] && [ "$t" != format ]; then extra="$extra $testdata"; fi
+  # shellcheck disable=SC2086
+  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=128 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$work/artifacts-$t/" \
+    "$work/corpus-$t" $extra >"$work/log-$t" 2>&1 &
+  pids="$pids $!:$t"
+done
+
+rc=0
+for p in $pids; do
+  pid=${p%%:*}
+  t=${p#*:}
+  if wait "$pid"; then
+    res=ok
+  else
+    res=FINDING
+    rc=1
+  fi
+  line=$(grep -E '^#[0-9]+' "$work/log-$t" | tail -1)
+  echo "fuzz_$t: $res; $line"
+  [ "$res" = ok ] || tail -40 "$work/log-$t"
+done
+
+# The regression corpus, through every target.
+if ls "$root"/tests/regress/* >/dev/null 2>&1; then
+  for t in $targets; do
+    bin=$build/fuzz/fuzz_$t
+    [ -x "$bin" ] || continue
+    if "$bin" -runs=1 "$root"/tests/regress/* >"$work/replay-$t" 2>&1; then
+      echo "fuzz_$t: regression corpus replayed ($(ls "$root"/tests/regress | wc -l) files)"
+    else
+      echo "fuzz_$t: regression corpus FAILED"
+      tail -40 "$work/replay-$t"
+      rc=1
+    fi
+  done
+fi
+exit $rc
