@@ -24,7 +24,7 @@ fi
 # pointing far past the end of a 200-byte file.
 printf '002002L   0600069   9904' >"$work/huge-dir.src"
 printf '0001999999999000000000LE01999999999999999999\036' >>"$work/huge-dir.src"
-printf '0000;&DDF RECORD IDENTIFIER\036' >>"$work/huge-dir.src"
+printf '0100;&DDF RECORD IDENTIFIER\036' >>"$work/huge-dir.src"
 files="$files $work/huge-dir.src"
 
 n=0

@@ -3,6 +3,7 @@
 // sample of the broken files derived from them and the format texts of the
 // fixtures and of the hostile list.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <set>
 #include <string>
@@ -46,7 +47,26 @@ int main(int argc, char **argv)
         int n = 0;
         std::set<std::string> fmts;
         for (const mal::Sample &s : mal::fixtures()) {
-            for (const char *t : {"browse", "fields", "write"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
+            for (const char *t : {"browse", "fields"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
+            // the write plan of the fixture: its DDR raw, then every field
+            // of every record, each record ended
+            std::vector<mal::Record> recs = mal::records(s.bytes);
+            if (!recs.empty()) {
+                std::string plan = "\x01" + s.bytes.substr(0, (size_t)std::atol(recs[0].leader.substr(0, 5).c_str()));
+                for (size_t r = 1; r < recs.size(); ++r) {
+                    char kind = recs[r].leader[6] == 'R' ? 'T' : 't';
+                    for (const auto &f : recs[r].fields) plan += "\x1d" + std::string(1, kind) + f.first + f.second;
+                    plan += "\x1d" "e";
+                }
+                put(dir + "/write", s.name + ".plan", plan);
+                // and one with the DDR built around the fixture's first format
+                std::set<std::string> fs = formats_of(s.bytes);
+                if (!fs.empty()) {
+                    std::string built = std::string("\x02") + "A!B!C\n" + *fs.begin();
+                    for (const auto &f : recs.back().fields) built += "\x1d" "a" + f.second;
+                    put(dir + "/write", s.name + ".built", built);
+                }
+            }
             std::vector<mal::Mutant> ms = mal::derive(s.bytes);
             for (size_t i = 0; i < ms.size(); i += 97) {
                 std::string name = s.name + "-m" + std::to_string(i);

@@ -302,6 +302,19 @@ std::vector<Sample> fixtures()
     };
 }
 
+std::vector<Record> records(const std::string &file)
+{
+    std::string tail;
+    std::vector<Record> out;
+    for (const Rec &r : parse(file, tail)) {
+        Record o;
+        o.leader = r.leader;
+        for (const Field &f : r.fields) o.fields.push_back({f.tag, f.data});
+        out.push_back(o);
+    }
+    return out;
+}
+
 std::vector<std::string> hostile_formats()
 {
     std::string deep_open(300, '('), deep_close(300, ')');

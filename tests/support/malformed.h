@@ -31,6 +31,15 @@ struct Mutant {
 };
 std::vector<Mutant> derive(const std::string &valid);
 
+// The records of a file that carry their own leader, in order: the leader
+// and the fields (tag and bytes) of each. Stops at the first record without
+// a leader of its own (leader reuse) or that does not parse.
+struct Record {
+    std::string leader;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+std::vector<Record> records(const std::string &file);
+
 // Format control texts that stress the parser and the iterator: unbalanced
 // and doubled parentheses, text after the outermost group, counts of 0,
 // numbers beyond 32 bits, deep nesting, groups without counts.

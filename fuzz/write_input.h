@@ -1,0 +1,117 @@
+// write_input - the write path driven by one input: a DDR (raw from the
+// input, or built around a label text and a format text from it) and a
+// sequence of fields and record ends, written to a file opened for writing
+// and closed. Shared by the write fuzz target and the regression replay.
+//
+// Input: byte 0 chooses the DDR (even: built, odd: raw). The rest is cut at
+// the byte 0x1D into chunks. Chunk 0 is the raw DDR, or "labels\nformat".
+// Every further chunk is one step: its first byte picks the tag (a: FMT1,
+// b: ARR1, c: 0001, t: the next four bytes, e: end the record, anything
+// else FMT1; upper case gives leader identifier R instead of D), the rest
+// is the field in file form (a field terminator is added when it is
+// missing).
+#ifndef WRITE_INPUT_H
+#define WRITE_INPUT_H
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "ddfbuild.h"
+#include "drive123.h"
+
+namespace wrin {
+
+struct Plan {
+    std::string ddr;
+    struct Step {
+        bool end_record = false;
+        std::string tag;
+        char leadid = 'D';
+        std::string field;
+    };
+    std::vector<Step> steps;
+};
+
+inline Plan plan(const std::string &in)
+{
+    Plan p;
+    if (in.empty()) return p;
+    bool raw = (static_cast<unsigned char>(in[0]) & 1) != 0;
+    std::vector<std::string> chunks;
+    size_t start = 1;
+    for (;;) {
+        size_t e = in.find('\x1d', start);
+        chunks.push_back(in.substr(start, e == std::string::npos ? std::string::npos : e - start));
+        if (e == std::string::npos) break;
+        start = e + 1;
+    }
+    if (raw) {
+        p.ddr = chunks[0];
+    } else {
+        size_t nl = chunks[0].find('\n');
+        std::string labels = chunks[0].substr(0, nl), fmt = nl == std::string::npos ? "" : chunks[0].substr(nl + 1);
+        std::string l, f;
+        for (char c : labels)
+            if (c != '\0' && c != ddfb::UT && c != ddfb::FT) l += c;
+        for (char c : fmt)
+            if (c != '\0' && c != ddfb::UT && c != ddfb::FT) f += c;
+        p.ddr = ddfb::record(ddfb::ddr_leader('2'),
+                             {ddfb::ddr_0001(),
+                              {"FMT1", ddfb::desc("1600;&", "FORMAT", l, f)},
+                              {"ARR1", ddfb::desc("2600;&", "ARRAY", "", f)}});
+    }
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        const std::string &c = chunks[i];
+        Plan::Step s;
+        char k = c.empty() ? 'a' : c[0];
+        s.leadid = std::isupper(static_cast<unsigned char>(k)) ? 'R' : 'D';
+        switch (std::tolower(static_cast<unsigned char>(k))) {
+        case 'e': s.end_record = true; break;
+        case 'b': s.tag = "ARR1"; break;
+        case 'c': s.tag = "0001"; break;
+        case 't': s.tag = c.substr(1, 4); break;
+        default: s.tag = "FMT1"; break;
+        }
+        size_t skip = std::tolower(static_cast<unsigned char>(k)) == 't' ? 5 : 1;
+        s.field = c.size() <= skip ? std::string() : c.substr(skip);
+        if (s.field.empty() || s.field.back() != ddfb::FT) s.field += ddfb::FT;
+        p.steps.push_back(s);
+    }
+    return p;
+}
+
+// Writes the plan to `path`; the run's fault is set when the close fails
+// or leaves anything behind. Failed steps are clean failures.
+inline drive::Run write_plan(const char *path, const Plan &p)
+{
+    drive::Run r;
+    FILE *fp = nullptr;
+    long level = 2;
+    char ice[2] = {' ', 0};
+    char ccs[4] = {' ', ' ', ' ', 0};
+    if (!beg123file(path, 'w', &level, ice, ccs, &fp)) {
+        r.stage = "open";
+        drive::close_input(&fp, r);
+        return r;
+    }
+    r.opened = true;
+    if (wr123ddrec(fp, p.ddr.data(), (long)p.ddr.size())) {
+        r.ddr = true;
+        for (const Plan::Step &s : p.steps) {
+            if (s.end_record) {
+                if (!end123rec(fp)) break;
+            } else if (add123fld(fp, s.tag.c_str(), s.leadid, s.field.data(), (long)s.field.size())) {
+                ++r.items;
+            }
+        }
+    }
+    r.stage = "end";
+    drive::close_input(&fp, r);
+    if (r.fault == "end123file failed on a read-mode file") r.fault = "end123file failed on a written file";
+    return r;
+}
+
+} // namespace wrin
+
+#endif
