@@ -167,6 +167,7 @@ TEST_F(Files, G123intConvertsFixedWidthItems)
         {"smallest 32-bit value", "-2147483648", 11, 1, INT32_MIN, 11},
         {"beyond 32 bits is clamped", "99999999999", 11, 1, INT32_MAX, 11},
         {"more than 11 refused, nothing read", "000000000001", 12, 0, 777, 0},
+        {"negative count refused", "1", -1, 0, 777, 0},
         {"early terminator", "1" + FTs + "3", 3, 0, 777, 2},
         {"end of file", "12", 3, 0, 777, 2},
     };
