@@ -1,4 +1,52 @@
-// Ends the current data record of a stream (interim: no records are held yet).
-#include "f123.h"
+// Ends the current data record of a stream: in write mode writes it first,
+// then releases its structures (under leader reuse only its values, since
+// its leader and directory serve the following records).
+#include "dr123.h"
+#include "mem123.h"
 
-int end123rec(FILE *fp) { return get123level(fp); }
+int end123rec(FILE *fp)
+{
+    if (!get123level(fp)) return 0;
+    fm *f = cur_fm;
+    if (f->dr_hd == nullptr) {
+        // A leader without a field list is left by a start that ran out of
+        // memory; it belongs to no record.
+        if (f->nld == 0 && f->rl_hd != nullptr) {
+            mem123put(f->rl_hd);
+            f->rl_hd = nullptr;
+        }
+        return 1;
+    }
+    if (f->open_mode == 'w' && !stc123empty()) {
+        if (!uld123rec()) return 0;
+        cur_fm = f;
+    }
+    // The reader's cursors point into the values released here.
+    f->cur_dm = nullptr;
+    f->cur_dv = nullptr;
+    f->row_dvh = nullptr;
+    if (f->sf_fmt == SF_HELD) f->sf_fmt = SF_NONE;
+    free123lab();
+    if (f->nld != 0) {
+        for (dr *d = f->dr_hd->next; d != nullptr; d = d->next) {
+            d->num_dim = 0;
+            d->dim_lptr = del123dim(d->dim_lptr);
+            d->values = del123drvals(d->values);
+        }
+        f->cur_dr = f->dr_hd;
+        return 1;
+    }
+    mem123put(f->rl_hd);
+    f->rl_hd = nullptr;
+    dr *d = f->dr_hd;
+    f->dr_hd = nullptr;
+    while (d != nullptr) {
+        dr *n = d->next;
+        d->dim_lptr = del123dim(d->dim_lptr);
+        d->values = del123drvals(d->values);
+        mem123put(d);
+        d = n;
+    }
+    f->cur_dr = nullptr;
+    return 1;
+}

@@ -201,6 +201,205 @@ inline std::string put_file(const std::string &name, const std::string &bytes)
     return path;
 }
 
+
+// A field description given readably: tag, field controls, label text
+// ("" for none), format text ("" for none) and, for an array whose shape the
+// description fixes, its extents.
+struct DescSpec {
+    std::string tag;
+    std::string cntrl;
+    std::string labels;
+    std::string formats;
+    std::vector<long> dims;
+};
+
+inline dd *make_dd(const DescSpec &s)
+{
+    dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
+    std::strncpy(d->tag, s.tag.c_str(), F123_TAGSZ - 1);
+    std::strncpy(d->fd_cntrl, s.cntrl.c_str(), F123_TAGSZ - 1);
+    if (!s.labels.empty()) d->labels = labels(s.labels);
+    if (!s.formats.empty()) d->fmt_rt = tree(s.formats);
+    if (!s.dims.empty()) {
+        d->dim_lptr = static_cast<dm *>(mem123get(sizeof(dm)));
+        dm *t = d->dim_lptr;
+        for (long e : s.dims) {
+            t->nxt = static_cast<dm *>(mem123get(sizeof(dm)));
+            t = t->nxt;
+            t->len = e;
+        }
+        d->num_dim = static_cast<long>(s.dims.size());
+        d->prim_dms = s.dims.front();
+    }
+    return d;
+}
+
+inline void free_dd_list(dd *head)
+{
+    while (head != nullptr) {
+        dd *n = head->next;
+        head->labels = del123labs(head->labels);
+        head->fmt_rt = del123fmt(head->fmt_rt);
+        head->dim_lptr = del123dim(head->dim_lptr);
+        mem123put(head->name);
+        mem123put(head);
+        head = n;
+    }
+}
+
+// A description list (head entry first) for the given fields.
+inline dd *make_dd_list(const std::vector<DescSpec> &specs)
+{
+    dd *head = static_cast<dd *>(mem123get(sizeof(dd)));
+    dd *t = head;
+    for (const DescSpec &s : specs) {
+        t->next = make_dd(s);
+        t = t->next;
+    }
+    return head;
+}
+
+// One decomposition on a scratch management record: the field text is the
+// whole area unless fd_len says otherwise.
+struct Decomp {
+    bool ok = false;
+    long consumed = 0;
+    std::vector<std::vector<std::string>> rows; // "~" stands for an empty (null) value
+    long num_dim = 0;
+    std::vector<long> dims;
+    std::string first_raw; // first value's first bytes, for bit strings
+};
+
+// raw: how many bytes of the first value to keep in first_raw (bit strings).
+inline Decomp decompose(const DescSpec &spec, const std::string &area, long fd_len = -1, long raw = 0)
+{
+    Decomp out;
+    ScratchFm s;
+    dd *head = make_dd_list({spec});
+    s.rec.dd_hd = head;
+    s.rec.cur_dd = head->next;
+    dr field{};
+    std::strncpy(field.tag, spec.tag.c_str(), F123_TAGSZ - 1);
+    field.fd_len = fd_len >= 0 ? fd_len : static_cast<long>(area.size());
+    s.rec.cur_dr = &field;
+    std::vector<char> buf(area.begin(), area.end());
+    buf.push_back('\0');
+    char *cur = buf.data();
+    char *end = buf.data() + area.size();
+    out.ok = load123fld(&cur, end, 1) == 1;
+    out.consumed = static_cast<long>(cur - buf.data());
+    if (field.values != nullptr) {
+        for (dv *r = field.values->nxt_vset; r != nullptr; r = r->nxt_vset) {
+            std::vector<std::string> row;
+            for (dv *v = r; v != nullptr; v = v->nxt_val) row.push_back(v->value ? v->value : "~");
+            out.rows.push_back(row);
+        }
+        dv *f = field.values->nxt_vset;
+        if (f != nullptr && f->value != nullptr && raw > 0) out.first_raw.assign(f->value, static_cast<size_t>(raw));
+    }
+    out.num_dim = field.num_dim;
+    if (field.dim_lptr != nullptr)
+        for (dm *m = field.dim_lptr->nxt; m != nullptr; m = m->nxt) out.dims.push_back(m->len);
+    field.values = del123drvals(field.values);
+    field.dim_lptr = del123dim(field.dim_lptr);
+    s.rec.dd_hd = nullptr;
+    s.rec.cur_dd = nullptr;
+    free_dd_list(head);
+    return out;
+}
+
+// An open file whose descriptive record is built by hand: the file holds a
+// placeholder leader (so that the open can probe it) followed by the given
+// data records; the description list and the DDR leader are attached to the
+// file's management record and the stream is left at the first record.
+struct HandFile {
+    FILE *fp = nullptr;
+    fm *rec = nullptr;
+    std::string path;
+    HandFile(const std::string &name, const std::string &records, const std::vector<DescSpec> &specs,
+             char level = '2')
+    {
+        std::string probe = std::string("00024") + level + "L   0600024   4404";
+        path = put_file(name, probe + records);
+        long lvl = 0;
+        char ice[2], ccs[4];
+        if (!beg123file(path.c_str(), 'r', &lvl, ice, ccs, &fp)) throw std::runtime_error("open failed");
+        if (!get123level(fp)) throw std::runtime_error("no record");
+        rec = cur_fm;
+        rec->dl_hd = static_cast<dl *>(mem123get(sizeof(dl)));
+        rec->dl_hd->ilevel = level - '0';
+        rec->dl_hd->s_tag = 4;
+        rec->dd_hd = make_dd_list(specs);
+        std::fseek(fp, 24, SEEK_SET);
+    }
+    // Closes the file; the descriptions built here are released here.
+    int close()
+    {
+        if (fp == nullptr) return 1;
+        free_dd_list(rec->dd_hd);
+        rec->dd_hd = nullptr;
+        rec->cur_dd = nullptr;
+        int ok = end123file(&fp);
+        fp = nullptr;
+        return ok;
+    }
+    ~HandFile() { close(); }
+};
+
+// One subfield as the reader delivers it.
+struct Sub {
+    int result;
+    int status;
+    std::string tag;
+    char leadid;
+    std::string bytes; // str_len bytes
+    std::string text;  // rd_str as text
+    std::string descr;
+    std::string frmt;
+};
+
+inline Sub read_sub(FILE *fp)
+{
+    Sub s{};
+    char tag[F123_TAGSZ] = {0};
+    char buf[512];
+    long len = -1;
+    s.leadid = 0;
+    s.result = rd123sfld(fp, tag, &s.leadid, buf, sizeof buf, &len, &s.status);
+    s.tag = tag;
+    if (s.result) {
+        s.bytes.assign(buf, static_cast<size_t>(len < (long)sizeof buf ? len : (long)sizeof buf - 1));
+        s.text = buf;
+        char descr[256], frmt[F123_FMTSZ];
+        if (chk123sfld(fp, tag, descr, sizeof descr, frmt, sizeof frmt)) {
+            s.descr = descr;
+            s.frmt = frmt;
+        } else {
+            s.descr = "<chk failed>";
+        }
+    }
+    return s;
+}
+
+// "status:value" per subfield, up to a failure ("0/status") or the end of
+// the file; array descriptor items are shown as "#number".
+inline std::string read_all(FILE *fp, int limit = 1000)
+{
+    std::string out;
+    for (int k = 0; k < limit; ++k) {
+        Sub s = read_sub(fp);
+        if (!out.empty()) out += ' ';
+        if (!s.result) {
+            out += "0/" + std::to_string(s.status);
+            break;
+        }
+        bool item = s.descr == "NUMBER OF DIMENSIONS" || s.descr == "DIMENSION LENGTH";
+        out += std::to_string(s.status) + ":" + (item ? "#" + s.text : s.bytes);
+        if (s.status == STAT_EOF) break;
+    }
+    return out;
+}
+
 } // namespace drfx
 
 #endif

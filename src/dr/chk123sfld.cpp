@@ -1,0 +1,107 @@
+// Describes the subfield that the last successful rd123sfld call delivered:
+// its label text (the current label of each label set, joined by '!', or the
+// fixed name of an array descriptor item) and its format text, such as I(5).
+#include <cstring>
+
+#include "dr123.h"
+
+namespace {
+
+int append(char *dst, long size, long *pos, const char *src, long n)
+{
+    if (*pos + n >= size) return 0;
+    std::memcpy(dst + *pos, src, static_cast<size_t>(n));
+    *pos += n;
+    dst[*pos] = '\0';
+    return 1;
+}
+
+int put_text(char *dst, long size, const char *text)
+{
+    long pos = 0;
+    return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
+}
+
+} // namespace
+
+int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+{
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
+    descr[0] = '\0';
+    frmt[0] = '\0';
+    if (!get123level(fp)) return 0;
+    fm *f = cur_fm;
+    if (tag == nullptr || !ret123match(tag)) return 0;
+    dd *desc = f->cur_dd;
+    dr *d = f->cur_dr;
+    // Only the subfield just delivered can be described, and only with the
+    // tag it came with: after a whole-field read, a failed read or a new
+    // record there is none.
+    if (f->sf_fmt != SF_HELD || d == nullptr || std::strcmp(d->tag, tag) != 0) return 0;
+
+    const char *fixed = nullptr;
+    long state = f->sf_state_dr;
+    if (state == SDR_DIMS) {
+        fixed = (f->cur_dm == d->dim_lptr) ? "NUMBER OF DIMENSIONS" : "DIMENSION LENGTH";
+    } else if (state == SDR_VALUES && d->dim_lptr != nullptr && d->num_dim > 0 &&
+               (f->cur_dv == d->values || f->cur_dv == nullptr)) {
+        fixed = "DIMENSION LENGTH";
+    }
+    if (fixed != nullptr) {
+        if (!put_text(descr, descr_size, fixed) || !put_text(frmt, frmt_size, "I")) {
+            descr[0] = '\0';
+            frmt[0] = '\0';
+            return 0;
+        }
+        return 1;
+    }
+
+    if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
+        const fc *e = f->cur_fc;
+        char text[F123_FMTSZ];
+        long n = 0;
+        if (e->d_type != '\0') text[n++] = e->d_type;
+        if (e->u_delim != '\0' || e->width != 0) {
+            text[n++] = '(';
+            if (e->u_delim != '\0') {
+                text[n++] = e->u_delim;
+            } else {
+                i123toa(e->width, text + n); // at most 11 characters
+                n += static_cast<long>(std::strlen(text + n));
+            }
+            text[n++] = ')';
+        }
+        text[n] = '\0';
+        if (!put_text(frmt, frmt_size, text)) {
+            frmt[0] = '\0';
+            return 0;
+        }
+    }
+
+    if (desc->labels != nullptr && desc->labels->nxt_lset != nullptr) {
+        // The label list must be the one built for this description: one
+        // entry per set, in the order of the sets.
+        sl *set = desc->labels->nxt_lset;
+        long pos = 0;
+        f->cur_lp = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
+        if (f->cur_lp == nullptr) {
+            frmt[0] = '\0';
+            return 0;
+        }
+        int ok = 1;
+        for (; ok && f->cur_lp != nullptr; f->cur_lp = f->cur_lp->next) {
+            lp *e = f->cur_lp;
+            ok = set != nullptr && e->first == set;
+            if (ok && e != f->lp_hd->next) ok = append(descr, descr_size, &pos, "!", 1);
+            const char *lab = (ok && e->cur != nullptr) ? e->cur->label : nullptr;
+            if (ok && lab != nullptr) ok = append(descr, descr_size, &pos, lab, static_cast<long>(std::strlen(lab)));
+            if (ok) set = set->nxt_lset;
+        }
+        if (!ok || set != nullptr) {
+            descr[0] = '\0';
+            frmt[0] = '\0';
+            return 0;
+        }
+    }
+    return 1;
+}

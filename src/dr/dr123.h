@@ -1,0 +1,46 @@
+/*
+ * dr123.h - helpers shared by the data record reader's operations (not
+ * public).
+ */
+#ifndef DR123_H
+#define DR123_H
+
+#include "f123.h"
+
+// Length of a self-measuring bit-string value as stored: its digit count
+// character n, n digits of bit count b (read up to the first non-digit), and
+// b bits in whole bytes.
+inline long b123len(const char *v)
+{
+    long n = (v[0] >= '0' && v[0] <= '9') ? v[0] - '0' : 0;
+    long bits = 0;
+    for (long i = 1; i <= n && v[i] >= '0' && v[i] <= '9'; ++i) bits = bits * 10 + (v[i] - '0');
+    return 1 + n + (bits + 7) / 8;
+}
+
+// Values of fm.sf_fmt as the subfield reader keeps it: whether the subfield
+// last delivered is still on hand for get123sfld and chk123sfld, or whether
+// a read has failed (after which only the close is defined).
+enum { SF_NONE = 0, SF_HELD = 1, SF_FAILED = 2 };
+
+// Appends a value entry behind *tail (as a new row's first entry when
+// new_row, else within the row). The text is copied: n bytes and a NUL, or
+// null when text is null. 0 when no memory.
+int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n);
+
+// Kinds of a value cut by fv123cut, for the end-of-field tests.
+enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
+
+// Cuts the next value of a formatted field: takes the next format from the
+// iterator, cuts the value at the cursor into glb_str and appends it (see
+// dv123add). *ended is set when the value carried or consumed the field
+// terminator; *kind tells the end tests what was cut. 0 on failure.
+int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, dv **tail, int new_row,
+             int *ended, int *kind);
+
+// Copies the subfield the reader stands on (per sf_state_dr, cur_dm, cur_dv
+// and cur_fc) into rd_str with snprintf semantics; *str_len gets its full
+// length (0 for the array descriptor items). 0 when there is none.
+int sfld123put(char *rd_str, long rd_size, long *str_len);
+
+#endif

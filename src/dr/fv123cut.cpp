@@ -1,0 +1,39 @@
+// Cuts the next value of a formatted field and appends it to the field's
+// value list; tells the caller whether the field terminator has been met.
+#include <cstring>
+
+#include "dr123.h"
+#include "util123.h"
+
+int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, dv **tail, int new_row,
+             int *ended, int *kind)
+{
+    char d_type = 0, delim = 0;
+    long fwidth = 0;
+    if (!get123fmt(&d_type, &fwidth, &delim)) return 0;
+    long width = fwidth;
+    char *before = *in_str;
+    glb_str[0] = '\0';
+    if (!get123dval(in_str, in_str_end, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
+    *ended = 0;
+    if (d_type == 'B') {
+        *kind = FV_BITS;
+        // The reader later hands out as many bytes as the format (or the
+        // value's own prefix) says; a value shorter than that is refused
+        // here so that no read can pass the end of its copy.
+        long expect = fwidth > 0 ? bits123bytes(fwidth) : b123len(glb_str);
+        if (width != expect) return 0;
+        return dv123add(head, row, tail, new_row, glb_str, width);
+    }
+    *kind = fwidth > 0 ? FV_FIXED : FV_DELIM;
+    // A text value meets the field terminator when the extractor consumed
+    // it: kept as the value's last character (delimited text), taken as the
+    // delimiter itself, or standing at a fixed width's last position. In
+    // each case the field ends here; reading on would take the next field's
+    // bytes for this field's values.
+    *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
+    long n = static_cast<long>(std::strlen(glb_str));
+    const char *ft = static_cast<const char *>(std::memchr(glb_str, FT, static_cast<size_t>(n)));
+    if (ft != nullptr) n = static_cast<long>(ft - glb_str);
+    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n);
+}

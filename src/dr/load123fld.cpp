@@ -1,0 +1,179 @@
+// Decomposes one field of the current data record into its value list (and
+// any dimension list), by the method that its description's labels, formats
+// and data structure code call for; moves the cursor behind the field.
+#include <cstring>
+
+#include "dr123.h"
+#include "mem123.h"
+
+namespace {
+
+// The directory's field length, checked against the rest of the area: the
+// whole-field and split methods take exactly that many bytes.
+int field_bytes(const dr *d, char *cur, char *end)
+{
+    return d->fd_len > 0 && d->fd_len <= end - cur;
+}
+
+int new_head(dr *d, dv **head)
+{
+    d->values = del123drvals(d->values);
+    *head = static_cast<dv *>(mem123get(sizeof(dv)));
+    if (*head == nullptr) return 0;
+    d->values = *head;
+    return 1;
+}
+
+// Whole field as one value: its bytes without the terminator.
+int whole(dr *d, char **in_str, char *end)
+{
+    if (!field_bytes(d, *in_str, end)) return 0;
+    dv *head;
+    if (!new_head(d, &head)) return 0;
+    dv *row = nullptr, *tail = nullptr;
+    long n = d->fd_len - 1;
+    char *text = *in_str;
+    *in_str += d->fd_len;
+    // NUL bytes end a text value; the entry holds the bytes up to them.
+    const char *nul = static_cast<const char *>(std::memchr(text, '\0', static_cast<size_t>(n)));
+    long t = nul != nullptr ? static_cast<long>(nul - text) : n;
+    if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t)) return 0;
+    cur_fm->cur_dv = tail;
+    cur_fm->row_dvh = row;
+    return 1;
+}
+
+// One row of the runs between unit and field terminators.
+int split(dr *d, char **in_str, char *end)
+{
+    if (!field_bytes(d, *in_str, end)) return 0;
+    char *copy = mem123dupn(*in_str, static_cast<size_t>(d->fd_len));
+    if (copy == nullptr) return 0;
+    *in_str += d->fd_len;
+    dv *head;
+    if (!new_head(d, &head)) {
+        mem123put(copy);
+        return 0;
+    }
+    dv *row = nullptr, *tail = nullptr;
+    char *cur = copy;
+    long len = 0;
+    int ok = 1;
+    for (char *tok = str123tok(&cur, DEL_STR, &len); tok != nullptr; tok = str123tok(&cur, DEL_STR, &len)) {
+        if (!dv123add(head, &row, &tail, 0, tok, static_cast<long>(std::strlen(tok)))) {
+            ok = 0;
+            break;
+        }
+    }
+    cur_fm->cur_dv = tail;
+    cur_fm->row_dvh = row;
+    mem123put(copy);
+    return ok;
+}
+
+// Dimensions of an array: fixed by the description, or read from the data.
+// *field_ended is set when the dimension list took the field's terminator.
+int dims(const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
+{
+    *field_ended = 0;
+    if (desc->num_dim != 0) {
+        *pdm = desc->prim_dms;
+        cur_fm->cur_dm = desc->dim_lptr != nullptr ? desc->dim_lptr->nxt : nullptr;
+        return 1;
+    }
+    long nd = 0;
+    if (!get123dim(in_str, end, &nd, pdm)) return 0;
+    *field_ended = ((*in_str)[-1] == FT) ? 1 : 0;
+    return 1;
+}
+
+// The rest of the field up to its terminator, split into rows.
+int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended)
+{
+    if (d->fd_len > GLB_STR_SIZE) return 0;
+    glb_str[0] = '\0';
+    if (!field_ended && !g123dstr(in_str, end, glb_str, GLB_STR_SIZE, FT)) return 0;
+    return ret123dv(glb_str, pdm);
+}
+
+int formatted_vector(dr *d, const dd *desc, char **in_str, char *end, int comprssd)
+{
+    dv *head;
+    if (!new_head(d, &head)) return 0;
+    cur_fm->cur_fc = desc->fmt_rt;
+    cur_fm->cur_fcr = desc->fmt_rt;
+    char *start = *in_str;
+    dv *row = nullptr, *tail = nullptr;
+    int ended = 0;
+    int ok = 1;
+    // Every value takes at least one bit of the data or fails.
+    while (!ended) {
+        int kind = FV_DELIM;
+        if (!fv123cut(in_str, end, comprssd, head, &row, &tail, 0, &ended, &kind)) {
+            ok = 0;
+            break;
+        }
+        if (ended) break;
+        if (*in_str >= end) {
+            ended = 1;
+        } else if (kind == FV_BITS && (*in_str - start) + 1 == d->fd_len) {
+            ended = 1;
+            ++*in_str;
+        } else if (kind == FV_FIXED && **in_str == FT) {
+            ended = 1;
+            ++*in_str;
+        }
+    }
+    cur_fm->cur_dv = tail;
+    cur_fm->row_dvh = row;
+    return ok;
+}
+
+} // namespace
+
+int load123fld(char **in_str, char *in_str_end, int comprssd)
+{
+    if (cur_fm == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
+    dr *d = cur_fm->cur_dr;
+    dd *desc = cur_fm->cur_dd;
+    if (d == nullptr || desc == nullptr || *in_str > in_str_end) return 0;
+
+    // A label structure without any set labels nothing: the field is taken
+    // as one without labels.
+    int has_labels = desc->labels != nullptr && desc->labels->nxt_lset != nullptr;
+    int has_formats = desc->fmt_rt != nullptr;
+    char code = desc->fd_cntrl[0];
+    int vector = (code == '0' || code == '1');
+
+    if (!has_labels && !has_formats) {
+        if (code == '\0') return whole(d, in_str, in_str_end);
+        if (vector) return split(d, in_str, in_str_end);
+        long pdm = 0;
+        int field_ended = 0;
+        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        return rows_of_text(d, in_str, in_str_end, pdm, field_ended);
+    }
+    if (!has_labels) {
+        if (vector) return formatted_vector(d, desc, in_str, in_str_end, comprssd);
+        char *before = *in_str;
+        long pdm = 0;
+        int field_ended = 0;
+        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        if (field_ended) {
+            dv *head;
+            return new_head(d, &head);
+        }
+        cur_fm->cur_fc = desc->fmt_rt;
+        cur_fm->cur_fcr = desc->fmt_rt;
+        long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
+                                : static_cast<long>(in_str_end - *in_str);
+        return ret123fv(in_str, in_str_end, pdm, fld_len, comprssd);
+    }
+    long pdm = 0;
+    if (!ret123pdm(&pdm)) return 0;
+    if (!has_formats) return rows_of_text(d, in_str, in_str_end, pdm, 0);
+    cur_fm->cur_fc = desc->fmt_rt;
+    cur_fm->cur_fcr = desc->fmt_rt;
+    long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
+    return ret123fv(in_str, in_str_end, pdm, fld_len, comprssd);
+}
