@@ -1,0 +1,51 @@
+// Prepares an empty description list for a stream: releases the file title
+// record, the leader (read mode) and every field description, and makes a
+// new head entry current.
+#include <cstring>
+
+#include "f123.h"
+#include "mem123.h"
+
+int beg123ddrec(FILE *fp)
+{
+    if (!get123level(fp)) return 0;
+    std::rewind(fp);
+    fm *rec = cur_fm;
+
+    if (rec->cr_hd != nullptr) {
+        cr *c = rec->cr_hd;
+        mem123put(c->f_title);
+        mem123put(c->u_afd);
+        for (tl *t = c->tag_l; t != nullptr;) {
+            tl *n = t->next;
+            mem123put(t);
+            t = n;
+        }
+        mem123put(c);
+        rec->cr_hd = nullptr;
+    }
+    if (rec->open_mode == 'r' && rec->dl_hd != nullptr) {
+        mem123put(rec->dl_hd);
+        rec->dl_hd = nullptr;
+    }
+    for (dd *d = rec->dd_hd; d != nullptr;) {
+        dd *n = d->next;
+        d->dim_lptr = del123dim(d->dim_lptr);
+        d->fmt_rt = del123fmt(d->fmt_rt);
+        d->labels = del123labs(d->labels);
+        mem123put(d->name);
+        mem123put(d);
+        d = n;
+    }
+    rec->dd_hd = nullptr;
+    rec->cur_dd = nullptr;
+
+    dd *head = static_cast<dd *>(mem123get(sizeof(dd)));
+    if (head == nullptr) return 0;
+    head->fd_len = -1;
+    head->fd_pos = -1;
+    rec->dd_hd = head;
+    rec->cur_dd = head;
+    rec->nld = 0;
+    return 1;
+}

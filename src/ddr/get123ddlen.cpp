@@ -1,0 +1,33 @@
+// Reports the length of a stream's DDR, loading its descriptions first when
+// they are not loaded yet (the first rd123ddrec does the same), so that a
+// caller can give rd123ddrec a buffer of that length plus one byte. The
+// length is the leader's record length, or, when that is 0, the end of the
+// last field (base address plus its position and length).
+#include "f123.h"
+
+int get123ddlen(FILE *fp, long *ddr_len)
+{
+    if (ddr_len == nullptr) return 0;
+    if (!get123level(fp)) return 0;
+    fm *rec = cur_fm;
+    if (rec->dd_hd == nullptr || rec->dd_hd->next == nullptr || rec->sf_state_dd != SDD_WHOLE) {
+        if (!ld123ddrec()) {
+            // A load that failed is never taken as loaded: a later call loads
+            // again instead of using a list that is only partly built or
+            // failed the tag check.
+            rec->sf_state_dd = SDD_EMPTY;
+            return 0;
+        }
+        cur_fm = rec;
+    }
+    long len = rec->dl_hd->rec_len;
+    if (len == 0) {
+        dd *last = rec->dd_hd;
+        while (last->next != nullptr) last = last->next;
+        len = rec->dl_hd->da_base;
+        if (last != rec->dd_hd) len += last->fd_len + last->fd_pos;
+    }
+    if (len < 0) return 0;
+    *ddr_len = len;
+    return 1;
+}
