@@ -117,7 +117,8 @@ int ld123rec(void)
     }
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
-    if (f->nld == 0) {
+    int reuse = f->nld != 0;
+    if (!reuse) {
         if (!read_leader(f, l)) return 0;
         if (!read_directory(f, l)) return 0;
     }
@@ -126,7 +127,7 @@ int ld123rec(void)
     long fld_len = l->rec_len - l->da_base;
     // Under leader reuse a record is its field area alone: one of no bytes
     // would be read again and again without the file ever ending.
-    if (fld_len < 0 || (f->nld != 0 && fld_len == 0)) return 0;
+    if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
     if (!area_fits(fp, fld_len)) return 0;
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
     if (area == nullptr) return 0;
