@@ -23,6 +23,9 @@ usage: bench/run-bench.sh [options]
   -p            also profile with callgrind (a 5 MB line file and one 100 000-value
                 field) and print the top functions
   -h            this help
+
+Environment: VANTARO_BIN=PATH times that vantaro binary instead of the build's (to
+compare a change with the version before it); TMPDIR is where scratch directories go.
 EOF
 }
 
@@ -60,7 +63,7 @@ if ! cmake --build "$BUILD" -j4 --target vantaro bench_gen >"$BUILD/bench-build.
     tail -n 30 "$BUILD/bench-build.log" >&2; exit 1
 fi
 cmake --build "$BUILD" -j4 --target bench_readloop >>"$BUILD/bench-build.log" 2>&1 || true
-VANTARO=$BUILD/vantaro
+VANTARO=${VANTARO_BIN:-$BUILD/vantaro}
 GEN=$BUILD/bench/gen
 READLOOP=$BUILD/bench/readloop
 [[ -x $READLOOP ]] || READLOOP=
@@ -162,7 +165,8 @@ gen() { # gen NAME args...: generates NAME.ddf once
 }
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
-div() { awk -v a="$1" -v b="$2" -v f="${3:-%.1f}" 'BEGIN { if (b > 0) printf f, a / b; else printf "-" }'; }
+# div A B [FORMAT] [SCALE]: A * SCALE / B
+div() { awk -v a="$1" -v b="$2" -v f="${3:-%.1f}" -v k="${4:-1}" 'BEGIN { if (b > 0) printf f, a * k / b; else printf "-" }'; }
 
 # ---- Does vantaro write whole reports yet? --------------------------------
 gen probe --records 3 --mix line,array,raster --values 50 --dims 2x3
@@ -176,6 +180,7 @@ fi
 [[ -n $READLOOP ]] || echo "run-bench: readloop is not built (the library's read side is not complete yet)."
 
 echo "VANTARO benchmark  $(date -u '+%Y-%m-%d %H:%M UTC')  build: $BUILD_TYPE  repeats: best of $REPEAT"
+echo "vantaro: $VANTARO"
 echo "host: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 echo "scratch: $SCRATCH"
 echo
@@ -206,8 +211,8 @@ browse() { # browse NAME: times vantaro and cat|wc on NAME.ddf, prints a row
     fi
     if [[ $REPORTS == 1 ]]; then
         printf '%-8s %8s %8s %8s %9s %10s %8s %8s %8s %7s %8s\n' "$name" "$(mb "$inb")" "$w" \
-            "$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')" "$(div "$inb" "$w*1e6")" \
-            "$(div "$lines" "$w" %.0f)" "$(div "$repb" "$w*1e6")" "$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
+            "$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }')" "$(div "$inb" "$w" %.1f 1e-6)" \
+            "$(div "$lines" "$w" %.0f)" "$(div "$repb" "$w" %.1f 1e-6)" "$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')" \
             "$pipe" "$(div "$w" "$pipe" %.2f)" "$rl"
         echo "$name $inb $w $u $s $rss $repb $lines $pipe $rl" >>"$SCRATCH/results.dat"
     else
@@ -237,7 +242,7 @@ for n in 1000 10000 100000 1000000; do
         run_timed r bash -c 'cd "$1" && exec "$2" "$3"' _ "$SCRATCH" "$VANTARO" "field$n.ddf"
         read -r w u s rss rc <<<"$r"
         check_report "field$n" "$(wc -l <"$SCRATCH/field$n.txt")"
-        nsv=$(div "$w*1e9" "$total")
+        nsv=$(div "$w" "$total" %.1f 1e9)
         rss=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
         [[ -z $min ]] || awk -v a="$nsv" -v b="$min" 'BEGIN { exit !(a < b) }' && min=$nsv
         [[ -z $max ]] || awk -v a="$nsv" -v b="$max" 'BEGIN { exit !(a > b) }' && max=$nsv
@@ -246,7 +251,7 @@ for n in 1000 10000 100000 1000000; do
         run_timed r "$READLOOP" "$SCRATCH/field$n.ddf"
         rl=${r%% *}
         check_readloop "field$n"
-        rnsv=$(div "$rl*1e9" "$total")
+        rnsv=$(div "$rl" "$total" %.1f 1e9)
         [[ -z $rmin ]] || awk -v a="$rnsv" -v b="$rmin" 'BEGIN { exit !(a < b) }' && rmin=$rnsv
         [[ -z $rmax ]] || awk -v a="$rnsv" -v b="$rmax" 'BEGIN { exit !(a > b) }' && rmax=$rnsv
     fi
