@@ -59,6 +59,228 @@ void close_input(FILE **fpin)
     }
 }
 
+
+// ---- Report output ------------------------------------------------------
+// Report lines are composed in one large buffer and written in big blocks:
+// the report is several times larger than the input, so the browse runs at
+// the speed at which lines are produced.
+const size_t OUT_CAP = 1 << 20;
+char out_buf[OUT_CAP];
+size_t out_len = 0;
+bool out_failed = false;
+FILE *out_fp = nullptr;
+
+bool out_flush(FILE *fp)
+{
+    if (out_len > 0 && !out_failed) {
+        if (std::fwrite(out_buf, 1, out_len, fp) != out_len) out_failed = true;
+    }
+    out_len = 0;
+    return !out_failed;
+}
+
+inline void out_bytes(const char *p, size_t n)
+{
+    if (n > OUT_CAP - out_len) {
+        out_flush(out_fp);
+        if (n > OUT_CAP) {
+            if (!out_failed && std::fwrite(p, 1, n, out_fp) != n) out_failed = true;
+            return;
+        }
+    }
+    std::memcpy(out_buf + out_len, p, n);
+    out_len += n;
+}
+
+inline void out_str(const char *s) { out_bytes(s, std::strlen(s)); }
+
+// Text left-aligned in a field of at least `width` characters ("%-Ns").
+inline void out_left(const char *s, size_t width)
+{
+    size_t n = std::strlen(s);
+    out_bytes(s, n);
+    while (n < width) {
+        out_bytes(" ", 1);
+        ++n;
+    }
+}
+
+// A number right-aligned in a field of at least `width` characters ("%Nld").
+inline void out_num(long v, size_t width)
+{
+    char tmp[24];
+    char *e = tmp + sizeof tmp;
+    char *p = e;
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    size_t n = static_cast<size_t>(e - p);
+    while (n < width) {
+        out_bytes(" ", 1);
+        ++n;
+    }
+    out_bytes(p, static_cast<size_t>(e - p));
+}
+
+const char HEX[] = "0123456789abcdef";
+
+// Bytes as two lowercase hexadecimal digits each, unsigned (0x80 gives 80).
+void out_hex(const unsigned char *p, long n)
+{
+    char tmp[512];
+    long i = 0;
+    while (i < n) {
+        size_t k = 0;
+        while (i < n && k + 2 <= sizeof tmp) {
+            tmp[k++] = HEX[p[i] >> 4];
+            tmp[k++] = HEX[p[i] & 15];
+            ++i;
+        }
+        out_bytes(tmp, k);
+    }
+}
+
+// A buffer that grows to what the library reports it needs.
+struct Buf {
+    char *p = nullptr;
+    long size = 0;
+};
+
+bool buf_reserve(Buf &b, long need)
+{
+    if (need <= b.size) return true;
+    long n = b.size ? b.size : 256;
+    while (n < need) n *= 2;
+    char *q = static_cast<char *>(std::realloc(b.p, static_cast<size_t>(n)));
+    if (q == nullptr) return false;
+    b.p = q;
+    b.size = n;
+    return true;
+}
+
+// The text `s` to the report, and also to the console in interactive mode.
+void both(int interactive, const char *s, size_t n)
+{
+    if (interactive) std::fwrite(s, 1, n, stdout);
+    out_bytes(s, n);
+}
+
+// Reads one console line; only its first character counts. End of input
+// counts as "b": no more prompts.
+int read_command()
+{
+    std::fflush(stdout);
+    int first = std::getchar();
+    if (first == EOF) return 'b';
+    int c = first;
+    while (c != '\n' && c != EOF) c = std::getchar();
+    return first == '\n' ? 0 : first;
+}
+
+// Reads the DDR and writes one report line per subfield. Returns true when
+// the report was completed (end of file, or quit in interactive mode).
+bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
+{
+    (void)fpout;
+    Buf str, descr;
+    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
+    char tag[F123_TAGSZ] = "";
+    char leadid = ' ';
+    int status = 0;
+    long str_len = 0;
+    bool ok = false;
+
+    long ddr_len = 0;
+    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
+        !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
+        std::printf("\n*** ERROR READING DDR ***");
+        out_str("\n*** ERROR READING DDR ***");
+        std::free(str.p);
+        std::free(descr.p);
+        return false;
+    }
+
+    static const char EOR[] = "\n##### End of Record ##################################";
+    static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    const int reverse = (order == 0) ? 1 : 0;
+
+    for (;;) {
+        if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
+            (str_len >= str.size && (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len)))) {
+            std::printf("\nERROR READING DATA RECORD SUBFIELD");
+            out_str("\nERROR READING DATA RECORD SUBFIELD");
+            break;
+        }
+        if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) {
+            std::printf("\nERROR CHECKING DATA RECORD SUBFIELD");
+            out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
+            break;
+        }
+        size_t line_start = out_len; // where this line begins in the buffer
+        out_bytes("\n", 1);
+        out_left(tag, 5);
+        out_bytes(" ", 1);
+        out_left(descr.p, 8);
+        out_bytes(" ", 1);
+        out_left(frmts, 6);
+        out_bytes(" ", 1);
+        out_num(str_len, 6);
+        if (std::strchr(frmts, 'B') != nullptr) {
+            out_bytes(" Binary: ", 9);
+            out_hex(reinterpret_cast<const unsigned char *>(str.p), str_len);
+            out_bytes(" (hex)", 6);
+            if (str_len == 4) {
+                long li = 0;
+                s123tol(str.p, &li, reverse);
+                out_bytes(" ", 1);
+                out_num(li, 12);
+                out_bytes(" (decimal)", 10);
+            }
+        } else {
+            out_bytes(" ", 1);
+            out_str(str.p);
+        }
+        // In interactive mode the console gets a copy of the line. A line
+        // longer than the buffer went out to the report directly and is
+        // not repeated on the console.
+        if (interactive && out_len >= line_start) std::fwrite(out_buf + line_start, 1, out_len - line_start, stdout);
+
+        if (status == STAT_END_REC) {
+            both(interactive, EOR, sizeof EOR - 1);
+            if (interactive) {
+                std::printf("\nCommands:      b       - switch to batch mode");
+                std::printf("\n               q       - quit program");
+                std::printf("\n               <enter> - display next record");
+                std::printf("\nEnter command: ");
+                int cmd = read_command();
+                if (cmd == 'q') {
+                    ok = true;
+                    break;
+                }
+                if (cmd == 'b') interactive = 0;
+            }
+        } else if (status == STAT_EOF) {
+            if (interactive) {
+                std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+                std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
+                std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+            }
+            out_bytes(DOLLARS, sizeof DOLLARS - 1);
+            out_bytes(EOFL, sizeof EOFL - 1);
+            out_bytes(DOLLARS, sizeof DOLLARS - 1);
+            ok = true;
+            break;
+        }
+    }
+    std::free(str.p);
+    std::free(descr.p);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,8 +314,6 @@ int main(int argc, char **argv)
         std::fputs(USAGE, stderr);
         return 2;
     }
-    (void)interactive;
-
     int order = 0;
     g123order(&order);
 
@@ -135,16 +355,22 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::fprintf(fpout, "\n\nSDTS Report\n\n");
-    std::fprintf(fpout, "\nInput DDF file:  %s\n\n", file_name.c_str());
-    std::fprintf(fpout, "\nField Subfield Format Length Data");
-    std::fprintf(fpout, "\n----- -------- ------ ------ ----\n");
+    // The report goes through one large buffer of the driver's own.
+    std::setvbuf(fpout, nullptr, _IONBF, 0);
+    out_fp = fpout;
+    out_str("\n\nSDTS Report\n\n");
+    out_str("\nInput DDF file:  ");
+    out_str(file_name.c_str());
+    out_str("\n\n");
+    out_str("\nField Subfield Format Length Data");
+    out_str("\n----- -------- ------ ------ ----\n");
 
     std::printf("\nField Subfield Format Length Data");
     std::printf("\n----- -------- ------ ------ ----\n");
 
-    int rc = 0;
-    bool write_error = std::ferror(fpout) != 0;
+    int rc = report_body(fpin, fpout, order, interactive) ? 0 : 1;
+
+    bool write_error = !out_flush(fpout) || std::ferror(fpout) != 0;
     if (std::fclose(fpout) != 0) write_error = true;
     if (write_error) {
         std::printf("\nERROR WRITING REPORT FILE %s", out_file.c_str());

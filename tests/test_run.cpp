@@ -146,16 +146,18 @@ protected:
     std::string read(const std::string &rel) { return ddfb::read_file(dir + "/" + rel); }
 };
 
-// A report that holds the header for `name` and whatever the report body
-// wrote after it.
+// A report of the bundled sample: the header for `name`, the subfield
+// lines, and the end-of-file banner.
 void expect_report(const std::string &report, const std::string &name)
 {
     const std::string head = report_header(name);
     ASSERT_GE(report.size(), head.size()) << report;
     EXPECT_EQ(report.substr(0, head.size()), head);
-    // The report body is not part of the run yet: nothing follows the header.
-    // (Adjust this check when the body lands.)
-    EXPECT_EQ(report.substr(head.size()), "");
+    const std::string dollars = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    const std::string eof_banner = dollars + "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n" + dollars;
+    ASSERT_GE(report.size(), head.size() + eof_banner.size()) << report;
+    EXPECT_EQ(report.substr(report.size() - eof_banner.size()), eof_banner);
+    EXPECT_NE(report.find("\n0001 ", head.size()), std::string::npos) << "subfield lines follow the header";
 }
 
 // ---- the run on the sample ---------------------------------------------------

@@ -1,0 +1,290 @@
+// End-to-end tests of the report: run the vantaro binary on fixtures built
+// with the fixture builder and compare the report byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ddfbuild.h"
+#include "sample.h"
+
+using namespace ddfb;
+
+namespace {
+
+struct Result {
+    int rc = -1;
+    std::string console;
+    std::string report;
+};
+
+std::string shell_quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+// Runs vantaro in `dir` on `name` (relative to dir), with `input` on stdin.
+Result run_vantaro(const std::string &dir, const std::string &name, const std::string &opts = "",
+                const std::string &input = "")
+{
+    Result r;
+    write_file(dir + "/stdin.txt", input);
+    std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(VANTARO_BIN) + " " + opts + " " +
+                      shell_quote(name) + " < stdin.txt > console.out 2> console.err";
+    int st = std::system(cmd.c_str());
+    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.console = read_file(dir + "/console.out");
+    std::string rep = name.substr(0, name.find('.')) + ".txt";
+    if (name.find('.') != std::string::npos) rep = name.substr(0, name.find('.') + 1) + "txt";
+    FILE *f = std::fopen((dir + "/" + rep).c_str(), "rb");
+    if (f) {
+        std::fclose(f);
+        r.report = read_file(dir + "/" + rep);
+    }
+    return r;
+}
+
+std::string header(const std::string &name)
+{
+    return "\n\nSDTS Report\n\n\nInput DDF file:  " + name +
+           "\n\n\nField Subfield Format Length Data\n----- -------- ------ ------ ----\n";
+}
+
+// A text line, formatted with the report's own printf formats.
+std::string tline(const std::string &tag, const std::string &descr, const std::string &fmt, long len,
+                  const std::string &val)
+{
+    std::vector<char> b(tag.size() + descr.size() + fmt.size() + val.size() + 64);
+    std::snprintf(b.data(), b.size(), "\n%-5s %-8s %-6s %6ld %s", tag.c_str(), descr.c_str(), fmt.c_str(), len,
+                  val.c_str());
+    return b.data();
+}
+
+// A binary line: hex bytes, and for 4 bytes the signed decimal, most
+// significant byte first.
+std::string bline(const std::string &tag, const std::string &descr, const std::string &fmt, const std::string &bytes)
+{
+    char b[4096];
+    std::snprintf(b, sizeof b, "\n%-5s %-8s %-6s %6ld Binary: ", tag.c_str(), descr.c_str(), fmt.c_str(),
+                  (long)bytes.size());
+    std::string s = b;
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%2.2x", (unsigned)c);
+        s += b;
+    }
+    s += " (hex)";
+    if (bytes.size() == 4) {
+        std::int32_t v = (std::int32_t)(((std::uint32_t)(unsigned char)bytes[0] << 24) |
+                                        ((std::uint32_t)(unsigned char)bytes[1] << 16) |
+                                        ((std::uint32_t)(unsigned char)bytes[2] << 8) | (unsigned char)bytes[3]);
+        std::snprintf(b, sizeof b, " %12ld (decimal)", (long)v);
+        s += b;
+    }
+    return s;
+}
+
+const std::string EOR = "\n##### End of Record ##################################";
+const std::string DOLLARS = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+const std::string EOFB = DOLLARS + "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n" + DOLLARS;
+
+std::string id_line(long id) { return tline("0001", "", "", (long)std::to_string(id).size(), std::to_string(id)); }
+
+// A level 2 DDR with the record identifier field and the given fields.
+std::string ddr2(const std::vector<Field> &fields)
+{
+    std::vector<Field> all = {ddr_0001()};
+    all.insert(all.end(), fields.begin(), fields.end());
+    return record(ddr_leader('2'), all);
+}
+
+class Report : public ::testing::Test {
+protected:
+    std::string dir = scratch_dir("report");
+    Result browse(const std::string &bytes, const std::string &name = "TEST.DDF")
+    {
+        write_file(dir + "/" + name, bytes);
+        return run_vantaro(dir, name);
+    }
+};
+
+} // namespace
+
+TEST_F(Report, TextLineMatchesTheDocumentedExample)
+{
+    std::string f = ddr2({{"LE01", desc("1600;&", "LINE", "MODN!RCID", "(A(4),I(6))")}});
+    f += record(dr_leader(), {dr_0001(1), {"LE01", "SDTS     7" + std::string(1, FT)}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.report.find("\nLE01  MODN     A(4)        4 SDTS"), std::string::npos);
+    EXPECT_EQ(r.report, header("TEST.DDF") + id_line(1) + "\nLE01  MODN     A(4)        4 SDTS" +
+                            tline("LE01", "RCID", "I(6)", 6, "     7") + EOFB);
+}
+
+TEST_F(Report, BinarySubfieldsInHexAndFourByteOnesAsDecimal)
+{
+    std::string f = ddr2({{"BINS", desc("1600;&", "BINARIES", "W!X!Y", "(B(16),B(32),B(64))")}});
+    std::string w("\x00\x80", 2), x("\xff\xff\xff\xfe", 4), y("\x01\x02\x03\x04\x05\x06\x07\xff", 8);
+    f += record(dr_leader(), {dr_0001(1), {"BINS", w + x + y + FT}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.report.find("\nBINS  X        B(32)       4 Binary: fffffffe (hex)           -2 (decimal)"),
+              std::string::npos);
+    EXPECT_EQ(r.report, header("TEST.DDF") + id_line(1) + bline("BINS", "W", "B(16)", w) +
+                            bline("BINS", "X", "B(32)", x) + bline("BINS", "Y", "B(64)", y) + EOFB);
+    EXPECT_NE(r.report.find("Binary: 0080 (hex)\n"), std::string::npos) << "no decimal for 2 bytes";
+}
+
+TEST_F(Report, FourByteDecimalIsMostSignificantByteFirst)
+{
+    std::string f = ddr2({{"SADR", desc("1600;&", "SPATIAL ADDRESS", "X", "(B(32))")}});
+    f += record(dr_leader(), {dr_0001(1), {"SADR", std::string("\x00\x00\x01\x02", 4) + FT}});
+    Result r = browse(f);
+    EXPECT_NE(r.report.find("(hex)          258 (decimal)"), std::string::npos) << r.report;
+}
+
+TEST_F(Report, ArrayFieldReportsItsDimensionsFirst)
+{
+    std::string f = ddr2({{"GRID", desc("2100;&", "GRID", "", "(I(2))")}});
+    std::string data = "2" + std::string(1, UT) + "2" + std::string(1, UT) + "3" + std::string(1, UT) + "111213212223" + FT;
+    f += record(dr_leader(), {dr_0001(1), {"GRID", data}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    std::string want = header("TEST.DDF") + id_line(1) + tline("GRID", "NUMBER OF DIMENSIONS", "I", 0, "2") +
+                       tline("GRID", "DIMENSION LENGTH", "I", 0, "2") + tline("GRID", "DIMENSION LENGTH", "I", 0, "3");
+    for (const char *v : {"11", "12", "13", "21", "22", "23"}) want += tline("GRID", "", "I(2)", 2, v);
+    EXPECT_EQ(r.report, want + EOFB);
+}
+
+TEST_F(Report, CartesianLabelsAreJoinedByBang)
+{
+    std::string f = ddr2({{"CART", desc("2600;&", "CARTESIAN", "A!B*C!D", "(A(1))")}});
+    f += record(dr_leader(), {dr_0001(1), {"CART", "wxyz" + std::string(1, FT)}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.report, header("TEST.DDF") + id_line(1) + tline("CART", "A!C", "A(1)", 1, "w") +
+                            tline("CART", "B!C", "A(1)", 1, "x") + tline("CART", "A!D", "A(1)", 1, "y") +
+                            tline("CART", "B!D", "A(1)", 1, "z") + EOFB);
+}
+
+TEST_F(Report, RecordsEndWithTheRecordBannerAndTheFileWithTheFileBanner)
+{
+    std::string f = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A)")}});
+    for (int i = 1; i <= 3; ++i) f += record(dr_leader(), {dr_0001(i), {"ATTR", fld({"v" + std::to_string(i)})}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    std::string want = header("TEST.DDF");
+    for (int i = 1; i <= 3; ++i) {
+        want += id_line(i) + tline("ATTR", "NAME", "A", 2, "v" + std::to_string(i));
+        want += (i < 3) ? EOR : EOFB;
+    }
+    EXPECT_EQ(r.report, want);
+}
+
+TEST_F(Report, LeaderReuseAfterAnRRecord)
+{
+    std::string f = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A(3))")}});
+    f += record(dr_leader('R'), {dr_0001(1), {"ATTR", "abc" + std::string(1, FT)}});
+    f += area({dr_0001(2), {"ATTR", "def" + std::string(1, FT)}});
+    f += area({dr_0001(3), {"ATTR", "ghi" + std::string(1, FT)}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.report, header("TEST.DDF") + id_line(1) + tline("ATTR", "NAME", "A(3)", 3, "abc") + EOR + id_line(2) +
+                            tline("ATTR", "NAME", "A(3)", 3, "def") + EOR + id_line(3) +
+                            tline("ATTR", "NAME", "A(3)", 3, "ghi") + EOFB);
+}
+
+TEST_F(Report, EndOfFileMarksAndTrailingBytes)
+{
+    std::string base = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A(3))")}});
+    base += record(dr_leader(), {dr_0001(1), {"ATTR", "abc" + std::string(1, FT)}});
+    std::string body = header("TEST.DDF") + id_line(1) + tline("ATTR", "NAME", "A(3)", 3, "abc");
+    struct Case {
+        const char *what;
+        std::string tail;
+        std::string end;
+        int rc;
+    } cases[] = {
+        {"0x1A after the last record", "\x1a", EOFB, 0},
+        {"'^' padding after the last record", std::string(100, '^'), EOFB, 0},
+        {"other bytes after the last record", "xyz", EOR + "\nERROR READING DATA RECORD SUBFIELD", 1},
+    };
+    for (const Case &c : cases) {
+        Result r = browse(base + c.tail);
+        EXPECT_EQ(r.report, body + c.end) << c.what;
+        EXPECT_EQ(r.rc, c.rc) << c.what;
+    }
+}
+
+TEST_F(Report, DdrWithoutDataRecordsAndDdrErrors)
+{
+    std::string ddr = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A(3))")}});
+    Result r = browse(ddr);
+    EXPECT_EQ(r.report, header("TEST.DDF") + "\nERROR READING DATA RECORD SUBFIELD");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.console.find("\nERROR READING DATA RECORD SUBFIELD"), std::string::npos);
+
+    std::string bad = ddr;
+    bad[6] = 'X'; // leader identifier must be L
+    r = browse(bad);
+    EXPECT_EQ(r.report, header("TEST.DDF") + "\n*** ERROR READING DDR ***");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.console.find("\n*** ERROR READING DDR ***"), std::string::npos);
+}
+
+TEST_F(Report, LongValuesAndLabelsAreReportedWhole)
+{
+    std::string label(300, 'L');
+    std::string value(20000, 'v');
+    std::string f = ddr2({{"LONG", desc("1600;&", "LONG", label, "(A)")}});
+    f += record(dr_leader(), {dr_0001(1), {"LONG", value + FT}});
+    Result r = browse(f);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.report == header("TEST.DDF") + id_line(1) + tline("LONG", label, "A", 20000, value) + EOFB)
+        << r.report.substr(0, 400);
+}
+
+TEST_F(Report, BundledSampleBrowsesToTheEnd)
+{
+    Result r = browse(sample_tr01le01(), "TR01LE01.DDF");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.report.substr(r.report.size() - EOFB.size()), EOFB);
+    EXPECT_NE(r.report.find("\nSADR  !X       B(32)       4 Binary: "), std::string::npos) << r.report;
+}
+
+TEST_F(Report, InteractiveModeCopiesLinesAndObeysCommands)
+{
+    std::string f = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A(3))")}});
+    for (int i = 1; i <= 3; ++i) f += record(dr_leader(), {dr_0001(i), {"ATTR", "ab" + std::to_string(i) + FT}});
+    write_file(dir + "/I.DDF", f);
+    const std::string prompt = "\nCommands:      b       - switch to batch mode"
+                               "\n               q       - quit program"
+                               "\n               <enter> - display next record"
+                               "\nEnter command: ";
+    // Enter continues; q quits after the second record, with status 0.
+    Result r = run_vantaro(dir, "I.DDF", "-i", "\nq\n");
+    EXPECT_EQ(r.rc, 0);
+    std::string rec1 = id_line(1) + tline("ATTR", "NAME", "A(3)", 3, "ab1") + EOR;
+    std::string rec2 = id_line(2) + tline("ATTR", "NAME", "A(3)", 3, "ab2") + EOR;
+    EXPECT_EQ(r.report, header("I.DDF") + rec1 + rec2);
+    EXPECT_NE(r.console.find(rec1 + prompt + rec2 + prompt), std::string::npos) << r.console;
+
+    // b switches to batch mode: no more copies or prompts, report complete.
+    r = run_vantaro(dir, "I.DDF", "-i", "b\n");
+    EXPECT_EQ(r.rc, 0);
+    std::string rec3 = id_line(3) + tline("ATTR", "NAME", "A(3)", 3, "ab3");
+    EXPECT_EQ(r.report, header("I.DDF") + rec1 + rec2 + rec3 + EOFB);
+    EXPECT_EQ(r.console.find(rec2), std::string::npos);
+    EXPECT_EQ(r.console.substr(r.console.size() - prompt.size()), prompt);
+}
