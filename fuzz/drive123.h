@@ -17,6 +17,15 @@
 
 namespace drive {
 
+// When set (the default), a failing fetch-again after a read that reported a
+// longer item is a fault; the allocation sweep clears it, since a fetch
+// again may need memory and then fails cleanly.
+inline bool &strict_refetch()
+{
+    static bool strict = true;
+    return strict;
+}
+
 struct Run {
     bool opened = false;    // beg123file succeeded
     bool ddr = false;       // the DDR was read
@@ -172,7 +181,8 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
         int ok = rd123sfld(fp, tag, &leadid, val.data(), val.size, &len, &status);
         if (!val.intact() && r.fault.empty()) r.fault = "rd123sfld wrote past its buffer";
         if (!ok) {
-            if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
+            // a failure may leave the status the call had set before it
+            if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123sfld failed with status " + std::to_string(status);
             r.stage = "read";
             break;
@@ -182,8 +192,9 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
         if ((status < STAT_MID || status > STAT_BEG_FLD) && r.fault.empty())
             r.fault = "rd123sfld succeeded with status " + std::to_string(status);
         if (len < 0 && r.fault.empty()) r.fault = "rd123sfld reported a negative length";
-        if (len >= 0 && len < val.size && val.v[(size_t)len] != '\0' && r.fault.empty())
-            r.fault = "rd123sfld value not followed by a NUL";
+        // (array descriptor items come as text with length 0)
+        if (len >= 0 && len < val.size && !val.terminated_within() && r.fault.empty())
+            r.fault = "rd123sfld value without a NUL";
         if (len >= val.size) {
             if (len > (1L << 26)) {
                 if (r.fault.empty()) r.fault = "rd123sfld reported an impossible length";
@@ -192,8 +203,12 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
             }
             val.resize(len + 1);
             long again = -1;
-            if (!get123sfld(fp, val.data(), val.size, &again) && r.fault.empty())
-                r.fault = "get123sfld failed after rd123sfld reported a longer value";
+            if (!get123sfld(fp, val.data(), val.size, &again)) {
+                if (strict_refetch() && r.fault.empty())
+                    r.fault = "get123sfld failed after rd123sfld reported a longer value";
+                r.stage = "read";
+                break;
+            }
             if (again != len && r.fault.empty()) r.fault = "get123sfld length differs from rd123sfld";
             if (!val.intact() && r.fault.empty()) r.fault = "get123sfld wrote past its buffer";
         }
@@ -257,7 +272,8 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
         int ok = rd123fld(fp, tag, &leadid, val.data(), val.size, &len, &status);
         if (!val.intact() && r.fault.empty()) r.fault = "rd123fld wrote past its buffer";
         if (!ok) {
-            if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
+            // a failure may leave the status the call had set before it
+            if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123fld failed with status " + std::to_string(status);
             r.stage = "read";
             break;
@@ -277,8 +293,12 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
             }
             val.resize(len + 1);
             long again = -1;
-            if (!get123fld(fp, val.data(), val.size, &again) && r.fault.empty())
-                r.fault = "get123fld failed after rd123fld reported a longer field";
+            if (!get123fld(fp, val.data(), val.size, &again)) {
+                if (strict_refetch() && r.fault.empty())
+                    r.fault = "get123fld failed after rd123fld reported a longer field";
+                r.stage = "read";
+                break;
+            }
             if (again != len && r.fault.empty()) r.fault = "get123fld length differs from rd123fld";
             if (!val.intact() && r.fault.empty()) r.fault = "get123fld wrote past its buffer";
         }
@@ -305,51 +325,44 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
     return r;
 }
 
-// The format path: parses `text` with load123fmt into the field FMT1 of the
-// DDR in `base_path` (a description without format controls; see
-// format_base) and asks get123fmt for up to `steps` elements.
-inline Run format_parse(const char *base_path, const char *text, int steps = 2048)
+// The format path: parses `text` with load123fmt into a field description
+// of a management record of its own (no file needed) and asks get123fmt for
+// up to `steps` elements; then releases the tree and the repetition stack.
+inline Run format_parse(const char *text, int steps = 2048)
 {
     Run r;
-    FILE *fp = nullptr;
-    long level = 0;
-    char ice[2], ccs[4];
-    if (!beg123file(base_path, 'r', &level, ice, ccs, &fp)) {
-        r.stage = "open";
-        close_input(&fp, r);
-        return r;
-    }
-    r.opened = true;
-    static char buf[4096];
-    int status = 0;
-    long len = 0;
-    if (!get123ddlen(fp, &len) || len + 1 > (long)sizeof buf || !rd123ddrec(fp, buf, sizeof buf, &status)) {
-        r.stage = "ddr";
-        close_input(&fp, r);
-        return r;
-    }
-    r.ddr = true;
-    if (!get123level(fp) || !ret123match("FMT1")) {
-        r.fault = "the base DDR has no field FMT1";
-        close_input(&fp, r);
-        return r;
-    }
-    dd *d = cur_fm->cur_dd;
-    if (d->fmt_rt != nullptr) r.fault = "FMT1 has a format tree before the parse";
-    if (load123fmt(text) && d->fmt_rt != nullptr) {
-        cur_fm->cur_fc = d->fmt_rt;
-        cur_fm->cur_fcr = d->fmt_rt;
+    fm rec{};
+    dd desc{};
+    fm *saved = cur_fm;
+    rec.cur_dd = &desc;
+    cur_fm = &rec;
+    int ok = load123fmt(text);
+    if (cur_fm != &rec) r.fault = "load123fmt changed the current management record";
+    if (ok && desc.fmt_rt != nullptr) {
+        if (desc.fmt_rt->back != nullptr && r.fault.empty()) r.fault = "the format root has a back link";
+        rec.cur_fc = desc.fmt_rt;
+        rec.cur_fcr = desc.fmt_rt;
         for (int i = 0; i < steps; ++i) {
             char t = 0, dl = 0;
             long w = 0;
+            cur_fm = &rec;
             if (!get123fmt(&t, &w, &dl)) break;
             if (w < 0 && r.fault.empty()) r.fault = "get123fmt delivered a negative width";
+            if (rec.cur_fc == nullptr || rec.cur_fc->left != nullptr) {
+                if (r.fault.empty()) r.fault = "get123fmt left its cursor off an element";
+                break;
+            }
             ++r.items;
         }
         r.complete = true;
     }
-    r.stage = "end";
-    close_input(&fp, r);
+    if (!ok && desc.fmt_rt == nullptr) r.stage = "parse";
+    cur_fm = &rec;
+    long n = 0;
+    while (pop123rs(&n)) {
+    }
+    desc.fmt_rt = del123fmt(desc.fmt_rt);
+    cur_fm = saved;
     return r;
 }
 

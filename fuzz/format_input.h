@@ -1,6 +1,5 @@
-// format_input - the files the format fuzz target works on: a DDR whose
-// field FMT1 has no format controls (load123fmt fills them in), and a whole
-// file built around a format text and field data.
+// format_input - how the format fuzz target reads its input, and the file
+// it builds around a format text and field data.
 #ifndef FORMAT_INPUT_H
 #define FORMAT_INPUT_H
 
@@ -9,12 +8,6 @@
 #include "ddfbuild.h"
 
 namespace fmtin {
-
-inline std::string base_ddr()
-{
-    using namespace ddfb;
-    return record(ddr_leader('2'), {ddr_0001(), {"FMT1", desc("1600;&", "FORMAT", "A!B!C", "")}});
-}
 
 // Splits a fuzz input: the format text up to the first line feed, the data after it.
 inline void split(const std::string &in, std::string &text, std::string &data)

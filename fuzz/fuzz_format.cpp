@@ -1,6 +1,6 @@
 // Fuzz target: the format controls parser and iterator. The input up to its
 // first line feed is a format text, the rest field data. The text is parsed
-// raw by load123fmt into a field description of a small DDR and iterated
+// raw by load123fmt into a field description of its own and iterated
 // with get123fmt a bounded number of times; then a file is built around the
 // text and the data and browsed subfield by subfield and field by field.
 #include <string>
@@ -11,16 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char *base = nullptr;
-    if (base == nullptr) {
-        std::string b = fmtin::base_ddr();
-        base = fz::scratch_path(".base");
-        fz::put_file(base, b.data(), b.size());
-    }
     std::string text, rest;
     fmtin::split(std::string(reinterpret_cast<const char *>(data), size), text, rest);
     // the parser sees the text up to a NUL
-    fz::check(drive::format_parse(base, text.c_str()).fault, "format");
+    fz::check(drive::format_parse(text.c_str(), 300).fault, "format");
 
     std::string file = fmtin::built_file(text, rest);
     const char *p = fz::scratch_path(".built");

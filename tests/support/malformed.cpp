@@ -41,9 +41,9 @@ std::string mixed()
         {"MIX1", desc("1600;&", "MIXED", "CODE!NUM!REAL!TEXT!FREE", "(A(4),I(6),R(8),A(,),A)")},
     };
     std::string out = record(ddr_leader('2'), ddr);
-    out += record(dr_leader(), {dr_0001(1), {"MIX1", "ABCD000123  12.500hello,free text" + U + F}});
-    out += record(dr_leader(), {dr_0001(2), {"MIX1", "EFGH-00042-0.2500,end" + F}});
-    out += record(dr_leader(), {dr_0001(3), {"MIX1", "IJKL000000000000.0," + U + F}});
+    out += record(dr_leader(), {dr_0001(1), {"MIX1", "ABCD000123  12.500hello,free text" + F}});
+    out += record(dr_leader(), {dr_0001(2), {"MIX1", "EFGH-00042 -0.2500end,x" + F}});
+    out += record(dr_leader(), {dr_0001(3), {"MIX1", "IJKL000000000000.0," + F}});
     return out;
 }
 
@@ -61,7 +61,7 @@ std::string array_data()
     std::vector<Field> ddr = {ddr_0001(), {"MATX", desc("2600;&", "MATRIX", "", "(R(4))")}};
     std::string out = record(ddr_leader('2'), ddr);
     out += record(dr_leader(), {dr_0001(1), {"MATX", "2" + U + "2" + U + "2" + U + "1.002.003.004.00" + F}});
-    out += record(dr_leader(), {dr_0001(2), {"MATX", "1" + U + "3" + U + "0.100.200.30" + F}});
+    out += record(dr_leader(), {dr_0001(2), {"MATX", "2" + U + "1" + U + "3" + U + "0.100.200.30" + F}});
     return out;
 }
 
@@ -118,15 +118,15 @@ std::string groups()
 {
     std::vector<Field> ddr = {
         ddr_0001(),
-        {"GRP1", desc("1600;&", "GROUPS", "NAME!NUM!VAL", "(A(2),2(I(5),R(3)))")},
-        {"GRP2", desc("1600;&", "NESTED", "A!B!C", "(A,2(I(1),2(R(2),R(2))),B(8))")},
-        {"GRP3", desc("1600;&", "REPEAT", "P!Q", "(3A(1))")},
+        {"GRP1", desc("1600;&", "GROUPS", "NAME!N1!V1!N2!V2", "(A(2),2(I(5),R(3)))")},
+        {"GRP2", desc("1600;&", "NESTED", "A!I1!R1!R2!R3!R4!I2!R5!R6!R7!R8!B", "(A,2(I(1),2(R(2),R(2))),B(8))")},
+        {"GRP3", desc("1600;&", "REPEAT", "P!Q!R", "(3A(1))")},
     };
     std::string out = record(ddr_leader('2'), ddr);
     out += record(dr_leader(), {dr_0001(1),
-                                {"GRP1", "AB000011.5000022.5000033.5" + F},
-                                {"GRP2", "free" + U + "11.12.21.22.2" + be(0x5a, 1) + F},
-                                {"GRP3", "xyzuvw" + F}});
+                                {"GRP1", "AB000011.5000022.5" + F},
+                                {"GRP2", "free" + U + "1111213142122232" + be(0x5a, 1) + F},
+                                {"GRP3", "xyz" + F}});
     return out;
 }
 
@@ -148,7 +148,7 @@ std::string many_records()
     std::string out = record(ddr_leader('2'), ddr);
     for (int r = 1; r <= 40; ++r) {
         std::string x = std::to_string(1000 + r), y = std::to_string(2000 + 3 * r);
-        out += record(dr_leader(), {dr_0001(r), {"PNTS", x + y + "P" + std::to_string(r) + U + F}});
+        out += record(dr_leader(), {dr_0001(r), {"PNTS", x + y + "P" + std::to_string(r) + F}});
     }
     out += "\x1a";
     return out;
