@@ -1,0 +1,51 @@
+// Gives a file opened for writing its descriptive record: the DDR's raw
+// text is written at the start of the file and then read back through the
+// DDR loader, which builds the field descriptions and the complete DDR
+// leader from it. The stream is left just behind the DDR, where the first
+// data record goes.
+//
+// Reading the text back from the file (rather than parsing a memory copy)
+// keeps one loader for both modes and proves that what was written is a
+// DDR the reader accepts. The loader keeps the leader record of a file in
+// write mode; so that the loaded leader replaces the one the open made
+// (level, indicators and a tag size of 0), that one is detached for the
+// load and released only once the loaded leader is in place. The text's
+// own leader wins over what the open was given. A file gets one DDR: once
+// given (or tried), a second call fails.
+#include "f123.h"
+#include "mem123.h"
+
+int wr123ddrec(FILE *fp, const char *string, long str_len)
+{
+    if (!get123level(fp)) return 0;
+    fm *rec = cur_fm;
+    if (rec->open_mode != 'w' || string == nullptr || str_len < 24) return 0;
+    if (rec->dd_hd != nullptr || rec->dr_hd != nullptr || rec->cur_rp != rec->rec_loc_hd) return 0;
+
+    std::rewind(fp);
+    if (std::fwrite(string, 1, static_cast<size_t>(str_len), fp) != static_cast<size_t>(str_len))
+        return 0;
+    if (std::fflush(fp) != 0) return 0;
+    std::rewind(fp);
+
+    dl *opened = rec->dl_hd;
+    rec->dl_hd = nullptr;
+    int ok = ld123ddrec();
+    cur_fm = rec;
+    if (rec->dl_hd != nullptr) {
+        mem123put(opened);
+    } else {
+        rec->dl_hd = opened;
+        ok = 0;
+    }
+    if (!ok) return 0;
+
+    // The loader reads the DDR strictly in sequence, so its position tells
+    // whether the text held exactly one DDR: trailing bytes would sit in
+    // front of the first data record and make the file unreadable.
+    long end = std::ftell(fp);
+    if (end != str_len) return 0;
+    if (rec->dl_hd->rec_len != 0 && rec->dl_hd->rec_len != str_len) return 0;
+    if (std::fseek(fp, str_len, SEEK_SET) != 0) return 0;
+    return 1;
+}
