@@ -600,6 +600,70 @@ TEST(Corpus, DescriptionsMatchTheirDdrText)
     EXPECT_EQ(ddrfx::label_text(iref->labels), "MODN!RCID!SATP!XLBL!YLBL!HFMT!SFAX!SFAY!XORG!YORG!XHRS!YHRS");
     EXPECT_EQ(ddrfx::fmt_text(iref->fmt_rt), "(A,I,4A,6R)");
     EXPECT_EQ(end123file(&fp), 1);
+
+    // SADR: 2600;&SPATIAL ADDRESS ^ *X!Y ^ ((2B(32)))
+    fp = corpus("sdts-dlg/D3607551_rd0s_1_sdts_truncated/TR01LE01.DDF");
+    ASSERT_NE(fp, nullptr);
+    get123level(fp);
+    const dd *sadr = ddrfx::find_dd("SADR");
+    EXPECT_STREQ(sadr->fd_cntrl, "2600;&");
+    EXPECT_EQ(ddrfx::label_text(sadr->labels), "*X!Y");
+    EXPECT_EQ(ddrfx::fmt_text(sadr->fmt_rt), "((2B(32)))");
+    const fc *b = sadr->fmt_rt->left->left->left;
+    EXPECT_EQ(b->d_type, 'B');
+    EXPECT_EQ(b->width, 32);
+    EXPECT_EQ(sadr->fmt_rt->left->left->rep_no, 2);
+    EXPECT_EQ(end123file(&fp), 1);
+
+    // 0000;&1107CEL0.DDF ^^ | ... | 2600;&Cell Values ^ *ELEVATION ^ (B(16))
+    fp = corpus("sdts-dem/STDS_1107834_truncated/1107CEL0.DDF");
+    ASSERT_NE(fp, nullptr);
+    get123level(fp);
+    EXPECT_STREQ(cur_fm->cr_hd->f_title, "1107CEL0.DDF");
+    EXPECT_EQ(cur_fm->cr_hd->tag_l, nullptr);
+    EXPECT_STREQ(ddrfx::find_dd("0001")->name, "DDF RECORD IDENTIFER");
+    EXPECT_EQ(ddrfx::find_dd("0001")->fmt_rt, nullptr);
+    const dd *cvls = ddrfx::find_dd("CVLS");
+    EXPECT_STREQ(cvls->name, "Cell Values");
+    EXPECT_EQ(ddrfx::label_text(cvls->labels), "*ELEVATION");
+    EXPECT_EQ(ddrfx::fmt_text(cvls->fmt_rt), "(B(16))");
+    EXPECT_EQ(ddrfx::fmt_text(ddrfx::find_dd("CELL")->fmt_rt), "(A(4),3I(5))");
+    EXPECT_EQ(end123file(&fp), 1);
+
+    // Three-character tags; the file control field 000 has blank controls:
+    // "      GENERAL_INFORMATION_FILE".
+    fp = corpus("adrg/SMALL_ADRG/ABCDEF01.GEN");
+    ASSERT_NE(fp, nullptr);
+    get123level(fp);
+    EXPECT_EQ(cur_fm->dl_hd->s_tag, 3);
+    EXPECT_STREQ(cur_fm->cr_hd->f_title, "GENERAL_INFORMATION_FILE");
+    EXPECT_STREQ(ddrfx::find_dd("000")->fd_cntrl, "      ");
+    const dd *drf = ddrfx::find_dd("DRF");
+    EXPECT_STREQ(drf->name, "DATA_SET_DESCRIPTION_FIELD");
+    EXPECT_EQ(ddrfx::label_text(drf->labels), "NSH!NSV!NOZ!NOS");
+    EXPECT_EQ(ddrfx::fmt_text(drf->fmt_rt), "(4I(2))");
+    EXPECT_STREQ(ddrfx::find_dd("DSI")->name, "DATA_SET-ID_FIELD");
+    const dd *gen = ddrfx::find_dd("GEN");
+    EXPECT_EQ(ddrfx::fmt_text(gen->fmt_rt),
+              "(I(1),2R(6),I(3),A(11),A(10),A(11),A(10),A(11),A(10),A(11),A(10),I(9),I(2),R(5),A(1),2I(8),A(11),"
+              "A(10),A(64))");
+    const dd *tim = ddrfx::find_dd("TIM");
+    EXPECT_STREQ(tim->fd_cntrl, "2100;&");
+    EXPECT_EQ(ddrfx::label_text(tim->labels), "*TSI");
+    EXPECT_EQ(tim->dim_lptr, nullptr);
+    EXPECT_EQ(ddrfx::fmt_text(ddrfx::find_dd("BDF")->fmt_rt), "(A(5),I(5),I(5))");
+    EXPECT_EQ(end123file(&fp), 1);
+
+    // 2200;&BOUNDING_POLYGON_COORDINATES ^ *LON!LAT ^ (2R(10))
+    fp = corpus("srp/USRP_PCB0/FKUSRP01.QAL");
+    ASSERT_NE(fp, nullptr);
+    get123level(fp);
+    const dd *rci = ddrfx::find_dd("RCI");
+    EXPECT_STREQ(rci->name, "BOUNDING_POLYGON_COORDINATES");
+    EXPECT_EQ(ddrfx::label_text(rci->labels), "*LON!LAT");
+    EXPECT_EQ(ddrfx::fmt_text(rci->fmt_rt), "(2R(10))");
+    EXPECT_EQ(ddrfx::fmt_text(ddrfx::find_dd("QSR")->fmt_rt), "(2A(1),A(12),A)");
+    EXPECT_EQ(end123file(&fp), 1);
 }
 
 } // namespace
