@@ -244,6 +244,16 @@ TEST_F(Ddr, RecordLengthZeroIsComputed)
     EXPECT_EQ(len, static_cast<long>(ddr.size()));
     EXPECT_EQ(std::string(buf.data()), ddr);
     EXPECT_EQ(status, STAT_END_REC);
+
+    // A length computed from a field position beyond the file is refused
+    // (a caller would size its buffer by it).
+    lead.pos_size = 9;
+    std::string far = ddfb::record(lead, {{"0000", "0000;&T" + FTS}, ddfb::ddr_0001()});
+    size_t last_pos = 24 + 2 * (4 + 2 + 9) - 9;
+    ASSERT_EQ(far.substr(last_pos, 9), "000000008");
+    far.replace(last_pos, 9, "900000000");
+    EXPECT_EQ(load(far), 0);
+    EXPECT_EQ(get123ddlen(fp, &len), 0);
 }
 
 TEST_F(Ddr, SecondReadDoesNotParseAgain)

@@ -26,6 +26,14 @@ int get123ddlen(FILE *fp, long *ddr_len)
         while (last->next != nullptr) last = last->next;
         len = rec->dl_hd->da_base;
         if (last != rec->dd_hd) len += last->fd_len + last->fd_pos;
+        // Field positions are not checked by the load (the fields are read
+        // in sequence); a length computed from them must still lie within
+        // the file, since callers size a buffer by it.
+        FILE *fp = rec->fp;
+        long here = std::ftell(fp);
+        if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
+        long size = std::ftell(fp);
+        if (std::fseek(fp, here, SEEK_SET) != 0 || size < 0 || len > size) return 0;
     }
     if (len < 0) return 0;
     *ddr_len = len;
