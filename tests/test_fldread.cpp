@@ -175,6 +175,125 @@ TEST(EncodeField, MeasuresWhatDoesNotFit)
     EXPECT_EQ(len, 11);
 }
 
+// ---- whole fields read from files ------------------------------------------
+
+std::string field_file()
+{
+    std::vector<ddfb::Field> ddr = {
+        ddfb::ddr_0001(),
+        {"FXD1", ddfb::desc("1600;&", "FIXED", "C!N!T", "(A(2),I(3),A)")},
+        {"DLM1", ddfb::desc("1600;&", "DELIMITED", "C!N!T", "(A,A,A)")},
+        {"ARR1", ddfb::desc("2600;&", "ARRAY", "", "")},
+    };
+    std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
+    out += ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(1),
+                                               {"FXD1", "AB123xyz" + FT},
+                                               {"DLM1", "AB" + UT + "123" + UT + "xyz" + FT},
+                                               {"ARR1", "2" + UT + "2" + UT + "3" + UT + "a" + UT + "b" + UT + "c" + UT + "d" + UT + "e" + UT + "f" + FT}});
+    out += ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(2), {"FXD1", "CD456uvw" + FT}});
+    return out;
+}
+
+struct Reader {
+    FILE *fp = nullptr;
+    explicit Reader(const std::string &bytes, const std::string &name = "f.ddf")
+    {
+        fp = wrfx::open_r(drfx::put_file(name, bytes));
+        long len = 0;
+        int status = 0;
+        if (fp == nullptr || !get123ddlen(fp, &len)) return;
+        std::vector<char> ddr(static_cast<size_t>(len) + 1);
+        rd123ddrec(fp, ddr.data(), len + 1, &status);
+    }
+    ~Reader()
+    {
+        if (fp != nullptr) end123file(&fp);
+    }
+    // "tag leadid status bytes", or "0 status" when nothing was delivered.
+    std::string next(long size = 256)
+    {
+        std::vector<char> buf(static_cast<size_t>(size > 0 ? size : 1));
+        char tag[F123_TAGSZ] = "";
+        char id = 0;
+        long len = -1;
+        int status = -1;
+        if (!rd123fld(fp, tag, &id, size > 0 ? buf.data() : nullptr, size, &len, &status))
+            return "0 " + std::to_string(status);
+        return std::string(tag) + " " + id + " " + std::to_string(status) + " " +
+               wrfx::show(std::string(buf.data(), static_cast<size_t>(len)));
+    }
+};
+
+TEST(ReadField, FieldsInFileOrderWithTheirStatus)
+{
+    Reader r(field_file());
+    ASSERT_NE(r.fp, nullptr);
+    const std::vector<std::string> expect = {
+        "0001 D 2 1\\x1E",
+        "FXD1 D 1 AB123xyz\\x1E",
+        "DLM1 D 1 AB\\x1F123\\x1Fxyz\\x1E",
+        "ARR1 D 3 2\\x1F2\\x1F3\\x1Fa\\x1Fb\\x1Fc\\x1Fd\\x1Fe\\x1Ff\\x1E",
+        "0001 D 2 2\\x1E",
+        "FXD1 D 4 CD456uvw\\x1E",
+        "0 4",
+    };
+    for (const std::string &e : expect) EXPECT_EQ(r.next(), e);
+}
+
+TEST(ReadField, SmallBuffersGetTheFullLengthAndTheFieldAgain)
+{
+    Reader r(field_file());
+    ASSERT_NE(r.fp, nullptr);
+    char buf[4];
+    char tag[F123_TAGSZ];
+    char id = 0;
+    long len = 0;
+    int status = 0;
+    ASSERT_EQ(rd123fld(r.fp, tag, &id, nullptr, 0, &len, &status), 1);
+    EXPECT_EQ(len, 2) << "measured without a buffer";
+    ASSERT_EQ(rd123fld(r.fp, tag, &id, buf, sizeof buf, &len, &status), 1);
+    EXPECT_EQ(len, 9);
+    EXPECT_STREQ(buf, "AB1");
+    char big[16];
+    ASSERT_EQ(get123fld(r.fp, big, sizeof big, &len), 1);
+    EXPECT_EQ(len, 9);
+    EXPECT_EQ(std::string(big, 9), "AB123xyz" + FT);
+    EXPECT_EQ(big[9], '\0');
+}
+
+TEST(ReadField, MovesOnFromTheSubfieldReadersField)
+{
+    Reader r(field_file());
+    ASSERT_NE(r.fp, nullptr);
+    char buf[64], tag[F123_TAGSZ];
+    char id = 0;
+    long len = 0;
+    int status = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(rd123sfld(r.fp, tag, &id, buf, sizeof buf, &len, &status), 1);
+    EXPECT_STREQ(tag, "FXD1"); // inside FXD1, after its second value
+    EXPECT_EQ(r.next(), "DLM1 D 1 AB\\x1F123\\x1Fxyz\\x1E");
+    ASSERT_EQ(rd123sfld(r.fp, tag, &id, buf, sizeof buf, &len, &status), 1);
+    EXPECT_STREQ(tag, "ARR1");
+    EXPECT_STREQ(buf, "2") << "the next subfield is the array's first";
+}
+
+TEST(ReadField, CutRecordIsAFailureAndEndMarksAreTheEnd)
+{
+    std::string cut = field_file();
+    cut.resize(cut.size() - 4);
+    Reader r(cut, "cut.ddf");
+    ASSERT_NE(r.fp, nullptr);
+    for (int i = 0; i < 4; ++i) r.next();
+    EXPECT_EQ(r.next(), "0 0") << "a record that breaks off is not the end of the file";
+    EXPECT_EQ(r.next(), "0 0") << "nothing more after a failure";
+
+    Reader m(field_file() + "^^^^", "marked.ddf");
+    ASSERT_NE(m.fp, nullptr);
+    for (int i = 0; i < 5; ++i) m.next();
+    EXPECT_EQ(m.next(), "FXD1 D 4 CD456uvw\\x1E");
+    EXPECT_EQ(m.next(), "0 4");
+}
+
 TEST(EncodeField, FieldWithoutDescriptionFails)
 {
     Enc e("(A)", {{std::string("x")}});

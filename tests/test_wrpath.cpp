@@ -275,6 +275,15 @@ TEST(WritePath, DdrMustBeOneWholeDescriptiveRecord)
         EXPECT_FALSE(w.ddr(std::string(40, 'x'))) << "not a DDR";
     }
     {
+        // A refused DDR leaves no descriptions behind; another may follow.
+        Writer w;
+        EXPECT_FALSE(w.ddr(ddr + "00032 D"));
+        EXPECT_FALSE(w.add("0001", 'D', "1" + FTs));
+        ASSERT_TRUE(w.ddr(ddr));
+        ASSERT_TRUE(w.record('D', {{"0001", "7" + FTs}}));
+        EXPECT_EQ(wrfx::show(w.close()), wrfx::show(ddr + "00033 D     00031   1104" + "000120" + FTs + "7" + FTs));
+    }
+    {
         Writer w;
         ASSERT_TRUE(w.ddr(ddr));
         EXPECT_FALSE(w.ddr(ddr)) << "a second DDR";

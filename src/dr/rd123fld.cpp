@@ -28,11 +28,9 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
     if (!get123level(fp)) return 0;
     fm *f = cur_fm;
     // After a failed read only the close is defined, as for the subfield
-    // reader: the record may be partly built.
-    if (f->sf_fmt == SF_FAILED) {
-        if (status != nullptr) *status = std::feof(fp) ? STAT_EOF : STAT_FAIL;
-        return 0;
-    }
+    // reader (the record may be partly built); such calls deliver nothing,
+    // with STAT_FAIL.
+    if (f->sf_fmt == SF_FAILED) return 0;
     // The subfield last delivered is no longer on hand.
     f->sf_fmt = SF_NONE;
     // Records are only loaded from files being read; the pending record of
@@ -49,8 +47,9 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         if (!set123stat(fp, &end)) return fail(f);
         cur_fm = f;
         if (end == STAT_EOF) {
+            // Not a failure of the file: every further call says the same.
             if (status != nullptr) *status = STAT_EOF;
-            return fail(f);
+            return 0;
         }
         long before = std::ftell(fp);
         if (!ld123rec()) {

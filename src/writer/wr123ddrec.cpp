@@ -11,7 +11,7 @@
 // (level, indicators and a tag size of 0), that one is detached for the
 // load and released only once the loaded leader is in place. The text's
 // own leader wins over what the open was given. A file gets one DDR: once
-// given (or tried), a second call fails.
+// given, a second call fails; a refused one may be followed by another.
 #include "f123.h"
 #include "mem123.h"
 
@@ -32,20 +32,31 @@ int wr123ddrec(FILE *fp, const char *string, long str_len)
     rec->dl_hd = nullptr;
     int ok = ld123ddrec();
     cur_fm = rec;
-    if (rec->dl_hd != nullptr) {
-        mem123put(opened);
-    } else {
-        rec->dl_hd = opened;
-        ok = 0;
-    }
-    if (!ok) return 0;
-
     // The loader reads the DDR strictly in sequence, so its position tells
     // whether the text held exactly one DDR: trailing bytes would sit in
     // front of the first data record and make the file unreadable.
-    long end = std::ftell(fp);
-    if (end != str_len) return 0;
-    if (rec->dl_hd->rec_len != 0 && rec->dl_hd->rec_len != str_len) return 0;
-    if (std::fseek(fp, str_len, SEEK_SET) != 0) return 0;
-    return 1;
+    ok = ok && rec->dl_hd != nullptr && std::ftell(fp) == str_len;
+    ok = ok && (rec->dl_hd->rec_len == 0 || rec->dl_hd->rec_len == str_len);
+    ok = ok && std::fseek(fp, str_len, SEEK_SET) == 0;
+    if (ok) {
+        mem123put(opened);
+        return 1;
+    }
+    // A refused DDR leaves the file as if none had been given: descriptions
+    // erased, the open's leader back, the stream at the start. The caller
+    // may give another (its text overwrites this one; the close trims what
+    // would stand behind the last record).
+    int status = STAT_FAIL;
+    er123ddrec(fp, &status);
+    cur_fm = rec;
+    if (rec->dd_hd == nullptr) {
+        if (rec->dl_hd != nullptr) mem123put(rec->dl_hd);
+        rec->dl_hd = opened;
+    } else if (rec->dl_hd == nullptr) {
+        rec->dl_hd = opened;
+    } else {
+        mem123put(opened);
+    }
+    std::rewind(fp);
+    return 0;
 }
