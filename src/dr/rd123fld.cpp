@@ -35,7 +35,8 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
     f->sf_fmt = SF_NONE;
     // Records are only loaded from files being read; the pending record of
     // a file being written is not a source of fields.
-    if (f->open_mode != 'r' || f->dd_hd == nullptr) return fail(f);
+    if (f->open_mode != 'r') return 0;
+    if (f->dd_hd == nullptr) return fail(f);
 
     if (f->cur_dr != nullptr) f->cur_dr = f->cur_dr->next;
     while (f->cur_dr == nullptr) {
