@@ -200,6 +200,36 @@ TEST(SubfieldReader, SmallBuffersReportTheFullLengthAndRefetch)
     EXPECT_FALSE(chk123sfld(h.fp, "NONE", d8, sizeof d8, frmt, sizeof frmt));
 }
 
+// After a whole field was read there is no subfield to describe: the check
+// refuses instead of describing the field with another field's labels.
+TEST(SubfieldReader, CheckAfterAWholeFieldRead)
+{
+    drfx::HandFile h("whole.ddf",
+                     rec(1, {f("ONEV", fld({"x"})), f("ATTR", fld({"a", "b", "c"}))}) +
+                         rec(2, {f("ATTR", fld({"d", "e", "f"}))}),
+                     kDescs, '2');
+    EXPECT_EQ(drfx::read_sub(h.fp).descr, "");  // 0001
+    EXPECT_EQ(drfx::read_sub(h.fp).descr, "X"); // ONEV
+    char tag[F123_TAGSZ], lead, buf[64], descr[64], frmt[F123_FMTSZ];
+    long len = 0;
+    int status = 0;
+    ASSERT_TRUE(rd123fld(h.fp, tag, &lead, buf, sizeof buf, &len, &status));
+    EXPECT_STREQ(tag, "ATTR");
+    EXPECT_FALSE(chk123sfld(h.fp, tag, descr, sizeof descr, frmt, sizeof frmt));
+    EXPECT_STREQ(descr, "");
+    // A whole-field read that loads the next record leaves nothing on hand.
+    ASSERT_TRUE(rd123fld(h.fp, tag, &lead, buf, sizeof buf, &len, &status));
+    EXPECT_STREQ(tag, "0001");
+    EXPECT_FALSE(chk123sfld(h.fp, tag, descr, sizeof descr, frmt, sizeof frmt));
+    long again = 0;
+    EXPECT_FALSE(get123sfld(h.fp, buf, sizeof buf, &again));
+    // The subfield reader goes on with the field after the one read whole.
+    drfx::Sub s = drfx::read_sub(h.fp);
+    EXPECT_EQ(s.tag, "ATTR");
+    EXPECT_EQ(s.bytes, "d");
+    EXPECT_EQ(s.descr, "P");
+}
+
 TEST(SubfieldReader, UnknownStreamAndMissingDescription)
 {
     char tag[F123_TAGSZ], lead, buf[8];

@@ -31,7 +31,12 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     frmt[0] = '\0';
     if (!get123level(fp)) return 0;
     fm *f = cur_fm;
-    if (tag == nullptr || !ret123match(tag)) return 0;
+    if (tag == nullptr) return 0;
+    // The reader keeps the field's description current (always the first
+    // one with its tag, as the lookup gives it); look up only when it is not.
+    if (f->cur_dd == nullptr || std::strcmp(f->cur_dd->tag, tag) != 0) {
+        if (!ret123match(tag)) return 0;
+    }
     dd *desc = f->cur_dd;
     dr *d = f->cur_dr;
     // Only the subfield just delivered can be described, and only with the
