@@ -444,6 +444,37 @@ TEST_F(Copy, EmptyUnitsWithoutFormatsAreNotKept)
     EXPECT_EQ(wrfx::show(p.recs[0].fields[1].second), wrfx::show("12" + UTs + "34" + FTs));
 }
 
+TEST_F(Copy, FixedWidthTextKeepsItsWidth)
+{
+    // The value lists keep a text value up to its first NUL byte (and a
+    // fixed-width value cut by the field terminator without it); the writer
+    // pads such a value back to its width with NUL bytes so that the values
+    // after it keep their places. So NUL padding comes back as it was, a
+    // field whose last fixed-width value was cut short by its terminator
+    // gains a NUL before the terminator, and bytes behind a NUL inside a
+    // value (which the reader never delivers) become NUL.
+    std::vector<ddfb::Field> ddr = {ddfb::ddr_0001(), {"FIXT", ddfb::desc("1600;&", "FIXED", "C!N", "(A(3),I(2))")},
+                                    {"CUTS", ddfb::desc("1600;&", "CUT", "C!D", "(A(3),A(3))")}};
+    std::string head = ddfb::record(ddfb::ddr_leader('2'), ddr);
+    struct Case {
+        const char *name;
+        ddfb::Field field;
+        std::string copied;
+    } cases[] = {
+        {"NULPAD.DDF", {"FIXT", std::string("A\0\0", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
+        {"CUTFT.DDF", {"CUTS", "ABCDE" + FTs}, std::string("ABCDE\0", 6) + FTs},
+        {"INNUL.DDF", {"FIXT", std::string("A\0Z", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
+    };
+    for (const Case &c : cases) {
+        const std::string path = put(c.name, head + ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(1), c.field}));
+        ASSERT_TRUE(round_trip(path, c.name, true));
+        CopyResult r = copy_file(path);
+        Parsed p = parse(ddfb::read_file(r.out_path));
+        ASSERT_EQ(p.recs.size(), 1u) << c.name;
+        EXPECT_EQ(wrfx::show(p.recs[0].fields[1].second), wrfx::show(c.copied)) << c.name;
+    }
+}
+
 TEST_F(Copy, RefusesToOverwriteItsInputAndReportsFailures)
 {
     const std::string path = put("SAMPLE.DDF", ddfb::sample_tr01le01());

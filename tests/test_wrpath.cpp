@@ -116,6 +116,18 @@ TEST(WritePath, TwoFieldRecordByteForByte)
     EXPECT_EQ(wrfx::show(w.close()), wrfx::show(expect));
 }
 
+TEST(WritePath, EntrySizesFollowTheLongestLength)
+{
+    const std::string ddr = test_ddr();
+    Writer w;
+    ASSERT_TRUE(w.ddr(ddr));
+    // Lengths 9 and 10: two digits each, so 09 and 10.
+    ASSERT_TRUE(w.record('D', {{"0001", "12345678" + FTs}, {"ABCD", "xxxx" + UTs + "yyyy" + FTs}}));
+    const std::string file = w.close();
+    EXPECT_EQ(wrfx::show(file.substr(ddr.size(), 39)),
+              wrfx::show("00058 D     00039   2104" + std::string("0001090ABCD109") + FTs));
+}
+
 TEST(WritePath, ClosingWritesThePendingRecordAndAnEmptyRecordWritesNothing)
 {
     const std::string ddr = test_ddr();
