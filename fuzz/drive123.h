@@ -34,6 +34,7 @@ struct Run {
     long items = 0;         // subfields or fields delivered
     std::string transcript; // one line per item (only when asked for)
     std::string fault;      // set when a promise of the library was broken
+    FILE *left_open = nullptr; // a written file whose close failed (allocation sweep only)
 };
 
 // A caller's buffer with a guard zone behind its declared size: bytes

@@ -11,6 +11,7 @@
 
 #include "ddfbuild.h"
 #include "malformed.h"
+#include "write_input.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ int main(int argc, char **argv)
             // of every record, each record ended
             std::vector<mal::Record> recs = mal::records(s.bytes);
             if (!recs.empty()) {
-                std::string plan = "\x01" + s.bytes.substr(0, (size_t)std::atol(recs[0].leader.substr(0, 5).c_str()));
-                for (size_t r = 1; r < recs.size(); ++r) {
-                    char kind = recs[r].leader[6] == 'R' ? 'T' : 't';
-                    for (const auto &f : recs[r].fields) plan += "\x1d" + std::string(1, kind) + f.first + f.second;
-                    plan += "\x1d" "e";
-                }
-                put(dir + "/write", s.name + ".plan", plan);
+                put(dir + "/write", s.name + ".plan", wrin::copy_input(s.bytes));
                 // and one with the DDR built around the fixture's first format
                 std::set<std::string> fs = formats_of(s.bytes);
                 if (!fs.empty()) {

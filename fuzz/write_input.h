@@ -4,7 +4,8 @@
 // and closed. Shared by the write fuzz target and the regression replay.
 //
 // Input: byte 0 chooses the DDR (even: built, odd: raw). The rest is cut at
-// the byte 0x1D into chunks. Chunk 0 is the raw DDR, or "labels\nformat".
+// the byte 0x1D into chunks; the byte 0x1C takes the byte after it
+// literally (so chunks may hold 0x1D). Chunk 0 is the raw DDR, or "labels\nformat".
 // Every further chunk is one step: its first byte picks the tag (a: FMT1,
 // b: ARR1, c: 0001, t: the next four bytes, e: end the record, anything
 // else FMT1; upper case gives leader identifier R instead of D), the rest
@@ -14,11 +15,13 @@
 #define WRITE_INPUT_H
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ddfbuild.h"
 #include "drive123.h"
+#include "malformed.h"
 
 namespace wrin {
 
@@ -38,13 +41,15 @@ inline Plan plan(const std::string &in)
     Plan p;
     if (in.empty()) return p;
     bool raw = (static_cast<unsigned char>(in[0]) & 1) != 0;
-    std::vector<std::string> chunks;
-    size_t start = 1;
-    for (;;) {
-        size_t e = in.find('\x1d', start);
-        chunks.push_back(in.substr(start, e == std::string::npos ? std::string::npos : e - start));
-        if (e == std::string::npos) break;
-        start = e + 1;
+    std::vector<std::string> chunks(1);
+    for (size_t i = 1; i < in.size(); ++i) {
+        if (in[i] == '\x1c' && i + 1 < in.size()) {
+            chunks.back() += in[++i];
+        } else if (in[i] == '\x1d') {
+            chunks.emplace_back();
+        } else {
+            chunks.back() += in[i];
+        }
     }
     if (raw) {
         p.ddr = chunks[0];
@@ -81,8 +86,35 @@ inline Plan plan(const std::string &in)
     return p;
 }
 
-// Writes the plan to `path`; the run's fault is set when the close fails
-// or leaves anything behind. Failed steps are clean failures.
+// The input that copies a file: its DDR raw, then every field of every
+// record that has a leader of its own, each record ended.
+inline std::string escaped(const std::string &s)
+{
+    std::string o;
+    for (char c : s) {
+        if (c == '\x1c' || c == '\x1d') o += '\x1c';
+        o += c;
+    }
+    return o;
+}
+
+inline std::string copy_input(const std::string &file)
+{
+    std::vector<mal::Record> recs = mal::records(file);
+    if (recs.empty()) return std::string();
+    std::string in = "\x01" + escaped(file.substr(0, (size_t)std::atol(recs[0].leader.substr(0, 5).c_str())));
+    for (size_t r = 1; r < recs.size(); ++r) {
+        char kind = recs[r].leader[6] == 'R' ? 'T' : 't';
+        for (const auto &f : recs[r].fields) in += "\x1d" + std::string(1, kind) + escaped(f.first + f.second);
+        in += "\x1d" "e";
+    }
+    return in;
+}
+
+// Writes the plan to `path`. The run is complete when every step and the
+// close succeeded. Failed steps are clean failures; a failed close is a
+// fault, except in the allocation sweep (drive::strict_refetch() cleared),
+// where the stream is handed back in left_open for the caller to close again.
 inline drive::Run write_plan(const char *path, const Plan &p)
 {
     drive::Run r;
@@ -96,19 +128,41 @@ inline drive::Run write_plan(const char *path, const Plan &p)
         return r;
     }
     r.opened = true;
+    bool all = false;
     if (wr123ddrec(fp, p.ddr.data(), (long)p.ddr.size())) {
         r.ddr = true;
+        all = true;
         for (const Plan::Step &s : p.steps) {
             if (s.end_record) {
-                if (!end123rec(fp)) break;
+                if (!end123rec(fp)) {
+                    all = false;
+                    break;
+                }
             } else if (add123fld(fp, s.tag.c_str(), s.leadid, s.field.data(), (long)s.field.size())) {
                 ++r.items;
+            } else {
+                all = false;
             }
         }
     }
     r.stage = "end";
-    drive::close_input(&fp, r);
-    if (r.fault == "end123file failed on a read-mode file") r.fault = "end123file failed on a written file";
+    int closed = end123file(&fp);
+    if (!closed && fp != nullptr && get123level(fp)) {
+        if (!drive::strict_refetch()) {
+            r.left_open = fp;
+            return r;
+        }
+        r.fault = "end123file failed on a written file and kept it open";
+        return r;
+    }
+    if (closed && fp != nullptr) r.fault = "end123file succeeded but left the handle set";
+    if (fp != nullptr) {
+        std::fclose(fp);
+        fp = nullptr;
+    }
+    if (fm_hd != nullptr && fm_hd->next != nullptr && r.fault.empty())
+        r.fault = "a management record is still listed after the close";
+    r.complete = all && closed;
     return r;
 }
 

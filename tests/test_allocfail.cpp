@@ -1,5 +1,6 @@
 // Allocation-failure sweep: for every N, the library's Nth allocation fails
-// (once, and from N on), over the browse of several fixtures. Every run must
+// (once, and from N on), over the browse of several fixtures and over
+// writing a copy of each. Every run must
 // end either with the complete and identical result of the run without a
 // failure, or with a clean failure whose output so far is a prefix of it:
 // no crash, no leak, no failure passed off as success.
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "../fuzz/drive123.h"
+#include "../fuzz/write_input.h"
 #include "ddfbuild.h"
 #include "malformed.h"
 #include "mem123.h"
@@ -106,6 +108,65 @@ TEST_P(AllocFail, FieldBrowse)
     Sweep sw = sweep(s.name + " fields", [&] { return drive::browse_fields(path.c_str(), true, 8); });
     std::printf("[ allocfail ] %s fields: allocations 1 to %ld, %ld runs\n", s.name.c_str(), sw.last_n, sw.runs);
     EXPECT_GT(sw.last_n, 0);
+}
+
+// The write of a fixture's copy (its DDR, then every field of every record)
+// with the Nth allocation failing. A write that fails must fail cleanly; its
+// close is then tried again without failures and must succeed. Whatever was
+// written reads back cleanly, and a write reported complete reads back as
+// the reference does.
+TEST_P(AllocFail, Write)
+{
+    mal::Sample s = fixture(GetParam());
+    ASSERT_FALSE(s.bytes.empty());
+    std::string dir = ddfb::scratch_dir("allocw");
+    std::string path = dir + "/" + s.name + ".ddf";
+    wrin::Plan plan = wrin::plan(wrin::copy_input(s.bytes));
+    mem123_fail_at = 0;
+    mem123_fail_sticky = 0;
+    drive::strict_refetch() = true;
+    drive::Run w0 = wrin::write_plan(path.c_str(), plan);
+    ASSERT_TRUE(w0.complete) << s.name << ": the reference write failed";
+    ASSERT_EQ(w0.fault, "");
+    drive::Run ref = drive::browse_subfields(path.c_str(), true);
+    ASSERT_TRUE(ref.complete) << s.name << ": the reference copy does not read back";
+
+    long runs = 0, last = 0;
+    for (int sticky = 0; sticky <= 1 && !HasFailure(); ++sticky) {
+        for (long n = 1; !HasFailure(); ++n) {
+            drive::strict_refetch() = false;
+            mem123_fail_at = n;
+            mem123_fail_sticky = sticky;
+            long before = mem123_count;
+            drive::Run w = wrin::write_plan(path.c_str(), plan);
+            long made = mem123_count - before;
+            mem123_fail_at = 0;
+            mem123_fail_sticky = 0;
+            ++runs;
+            std::string at = s.name + " write, allocation " + std::to_string(n) + (sticky ? " on" : " once");
+            if (w.left_open != nullptr) {
+                EXPECT_EQ(end123file(&w.left_open), 1) << at << ": the close fails again without failures";
+                EXPECT_TRUE(fm_hd == nullptr || fm_hd->next == nullptr) << at;
+            }
+            drive::strict_refetch() = true;
+            EXPECT_EQ(w.fault, "") << at;
+            drive::Run back = drive::browse_subfields(path.c_str(), true);
+            EXPECT_EQ(back.fault, "") << at << ": reading back";
+            if (w.complete && w.left_open == nullptr) {
+                EXPECT_EQ(back.transcript, ref.transcript) << at << ": a write reported complete reads back differently";
+            }
+            if (made < n) {
+                last = n - 1;
+                break;
+            }
+        }
+    }
+    drive::strict_refetch() = true;
+#ifdef AF_LSAN
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << s.name << " write: leak";
+#endif
+    std::printf("[ allocfail ] %s write: allocations 1 to %ld, %ld runs\n", s.name.c_str(), last, runs);
+    EXPECT_GT(last, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AllocFail,

@@ -15,6 +15,7 @@
 
 #include "../fuzz/drive123.h"
 #include "../fuzz/format_input.h"
+#include "../fuzz/write_input.h"
 #include "ddfbuild.h"
 
 namespace {
@@ -60,6 +61,12 @@ TEST_P(Regress, EndsCleanly)
         ddfb::write_file(built, fmtin::built_file(text, data));
         EXPECT_EQ(drive::browse_subfields(built.c_str(), false, 3).fault, "") << "built file, subfields";
         EXPECT_EQ(drive::browse_fields(built.c_str(), false, 3).fault, "") << "built file, fields";
+    }
+    if (name.rfind("write-", 0) == 0) {
+        std::string out = ddfb::scratch_dir("regress") + "/written.ddf";
+        EXPECT_EQ(wrin::write_plan(out.c_str(), wrin::plan(bytes)).fault, "") << "write";
+        EXPECT_EQ(drive::browse_subfields(out.c_str(), false, 3).fault, "") << "written file, subfields";
+        EXPECT_EQ(drive::browse_fields(out.c_str(), false, 3).fault, "") << "written file, fields";
     }
 }
 

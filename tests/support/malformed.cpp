@@ -125,7 +125,7 @@ std::string groups()
     std::string out = record(ddr_leader('2'), ddr);
     out += record(dr_leader(), {dr_0001(1),
                                 {"GRP1", "AB000011.5000022.5" + F},
-                                {"GRP2", "free" + U + "1111213142122232" + be(0x5a, 1) + F},
+                                {"GRP2", "free" + U + "111121314221222324" + be(0x5a, 1) + F},
                                 {"GRP3", "xyz" + F}});
     return out;
 }
