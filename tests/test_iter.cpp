@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dr_fixtures.h"
 #include "f123.h"
@@ -40,6 +41,76 @@ TEST(FormatIterator, SequencesFollowCountsAndWrapAround)
         fc *t = drfx::tree(c.format);
         EXPECT_EQ(drfx::run_formats(t, c.calls), c.expected) << c.format;
         del123fmt(t);
+    }
+}
+
+// The same sequences over the trees that the format controls parser builds.
+TEST(FormatIterator, SequencesOverParsedTrees)
+{
+    for (const SeqCase &c : kSequences) {
+        dd d{};
+        drfx::ScratchFm s;
+        s.rec.cur_dd = &d;
+        ASSERT_TRUE(load123fmt(c.format)) << c.format;
+        ASSERT_NE(d.fmt_rt, nullptr) << c.format;
+        EXPECT_EQ(drfx::run_formats(d.fmt_rt, c.calls), c.expected) << c.format;
+        d.fmt_rt = del123fmt(d.fmt_rt);
+    }
+}
+
+long nodes(const fc *n)
+{
+    long k = 0;
+    // Iterative walk over left and right links.
+    std::vector<const fc *> todo{n};
+    while (!todo.empty()) {
+        const fc *c = todo.back();
+        todo.pop_back();
+        if (c == nullptr) continue;
+        ++k;
+        todo.push_back(c->left);
+        todo.push_back(c->right);
+    }
+    return k;
+}
+
+// Whatever tree the parser makes of a text, every call returns, and the
+// stack never holds more entries than the tree has nodes.
+TEST(FormatIterator, AnyParsedTreeIsWalkedSafely)
+{
+    const char alphabet[] = "((()),,AIB0123 ";
+    unsigned seed = 12345;
+    for (int k = 0; k < 3000; ++k) {
+        std::string text = "(";
+        seed = seed * 1103515245u + 12345u;
+        int n = 1 + static_cast<int>((seed >> 16) % 14);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        text += ")";
+        dd d{};
+        drfx::ScratchFm s;
+        s.rec.cur_dd = &d;
+        if (!load123fmt(text.c_str()) || d.fmt_rt == nullptr) {
+            d.fmt_rt = del123fmt(d.fmt_rt);
+            continue;
+        }
+        long limit = nodes(d.fmt_rt);
+        s.rec.cur_fc = d.fmt_rt;
+        s.rec.cur_fcr = d.fmt_rt;
+        for (int c = 0; c < 60; ++c) {
+            char t, de;
+            long w;
+            if (!get123fmt(&t, &w, &de)) break;
+            long depth = 0;
+            for (rs *r = s.rec.rs_hd; r != nullptr; r = r->nxt) ++depth;
+            ASSERT_LE(depth, limit) << text;
+        }
+        long r;
+        while (pop123rs(&r)) {
+        }
+        d.fmt_rt = del123fmt(d.fmt_rt);
     }
 }
 
