@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,44 @@ TEST_F(Ddr, EveryAllocationFailureIsHandled)
     }
     EXPECT_EQ(ok, 1);
     EXPECT_GT(n, 20);
+}
+
+TEST_F(Ddr, DamagedDdrsNeverCrash)
+{
+    // Bytes of a DDR with every kind of field changed at random: each load
+    // ends, with success or failure, and the close releases what it built
+    // (the sanitizer build checks reads, writes and leaks).
+    std::vector<Field> fields = {
+        {"0000", ddfb::fld({"0000;&TITLE", "0001010001000200"})},
+        ddfb::ddr_0001(),
+        {"0002", "0000;&USER" + FTS},
+        {"ATID", ddfb::desc("1600;&", "ATTRIBUTE ID", "MODN!RCID*X", "(A(4),2(I(6),B(3)))")},
+        {"ARRY", ddfb::desc("2600;&", "MATRIX", "2,3,4", "(R)")},
+        {"ELEM", ddfb::fld({"0500;&ELEMENTARY", "(B(6))"})},
+    };
+    const std::string good = ddfb::record(ddfb::ddr_leader('2'), fields);
+    const std::string path = ddrfx::put_file(good);
+    const std::string noise = std::string("0123456789(),;&!*L ") + FTS + UTS + '\0' + '\xff';
+    std::mt19937 rng(123);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bad = good;
+        int changes = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < changes; ++k) {
+            size_t at = rng() % bad.size();
+            if (rng() % 8 == 0) {
+                bad.erase(at, 1 + rng() % 6);
+            } else {
+                bad[at] = noise[rng() % noise.size()];
+            }
+        }
+        if (rng() % 10 == 0) bad.resize(rng() % bad.size());
+        ddfb::write_file(path, bad);
+        FILE *f = ddrfx::open_read(path);
+        if (f == nullptr) continue; // the open's probe refused the leader
+        int st = 0;
+        rd123ddrec(f, buf.data(), static_cast<long>(buf.size()), &st);
+        ASSERT_EQ(end123file(&f), 1) << round;
+    }
 }
 
 TEST_F(Ddr, NoManagementRecord)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ TEST_F(Fmt, TextAfterTheOutermostGroupIsIgnored)
     expect_same("(A)(5)", "(A)");
     expect_same("(A(3))(5,)", "(A(3))");
     expect_same("(A),(B)", "(A)");
+    // Width parentheses after the root's first member climb to the root too
+    // (the group node keeps the delimiter written in them).
+    expect_tree("(I()(,),I)", {{1, 0, 0, 0, 2, 0, 0}, {1, 0, 0, ',', 3, 0, 1}, {0, 'I', 0, 0, 0, 0, 2}});
+    EXPECT_EQ(rec.cur_fc, fld.fmt_rt);
     EXPECT_EQ(rec.cur_fc, fld.fmt_rt);
     EXPECT_EQ(fld.fmt_rt->right, nullptr);
 }
@@ -298,6 +303,42 @@ TEST_F(Fmt, LongListAndDeepNesting)
     deep += std::string(100000, ')');
     ASSERT_EQ(load123fmt(deep.c_str()), 1);
     EXPECT_EQ(rec.cur_fc, fld.fmt_rt);
+}
+
+TEST_F(Fmt, AnyTextGivesAConsistentTree)
+{
+    // Random texts over the characters the parser knows: every tree built
+    // has the root's shape, and every node is reached from its back node.
+    std::mt19937 rng(8211);
+    const std::string alphabet = "((()))),,,AIRB 0129x";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = "(";
+        size_t n = rng() % 24;
+        for (size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+        text += ")";
+        SCOPED_TRACE(text);
+        fld.fmt_rt = del123fmt(fld.fmt_rt);
+        int ok = load123fmt(text.c_str());
+        if (!ok) continue; // only zero counts are refused here
+        const fc *root = fld.fmt_rt;
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->back, nullptr);
+        ASSERT_EQ(root->right, nullptr);
+        ASSERT_EQ(root->rep_no, 1);
+        std::vector<const fc *> stack = {root};
+        while (!stack.empty()) {
+            const fc *c = stack.back();
+            stack.pop_back();
+            if (c->left) {
+                ASSERT_EQ(c->left->back, c);
+                stack.push_back(c->left);
+            }
+            if (c->right) {
+                ASSERT_EQ(c->right->back, c);
+                stack.push_back(c->right);
+            }
+        }
+    }
 }
 
 TEST_F(Fmt, NoCurrentField)

@@ -122,6 +122,10 @@ int load123fmt(const char *ch_ptr)
                 if (cur->back != nullptr && cur->back->left == cur) {
                     cur = cur->back;
                     cur_fm->cur_fc = cur;
+                    // Only a width written after the outermost group's first
+                    // member, as in "(A()(5)", climbs to the root: the tree
+                    // is complete there, as after the outermost group.
+                    if (cur == root) return 1;
                 }
                 state = ST_ELEMENT;
             } else {
