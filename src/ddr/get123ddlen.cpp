@@ -1,8 +1,5 @@
-// Reports the length of a stream's DDR, loading its descriptions first when
-// they are not loaded yet (the first rd123ddrec does the same), so that a
-// caller can give rd123ddrec a buffer of that length plus one byte. The
-// length is the leader's record length, or, when that is 0, the end of the
-// last field (base address plus its position and length).
+// Reports the length of a stream's DDR, loading its descriptions first if
+// needed (as rd123ddrec does), so a caller can size rd123ddrec's buffer.
 #include "f123.h"
 
 int get123ddlen(FILE *fp, long *ddr_len)
@@ -20,6 +17,8 @@ int get123ddlen(FILE *fp, long *ddr_len)
         }
         cur_fm = rec;
     }
+    // The leader's record length, or, when that is 0, the end of the last
+    // field: base address plus its position and length.
     long len = rec->dl_hd->rec_len;
     if (len == 0) {
         dd *last = rec->dd_hd;

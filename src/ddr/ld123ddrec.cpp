@@ -1,7 +1,6 @@
-// Reads the DDR of the current file (cur_fm) from its start: leader,
-// directory, then every field description in directory order, parsed into
-// names, tag pairs, labels or array descriptors, and format trees; ends with
-// the tag check.
+// Reads the DDR of the current file (cur_fm) into its descriptions: leader,
+// directory, then each field's name, tag pairs, labels or array descriptor
+// and format tree, in directory order; ends with the tag check.
 #include <cstring>
 
 #include "f123.h"
