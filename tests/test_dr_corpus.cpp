@@ -109,7 +109,18 @@ TEST_P(CorpusFile, ReadToItsEndOrTheNamedFailure)
     const std::string rel = GetParam();
     Outcome o = browse((fsys::path(VANTARO_TESTDATA) / rel).string());
     if (o.end == "open") GTEST_SKIP() << "the open's leader probe refuses the file";
-    if (o.end == "DDR") GTEST_SKIP() << "its descriptive record does not load";
+    if (o.end == "DDR") {
+        // In this corpus that is always a leader whose field control length
+        // is not 06 (S-57, S-101 and some ADRG files use 09).
+        std::string head(12, ' ');
+        if (FILE *in = std::fopen((fsys::path(VANTARO_TESTDATA) / rel).string().c_str(), "rb")) {
+            size_t got = std::fread(&head[0], 1, head.size(), in);
+            head.resize(got);
+            std::fclose(in);
+        }
+        GTEST_SKIP() << "its descriptive record does not load (DDR leader field control length \""
+                     << (head.size() >= 12 ? head.substr(10, 2) : "?") << "\")";
+    }
     auto it = expected_failures().find(rel);
     const std::string want = it != expected_failures().end() ? it->second : "EOF";
     EXPECT_EQ(o.end, want) << rel << ": " << o.records << " records, " << o.subfields << " subfields";
