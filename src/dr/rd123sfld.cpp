@@ -28,6 +28,9 @@ int has_label_sets(const dd *desc) { return desc->labels != nullptr && desc->lab
 int start_values(fm *f, dd *desc)
 {
     f->sf_state_dr = SDR_VALUES;
+    // A list left by a caller that moved the reader by other means would
+    // otherwise be lost when the new one is hung from lp_hd.
+    free123lab();
     if (has_label_sets(desc) && !setup123lb()) return 0;
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
