@@ -181,7 +181,7 @@ fi
 
 echo "VANTARO benchmark  $(date -u '+%Y-%m-%d %H:%M UTC')  build: $BUILD_TYPE  repeats: best of $REPEAT"
 echo "vantaro: $VANTARO"
-echo "host: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+echo "host: $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "scratch: $SCRATCH"
 echo
 
@@ -272,11 +272,17 @@ if [[ $PROFILE == 1 ]]; then
         gen prof-line --size 5M --mix line
         gen prof-field --records 1 --mix raster --values 100000
         for p in prof-line prof-field; do
-            ( cd "$SCRATCH" && valgrind --tool=callgrind --callgrind-out-file="$p.cg" "$VANTARO" "$p.ddf" >/dev/null 2>&1 )
-            echo "callgrind, $p: top functions by instructions (inclusive of nothing: self cost)"
-            callgrind_annotate "$SCRATCH/$p.cg" 2>/dev/null | sed -n '/^Ir/,$p' | head -n 30
+            ( cd "$SCRATCH" && valgrind --tool=callgrind --callgrind-out-file="$p.cg" "$VANTARO" "$p.ddf" >/dev/null 2>&1 ) || true
+            # head ends the pipe early; that is no failure.
+            echo "callgrind, $p: the 25 functions of highest self cost (instructions)"
+            { callgrind_annotate "$SCRATCH/$p.cg" 2>/dev/null || true; } | sed -n '/file:function/,$p' | sed -n '3,27p' |
+                sed 's|\[/[^]]*/\([^/]*\)\]$|[\1]|' || true
+            echo "callgrind, $p: the 25 functions of highest inclusive cost"
+            { callgrind_annotate --inclusive=yes "$SCRATCH/$p.cg" 2>/dev/null || true; } | sed -n '/file:function/,$p' |
+                grep -v 'below main\|ld-linux\|libc-start\|libc_start' | sed -n '3,27p' | sed 's|\[/[^]]*/\([^/]*\)\]$|[\1]|' || true
             echo
         done
+        echo "callgrind files: $SCRATCH/prof-line.cg, $SCRATCH/prof-field.cg (kept with -k)"
     fi
 fi
 
