@@ -1,4 +1,5 @@
-// Finishes a file and closes it: writes out a pending record, trims a file
+// Finishes a file and closes it: writes out a pending record (one that
+// cannot be written is dropped and the close reports 0), trims a file
 // opened for writing, erases every description, closes the stream and
 // releases the management record (and the list head with the last file).
 #include "f123.h"
@@ -10,7 +11,24 @@ int end123file(FILE **fp)
     if (!get123level(*fp)) return 0;
     fm *rec = cur_fm;
 
-    if (!end123rec(*fp)) return 0;
+    // A pending record that cannot be written (one under leader reuse that
+    // leaves entries of the reused directory unfilled, a refused write, no
+    // memory) would otherwise keep the file open for good, since every later
+    // close would try it again. It is dropped instead: the file is cut back
+    // to where the record began, the close goes on, and the result is 0.
+    int lost = 0;
+    long rec_start = rec->open_mode == 'w' ? std::ftell(*fp) : -1;
+    if (!end123rec(*fp)) {
+        cur_fm = rec;
+        if (rec->open_mode != 'w' || rec_start < 0 || std::fseek(*fp, rec_start, SEEK_SET) != 0) return 0;
+        for (dr *d = rec->dr_hd; d != nullptr; d = d->next) {
+            d->num_dim = 0;
+            d->dim_lptr = del123dim(d->dim_lptr);
+            d->values = del123drvals(d->values);
+        }
+        if (!end123rec(*fp)) return 0;
+        lost = 1;
+    }
     cur_fm = rec;
 
     if (rec->open_mode == 'w') {
@@ -99,5 +117,5 @@ int end123file(FILE **fp)
         mem123put(fm_hd);
         fm_hd = nullptr;
     }
-    return closed;
+    return closed && !lost;
 }
