@@ -12,7 +12,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantaro-memcheck-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 files="$root/samples/TR01LE01.DDF"
-for f in "$root"/tests/regress/*; do [ -f "$f" ] && files="$files $f"; done
+for f in "$root"/tests/regress/*; do
+  case $f in *.md) continue ;; esac
+  [ -f "$f" ] && files="$files $f"
+done
 testdata=$root/../shared/testdata
 if [ -d "$testdata" ]; then
   for d in "$testdata"/*/; do

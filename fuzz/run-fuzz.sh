@@ -61,12 +61,18 @@ for p in $pids; do
 done
 
 # The regression corpus, through every target.
-if ls "$root"/tests/regress/* >/dev/null 2>&1; then
+regress=""
+for f in "$root"/tests/regress/*; do
+  case $f in *.md) continue ;; esac
+  [ -f "$f" ] && regress="$regress $f"
+done
+if [ -n "$regress" ]; then
   for t in $targets; do
     bin=$build/fuzz/fuzz_$t
     [ -x "$bin" ] || continue
-    if "$bin" -runs=1 "$root"/tests/regress/* >"$work/replay-$t" 2>&1; then
-      echo "fuzz_$t: regression corpus replayed ($(ls "$root"/tests/regress | wc -l) files)"
+    # shellcheck disable=SC2086
+    if "$bin" -runs=1 $regress >"$work/replay-$t" 2>&1; then
+      echo "fuzz_$t: regression corpus replayed ($(echo $regress | wc -w) files)"
     else
       echo "fuzz_$t: regression corpus FAILED"
       tail -40 "$work/replay-$t"
