@@ -28,6 +28,13 @@ enum { SF_NONE = 0, SF_HELD = 1, SF_FAILED = 2 };
 // null when text is null. 0 when no memory.
 int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n);
 
+// Builds the value rows of the current record field from n bytes of
+// unformatted text: the values are the runs between unit and field
+// terminators (empty runs are not represented), prim_dms to a row (1 or less:
+// a row per value). NUL bytes are data here, so a value after one is not
+// lost. 0 when no memory.
+int dv123rows(const char *text, long n, long prim_dms);
+
 // Kinds of a value cut by fv123cut, for the end-of-field tests.
 enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 

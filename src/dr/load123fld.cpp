@@ -1,6 +1,7 @@
 // Decomposes one field of the current data record into its value list (and
 // any dimension list), by the method that its description's labels, formats
 // and data structure code call for; moves the cursor behind the field.
+#include <climits>
 #include <cstring>
 
 #include "dr123.h"
@@ -47,28 +48,9 @@ int whole(dr *d, char **in_str, char *end)
 int split(dr *d, char **in_str, char *end)
 {
     if (!field_bytes(d, *in_str, end)) return 0;
-    char *copy = mem123dupn(*in_str, static_cast<size_t>(d->fd_len));
-    if (copy == nullptr) return 0;
+    const char *text = *in_str;
     *in_str += d->fd_len;
-    dv *head;
-    if (!new_head(d, &head)) {
-        mem123put(copy);
-        return 0;
-    }
-    dv *row = nullptr, *tail = nullptr;
-    char *cur = copy;
-    long len = 0;
-    int ok = 1;
-    for (char *tok = str123tok(&cur, DEL_STR, &len); tok != nullptr; tok = str123tok(&cur, DEL_STR, &len)) {
-        if (!dv123add(head, &row, &tail, 0, tok, static_cast<long>(std::strlen(tok)))) {
-            ok = 0;
-            break;
-        }
-    }
-    cur_fm->cur_dv = tail;
-    cur_fm->row_dvh = row;
-    mem123put(copy);
-    return ok;
+    return dv123rows(text, d->fd_len, LONG_MAX);
 }
 
 // Dimensions of an array: fixed by the description, or read from the data.
@@ -92,8 +74,13 @@ int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended)
 {
     if (d->fd_len > GLB_STR_SIZE) return 0;
     glb_str[0] = '\0';
-    if (!field_ended && !g123dstr(in_str, end, glb_str, GLB_STR_SIZE, FT)) return 0;
-    return ret123dv(glb_str, pdm);
+    long n = 0;
+    if (!field_ended) {
+        char *before = *in_str;
+        if (!g123dstr(in_str, end, glb_str, GLB_STR_SIZE, FT)) return 0;
+        n = static_cast<long>(*in_str - before) - 1; // the terminator is not kept
+    }
+    return dv123rows(glb_str, n, pdm);
 }
 
 int formatted_vector(dr *d, const dd *desc, char **in_str, char *end, int comprssd)
