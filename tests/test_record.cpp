@@ -207,6 +207,12 @@ TEST(RecordLoader, WriteModeRecordWithoutValuesWritesNothing)
     ASSERT_TRUE(beg123file(path.c_str(), 'w', &lvl, ice, ccs, &fp));
     ASSERT_TRUE(beg123rec(fp));
     EXPECT_TRUE(end123rec(fp)); // no values: the writer is not called
+    // A file being written has no records for the subfield reader.
+    char tag[F123_TAGSZ], lead, buf[8];
+    long len = 0;
+    int status = 9;
+    EXPECT_FALSE(rd123sfld(fp, tag, &lead, buf, sizeof buf, &len, &status));
+    EXPECT_EQ(status, STAT_FAIL);
     EXPECT_TRUE(end123file(&fp));
     EXPECT_EQ(ddfb::read_file(path), "");
 }

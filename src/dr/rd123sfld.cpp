@@ -62,6 +62,12 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
         return 0;
     }
     f->sf_fmt = SF_NONE;
+    // A file being written holds no records to read: loading one would
+    // write out the pending record first.
+    if (f->open_mode != 'r') {
+        *status = STAT_FAIL;
+        return 0;
+    }
     if (f->dd_hd == nullptr) return fail(f);
 
     long state = f->sf_state_dr;
