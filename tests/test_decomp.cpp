@@ -18,7 +18,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 struct Case {
     const char *name;
-    drfx::DescSpec desc;
+    drfx::FieldDesc desc;
     std::string area;
     long fd_len; // -1: the whole area
     bool ok;
@@ -91,8 +91,8 @@ const std::vector<Case> &cases()
 TEST(Decomposition, MethodsAndEndOfFieldTests)
 {
     for (const Case &c : cases()) {
-        drfx::DescSpec spec = c.desc;
-        drfx::Decomp d = drfx::decompose(spec, c.area, c.fd_len);
+        drfx::FieldDesc fdesc = c.desc;
+        drfx::Decomp d = drfx::decompose(fdesc, c.area, c.fd_len);
         EXPECT_EQ(d.ok, c.ok) << c.name;
         if (c.ok && d.ok) {
             EXPECT_EQ(d.consumed, c.consumed) << c.name;
@@ -163,7 +163,7 @@ TEST(Decomposition, BitStrings)
 // leaks (the sanitizer build checks the leaks).
 TEST(Decomposition, AllocationFailures)
 {
-    const drfx::DescSpec specs[] = {
+    const drfx::FieldDesc descs_in[] = {
         {"ROWS", "1600", "X!Y", "(A,I(1))", {}},
         {"ARRY", "2000", "", "", {}},
         {"VALS", "0000", "", "", {}},
@@ -176,11 +176,11 @@ TEST(Decomposition, AllocationFailures)
     for (int k = 0; k < 3; ++k) {
         for (long n = 1; n < 40; ++n) {
             drfx::ScratchFm s;
-            dd *head = drfx::make_dd_list({specs[k]});
+            dd *head = drfx::make_dd_list({descs_in[k]});
             s.rec.dd_hd = head;
             s.rec.cur_dd = head->next;
             dr field{};
-            std::strcpy(field.tag, specs[k].tag.c_str());
+            std::strcpy(field.tag, descs_in[k].tag.c_str());
             field.fd_len = static_cast<long>(areas[k].size());
             s.rec.cur_dr = &field;
             std::string buf = areas[k];

@@ -17,7 +17,7 @@ using ddfb::fld;
 const std::string F = "\x1e";
 const std::string U = "\x1f";
 
-const std::vector<drfx::DescSpec> kDescs = {
+const std::vector<drfx::FieldDesc> kDescs = {
     {"0001", "0100", "", "", {}},
     {"T1AA", "1600", "", "(A)", {}},
     {"T2BB", "1600", "", "(A)", {}},

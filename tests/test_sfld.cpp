@@ -18,7 +18,7 @@ const std::string F = "\x1e";
 const std::string U = "\x1f";
 
 // Descriptions shared by the cases: the record identifier and a few fields.
-const std::vector<drfx::DescSpec> kDescs = {
+const std::vector<drfx::FieldDesc> kDescs = {
     {"0001", "0100", "", "", {}},
     {"ONEV", "1600", "X", "(A)", {}},
     {"ATTR", "1600", "P!Q!R", "(A,A,A)", {}},
@@ -147,7 +147,7 @@ TEST(SubfieldReader, ValuesLabelsAndFormats)
 
 TEST(SubfieldReader, CartesianLabelsAndFormatTexts)
 {
-    std::vector<drfx::DescSpec> descs = {
+    std::vector<drfx::FieldDesc> descs = {
         {"0001", "0100", "", "", {}},
         {"GRID", "2600", "p1!p2*q1!q2", "(I(2),R(,),B(12),B)", {}},
         {"HOLE", "2600", "!b*q", "(A)", {}},

@@ -205,7 +205,7 @@ inline std::string put_file(const std::string &name, const std::string &bytes)
 // A field description given readably: tag, field controls, label text
 // ("" for none), format text ("" for none) and, for an array whose shape the
 // description fixes, its extents.
-struct DescSpec {
+struct FieldDesc {
     std::string tag;
     std::string cntrl;
     std::string labels;
@@ -213,7 +213,7 @@ struct DescSpec {
     std::vector<long> dims;
 };
 
-inline dd *make_dd(const DescSpec &s)
+inline dd *make_dd(const FieldDesc &s)
 {
     dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
     std::strncpy(d->tag, s.tag.c_str(), F123_TAGSZ - 1);
@@ -248,11 +248,11 @@ inline void free_dd_list(dd *head)
 }
 
 // A description list (head entry first) for the given fields.
-inline dd *make_dd_list(const std::vector<DescSpec> &specs)
+inline dd *make_dd_list(const std::vector<FieldDesc> &descs_in)
 {
     dd *head = static_cast<dd *>(mem123get(sizeof(dd)));
     dd *t = head;
-    for (const DescSpec &s : specs) {
+    for (const FieldDesc &s : descs_in) {
         t->next = make_dd(s);
         t = t->next;
     }
@@ -271,15 +271,15 @@ struct Decomp {
 };
 
 // raw: how many bytes of the first value to keep in first_raw (bit strings).
-inline Decomp decompose(const DescSpec &spec, const std::string &area, long fd_len = -1, long raw = 0)
+inline Decomp decompose(const FieldDesc &fdesc, const std::string &area, long fd_len = -1, long raw = 0)
 {
     Decomp out;
     ScratchFm s;
-    dd *head = make_dd_list({spec});
+    dd *head = make_dd_list({fdesc});
     s.rec.dd_hd = head;
     s.rec.cur_dd = head->next;
     dr field{};
-    std::strncpy(field.tag, spec.tag.c_str(), F123_TAGSZ - 1);
+    std::strncpy(field.tag, fdesc.tag.c_str(), F123_TAGSZ - 1);
     field.fd_len = fd_len >= 0 ? fd_len : static_cast<long>(area.size());
     s.rec.cur_dr = &field;
     std::vector<char> buf(area.begin(), area.end());
@@ -316,7 +316,7 @@ struct HandFile {
     FILE *fp = nullptr;
     fm *rec = nullptr;
     std::string path;
-    HandFile(const std::string &name, const std::string &records, const std::vector<DescSpec> &specs,
+    HandFile(const std::string &name, const std::string &records, const std::vector<FieldDesc> &descs_in,
              char level = '2')
     {
         std::string probe = std::string("00024") + level + "L   0600024   4404";
@@ -329,7 +329,7 @@ struct HandFile {
         rec->dl_hd = static_cast<dl *>(mem123get(sizeof(dl)));
         rec->dl_hd->ilevel = level - '0';
         rec->dl_hd->s_tag = 4;
-        rec->dd_hd = make_dd_list(specs);
+        rec->dd_hd = make_dd_list(descs_in);
         std::fseek(fp, 24, SEEK_SET);
     }
     // Closes the file; the descriptions built here are released here.
