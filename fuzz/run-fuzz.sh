@@ -14,11 +14,13 @@ targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write"}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
-command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1 || {
-  echo "run-fuzz: clang and clang++ are needed (Debian: clang-14 libclang-rt-14-dev)" >&2
+cc=$(command -v clang || command -v clang-14 || true)
+cxx=$(command -v clang++ || command -v clang++-14 || true)
+if [ -z "$cc" ] || [ -z "$cxx" ]; then
+  echo "run-fuzz: clang is needed (Debian: clang-14 libclang-rt-14-dev)" >&2
   exit 2
-}
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTARO_FUZZ=ON -DVANTARO_TESTS=OFF \
+fi
+CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -DVANTARO_FUZZ=ON -DVANTARO_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzz_all -j "$jobs" >/dev/null
 
