@@ -320,6 +320,7 @@ bool round_trip(const std::string &in, const std::string &what, bool allow_field
     int st_a = 0, st_b = 0;
     std::string rep_a = report_of(in, &st_a), rep_b = report_of(c.out_path, &st_b);
     EXPECT_EQ(st_a, st_b) << what;
+    EXPECT_FALSE(rep_a.empty()) << what << ": vantaro wrote no report";
     EXPECT_EQ(rep_a, rep_b) << what;
     expect_same_bytes(ddfb::read_file(in), ddfb::read_file(c.out_path), what, allow_field_changes);
     return true;
