@@ -230,6 +230,41 @@ TEST(SubfieldReader, CheckAfterAWholeFieldRead)
     EXPECT_EQ(s.descr, "P");
 }
 
+// With the descriptive record read by the loader; a read before it fails
+// without spoiling the file.
+TEST(SubfieldReader, ReadBeforeTheDescriptiveRecordFailsHarmlessly)
+{
+    std::vector<ddfb::Field> ddr{{"0000", "0000;&FILE" + F}, ddfb::ddr_0001(),
+                                 {"ATTR", ddfb::desc("1600;&", "ATTRIBUTES", "P!Q", "(A(2),I(3))")}};
+    std::string bytes = record(ddfb::ddr_leader('2'), ddr) + rec(1, {f("ATTR", "ab123" + F)});
+    std::string path = drfx::put_file("ddr.ddf", bytes);
+    FILE *fp = nullptr;
+    long lvl = 0;
+    char ice[2], ccs[4];
+    ASSERT_TRUE(beg123file(path.c_str(), 'r', &lvl, ice, ccs, &fp));
+    drfx::Sub early = drfx::read_sub(fp);
+    EXPECT_EQ(early.result, 0);
+    EXPECT_EQ(early.status, STAT_FAIL);
+    long len = 0;
+    int status = 0;
+    ASSERT_TRUE(get123ddlen(fp, &len));
+    std::vector<char> text(static_cast<size_t>(len) + 1);
+    ASSERT_TRUE(rd123ddrec(fp, text.data(), static_cast<long>(text.size()), &status));
+    drfx::Sub s0 = drfx::read_sub(fp);
+    drfx::Sub s1 = drfx::read_sub(fp);
+    drfx::Sub s2 = drfx::read_sub(fp);
+    EXPECT_EQ(s0.status, STAT_BEG_REC);
+    EXPECT_EQ(s1.bytes, "ab");
+    EXPECT_EQ(s1.descr, "P");
+    EXPECT_EQ(s1.frmt, "A(2)");
+    EXPECT_EQ(s1.status, STAT_BEG_FLD);
+    EXPECT_EQ(s2.bytes, "123");
+    EXPECT_EQ(s2.descr, "Q");
+    EXPECT_EQ(s2.frmt, "I(3)");
+    EXPECT_EQ(s2.status, STAT_EOF);
+    EXPECT_TRUE(end123file(&fp));
+}
+
 TEST(SubfieldReader, UnknownStreamAndMissingDescription)
 {
     char tag[F123_TAGSZ], lead, buf[8];

@@ -68,7 +68,12 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
         *status = STAT_FAIL;
         return 0;
     }
-    if (f->dd_hd == nullptr) return fail(f);
+    // Without a descriptive record nothing is read, so nothing is spoilt:
+    // the call may be made again once the DDR has been read.
+    if (f->dd_hd == nullptr || f->dl_hd == nullptr) {
+        *status = STAT_FAIL;
+        return 0;
+    }
 
     long state = f->sf_state_dr;
     // A record loaded by another caller leaves the reader at its head entry:
