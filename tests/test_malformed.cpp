@@ -72,6 +72,48 @@ TEST(Malformed, EveryBrokenFileEndsCleanly)
     EXPECT_GE(distinct.size(), 3000u);
 }
 
+// Fields beyond the size of the library's work areas (128000 bytes), whole
+// and cut short: each read must end complete or with a clean failure.
+TEST(Malformed, FieldsLargerThanTheWorkArea)
+{
+    using namespace ddfb;
+    const std::string F(1, ddfb::FT), U(1, ddfb::UT);
+    std::string text(130000, 't');
+    std::string digits(120000, '7');
+    // a record longer than 99999 bytes states its length as 0
+    ddfb::Leader big = dr_leader();
+    big.rec_len = "00000";
+    std::vector<std::pair<std::string, std::string>> files;
+    // labelled text without formats, one value longer than the work area
+    files.push_back({"text", record(ddr_leader('2'), {ddr_0001(), {"TEXT", desc("1600;&", "TEXT", "BODY", "")}}) +
+                                 record(big, {dr_0001(1), {"TEXT", text + F}})});
+    // one formatted value longer than the work area
+    files.push_back({"wide", record(ddr_leader('2'), {ddr_0001(), {"WIDE", desc("1600;&", "WIDE", "BODY", "(A)")}}) +
+                                 record(big, {dr_0001(1), {"WIDE", text + F}})});
+    // an array of 300 by 400 one-digit values
+    files.push_back({"array", record(ddr_leader('2'), {ddr_0001(), {"GRID", desc("2600;&", "GRID", "2,300,400", "(I(1))")}}) +
+                                  record(big, {dr_0001(1), {"GRID", digits + F}})});
+    // the same array with its dimensions in the data
+    files.push_back({"dims", record(ddr_leader('2'), {ddr_0001(), {"GRID", desc("2600;&", "GRID", "", "(I(1))")}}) +
+                                 record(big, {dr_0001(1), {"GRID", "2" + U + "300" + U + "400" + U + digits + F}})});
+    std::string dir = ddfb::scratch_dir("malbig");
+    for (const auto &f : files) {
+        const std::string &b = f.second;
+        for (size_t cut : {b.size(), b.size() - 1, b.size() / 2, (size_t)200}) {
+            std::string path = dir + "/" + f.first + ".ddf";
+            ddfb::write_file(path, b.substr(0, cut));
+            drive::Run a = drive::browse_subfields(path.c_str());
+            EXPECT_EQ(a.fault, "") << f.first << " cut at " << cut;
+            drive::Run c = drive::browse_fields(path.c_str());
+            EXPECT_EQ(c.fault, "") << f.first << " cut at " << cut;
+            if (cut == b.size())
+                std::printf("[ malformed ] %s: %s after %ld subfields, %s after %ld fields\n", f.first.c_str(),
+                            a.complete ? "complete" : ("stopped at " + a.stage).c_str(), a.items,
+                            c.complete ? "complete" : ("stopped at " + c.stage).c_str(), c.items);
+        }
+    }
+}
+
 std::string shell_quote(const std::string &s)
 {
     std::string o = "'";
