@@ -83,6 +83,21 @@ TEST(RecordLoader, LeaderAndDirectoryChecks)
     }
 }
 
+// A record that claims a field area far beyond the file is refused before
+// the area is allocated, and the reader sees the end of the file as it would
+// after a short read.
+TEST(RecordLoader, AreaBeyondTheFile)
+{
+    ddfb::Leader l = ddfb::dr_leader('D');
+    l.rec_len = "00000";
+    l.len_size = 9;
+    l.pos_size = 1;
+    std::string r = ddfb::record(l, {ddfb::dr_0001(1)});
+    r.replace(r.find("0001") + 4, 9, "900000000");
+    drfx::HandFile h("huge.ddf", r, kDescs, '2');
+    EXPECT_EQ(drfx::read_all(h.fp), "0/4");
+}
+
 TEST(RecordLoader, RecordLengthZeroIsComputedFromTheDirectory)
 {
     // Last entry: length 4, position 2, base address 24 + 2 * 10 + 1 = 45.

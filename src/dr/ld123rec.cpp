@@ -99,8 +99,11 @@ int area_fits(FILE *fp, long fld_len)
     long here = std::ftell(fp);
     if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
     long end = std::ftell(fp);
-    if (std::fseek(fp, here, SEEK_SET) != 0) return 0;
-    return end >= 0 && end - here >= fld_len;
+    if (end >= 0 && end - here >= fld_len) return std::fseek(fp, here, SEEK_SET) == 0;
+    // The read would have met the end of the file: leave the stream as that
+    // read would have, so that the reader tells the end of the file.
+    (void)std::getc(fp);
+    return 0;
 }
 
 } // namespace
