@@ -228,6 +228,15 @@ TEST(SubfieldReader, CheckAfterAWholeFieldRead)
     EXPECT_EQ(s.tag, "ATTR");
     EXPECT_EQ(s.bytes, "d");
     EXPECT_EQ(s.descr, "P");
+
+    // Also into a field without labels, where no label list could tell.
+    drfx::HandFile g("whole2.ddf", rec(1, {f("ONEV", fld({"x"})), f("RAWT", fld({"z"}))}), kDescs, '2');
+    drfx::read_sub(g.fp);
+    EXPECT_EQ(drfx::read_sub(g.fp).descr, "X");
+    ASSERT_TRUE(rd123fld(g.fp, tag, &lead, buf, sizeof buf, &len, &status));
+    EXPECT_STREQ(tag, "RAWT");
+    EXPECT_FALSE(chk123sfld(g.fp, tag, descr, sizeof descr, frmt, sizeof frmt));
+    EXPECT_FALSE(get123sfld(g.fp, buf, sizeof buf, &again));
 }
 
 // With the descriptive record read by the loader; a read before it fails
