@@ -17,6 +17,7 @@ void *mem123get(size_t n);                     /* zeroed block, or null */
 void mem123put(void *p);                       /* release; null is allowed */
 char *mem123dup(const char *s);                /* copy of a text, or null */
 char *mem123dupn(const char *s, size_t n);     /* n bytes and a NUL, or null */
+void mem123trim(void);                         /* return kept free blocks to the heap */
 
 /* Allocation-failure hook for tests: when mem123_fail_at is above 0 it is
  * counted down by every allocation, and the allocation that brings it to 0

@@ -94,54 +94,7 @@ inline void out_bytes(const char *p, size_t n)
 
 inline void out_str(const char *s) { out_bytes(s, std::strlen(s)); }
 
-// Text left-aligned in a field of at least `width` characters ("%-Ns").
-inline void out_left(const char *s, size_t width)
-{
-    size_t n = std::strlen(s);
-    out_bytes(s, n);
-    while (n < width) {
-        out_bytes(" ", 1);
-        ++n;
-    }
-}
-
-// A number right-aligned in a field of at least `width` characters ("%Nld").
-inline void out_num(long v, size_t width)
-{
-    char tmp[24];
-    char *e = tmp + sizeof tmp;
-    char *p = e;
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) *--p = '-';
-    size_t n = static_cast<size_t>(e - p);
-    while (n < width) {
-        out_bytes(" ", 1);
-        ++n;
-    }
-    out_bytes(p, static_cast<size_t>(e - p));
-}
-
 const char HEX[] = "0123456789abcdef";
-
-// Bytes as two lowercase hexadecimal digits each, unsigned (0x80 gives 80).
-void out_hex(const unsigned char *p, long n)
-{
-    char tmp[512];
-    long i = 0;
-    while (i < n) {
-        size_t k = 0;
-        while (i < n && k + 2 <= sizeof tmp) {
-            tmp[k++] = HEX[p[i] >> 4];
-            tmp[k++] = HEX[p[i] & 15];
-            ++i;
-        }
-        out_bytes(tmp, k);
-    }
-}
 
 // A buffer that grows to what the library reports it needs.
 struct Buf {
@@ -166,6 +119,137 @@ void both(int interactive, const char *s, size_t n)
 {
     if (interactive) std::fwrite(s, 1, n, stdout);
     out_bytes(s, n);
+}
+
+// Decimal digits of v, with a '-' for negatives, written backwards from e;
+// returns the start.
+inline char *num_text(long v, char *e)
+{
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        *--e = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--e = '-';
+    return e;
+}
+
+// Appends s left-aligned in at least `width` characters ("%-Ns") at p.
+inline char *put_left(char *p, const char *s, size_t n, size_t width)
+{
+    std::memcpy(p, s, n);
+    p += n;
+    if (n < width) {
+        std::memset(p, ' ', width - n);
+        p += width - n;
+    }
+    return p;
+}
+
+// Appends v right-aligned in at least `width` characters ("%Nld") at p.
+inline char *put_num(char *p, long v, size_t width)
+{
+    char tmp[24];
+    char *e = tmp + sizeof tmp;
+    char *b = num_text(v, e);
+    size_t n = static_cast<size_t>(e - b);
+    if (n < width) {
+        std::memset(p, ' ', width - n);
+        p += width - n;
+    }
+    std::memcpy(p, b, n);
+    return p + n;
+}
+
+// Appends n bytes as two lowercase hexadecimal digits each at p.
+inline char *put_hex(char *p, const unsigned char *b, long n)
+{
+    for (long i = 0; i < n; ++i) {
+        *p++ = HEX[b[i] >> 4];
+        *p++ = HEX[b[i] & 15];
+    }
+    return p;
+}
+
+// One report line: "\n%-5s %-8s %-6s %6ld %s", or for a format containing
+// 'B' the bytes in hex, and for 4 bytes also their signed value. The line is
+// composed in place in the output buffer; only a line larger than the whole
+// buffer goes out piece by piece.
+void write_line(const char *tag, const char *descr, const char *frmts, const char *val, long len, int reverse,
+                int interactive)
+{
+    const size_t tl = std::strlen(tag), dl = std::strlen(descr), fl = std::strlen(frmts);
+    const bool binary = std::strchr(frmts, 'B') != nullptr;
+    const size_t vl = binary ? 0 : std::strlen(val);
+    const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
+    size_t need = 4 + (tl > 5 ? tl : 5) + (dl > 8 ? dl : 8) + (fl > 6 ? fl : 6) + 24 +
+                  (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
+    if (need > OUT_CAP - out_len) out_flush(out_fp);
+    if (need <= OUT_CAP - out_len) {
+        char *start = out_buf + out_len;
+        char *p = start;
+        *p++ = '\n';
+        p = put_left(p, tag, tl, 5);
+        *p++ = ' ';
+        p = put_left(p, descr, dl, 8);
+        *p++ = ' ';
+        p = put_left(p, frmts, fl, 6);
+        *p++ = ' ';
+        p = put_num(p, len, 6);
+        if (binary) {
+            std::memcpy(p, " Binary: ", 9);
+            p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(val), len);
+            std::memcpy(p, " (hex)", 6);
+            p += 6;
+            if (len == 4) {
+                long li = 0;
+                s123tol(val, &li, reverse);
+                *p++ = ' ';
+                p = put_num(p, li, 12);
+                std::memcpy(p, " (decimal)", 10);
+                p += 10;
+            }
+        } else {
+            *p++ = ' ';
+            std::memcpy(p, val, vl);
+            p += vl;
+        }
+        out_len += static_cast<size_t>(p - start);
+        if (interactive) std::fwrite(start, 1, static_cast<size_t>(p - start), stdout);
+        return;
+    }
+    // A line larger than the buffer: the same texts, piece by piece.
+    char tmp[64];
+    both(interactive, "\n", 1);
+    both(interactive, tag, tl);
+    for (size_t i = tl; i < 5; ++i) both(interactive, " ", 1);
+    both(interactive, " ", 1);
+    both(interactive, descr, dl);
+    for (size_t i = dl; i < 8; ++i) both(interactive, " ", 1);
+    both(interactive, " ", 1);
+    both(interactive, frmts, fl);
+    for (size_t i = fl; i < 6; ++i) both(interactive, " ", 1);
+    both(interactive, " ", 1);
+    both(interactive, tmp, static_cast<size_t>(put_num(tmp, len, 6) - tmp));
+    if (binary) {
+        both(interactive, " Binary: ", 9);
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(val);
+        for (long i = 0; i < len; i += 16) {
+            long k = len - i < 16 ? len - i : 16;
+            both(interactive, tmp, static_cast<size_t>(put_hex(tmp, b + i, k) - tmp));
+        }
+        both(interactive, " (hex)", 6);
+        if (len == 4) {
+            long li = 0;
+            s123tol(val, &li, reverse);
+            both(interactive, " ", 1);
+            both(interactive, tmp, static_cast<size_t>(put_num(tmp, li, 12) - tmp));
+            both(interactive, " (decimal)", 10);
+        }
+    } else {
+        both(interactive, " ", 1);
+        both(interactive, val, vl);
+    }
 }
 
 // Reads one console line; only its first character counts. End of input
@@ -220,34 +304,7 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
-        size_t line_start = out_len; // where this line begins in the buffer
-        out_bytes("\n", 1);
-        out_left(tag, 5);
-        out_bytes(" ", 1);
-        out_left(descr.p, 8);
-        out_bytes(" ", 1);
-        out_left(frmts, 6);
-        out_bytes(" ", 1);
-        out_num(str_len, 6);
-        if (std::strchr(frmts, 'B') != nullptr) {
-            out_bytes(" Binary: ", 9);
-            out_hex(reinterpret_cast<const unsigned char *>(str.p), str_len);
-            out_bytes(" (hex)", 6);
-            if (str_len == 4) {
-                long li = 0;
-                s123tol(str.p, &li, reverse);
-                out_bytes(" ", 1);
-                out_num(li, 12);
-                out_bytes(" (decimal)", 10);
-            }
-        } else {
-            out_bytes(" ", 1);
-            out_str(str.p);
-        }
-        // In interactive mode the console gets a copy of the line. A line
-        // longer than the buffer went out to the report directly and is
-        // not repeated on the console.
-        if (interactive && out_len >= line_start) std::fwrite(out_buf + line_start, 1, out_len - line_start, stdout);
+        write_line(tag, descr.p, frmts, str.p, str_len, reverse, interactive);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);

@@ -116,6 +116,7 @@ int end123file(FILE **fp)
         mem123put(fm_hd->f_name);
         mem123put(fm_hd);
         fm_hd = nullptr;
+        mem123trim(); // nothing is open: the kept free blocks go back too
     }
     return closed && !lost;
 }

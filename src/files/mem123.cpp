@@ -1,5 +1,8 @@
 // The library's allocation point: zeroed blocks, with a countdown that lets
-// tests fail any chosen allocation.
+// tests fail any chosen allocation. Small blocks are kept on free lists and
+// reused: a data record's value lists are made of many small blocks that
+// live exactly as long as the record, so each record reuses the blocks of
+// the one before instead of going through the heap for every value.
 #include "mem123.h"
 
 #include <cstdlib>
@@ -9,7 +12,36 @@ long mem123_fail_at = 0;
 int mem123_fail_sticky = 0;
 long mem123_count = 0;
 
-static bool mem123_should_fail()
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM123_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define MEM123_POOL 0
+#endif
+#endif
+#ifndef MEM123_POOL
+#define MEM123_POOL 1
+#endif
+
+namespace {
+
+// Every block carries a header with its size class (0: not pooled), so that
+// mem123put knows where the block goes back to.
+struct alignas(16) Head {
+    size_t cls;
+};
+struct Free {
+    Free *next;
+};
+
+const size_t GRAIN = 16;
+const size_t CLASSES = 8;                 // blocks of up to 128 bytes are pooled
+const size_t POOL_MAX = 8 * 1024 * 1024;  // bytes kept on the free lists at most
+
+Free *free_list[CLASSES + 1];
+size_t pooled_bytes = 0;
+
+bool should_fail()
 {
     ++mem123_count;
     if (mem123_fail_at > 0) {
@@ -21,13 +53,59 @@ static bool mem123_should_fail()
     return false;
 }
 
+} // namespace
+
 void *mem123get(size_t n)
 {
-    if (mem123_should_fail()) return nullptr;
-    return std::calloc(1, n ? n : 1);
+    if (should_fail()) return nullptr;
+    if (n == 0) n = 1;
+    if (n > (size_t)-1 - sizeof(Head) - GRAIN) return nullptr;
+    size_t cls = (n + GRAIN - 1) / GRAIN;
+    if (MEM123_POOL && cls <= CLASSES) {
+        Free *f = free_list[cls];
+        if (f != nullptr) {
+            free_list[cls] = f->next;
+            pooled_bytes -= cls * GRAIN;
+            std::memset(f, 0, cls * GRAIN);
+            return f;
+        }
+        Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + cls * GRAIN));
+        if (h == nullptr) return nullptr;
+        h->cls = cls;
+        return h + 1;
+    }
+    Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + n));
+    if (h == nullptr) return nullptr;
+    h->cls = 0;
+    return h + 1;
 }
 
-void mem123put(void *p) { std::free(p); }
+void mem123put(void *p)
+{
+    if (p == nullptr) return;
+    Head *h = static_cast<Head *>(p) - 1;
+    size_t cls = h->cls;
+    if (MEM123_POOL && cls != 0 && cls <= CLASSES && pooled_bytes + cls * GRAIN <= POOL_MAX) {
+        Free *f = static_cast<Free *>(p);
+        f->next = free_list[cls];
+        free_list[cls] = f;
+        pooled_bytes += cls * GRAIN;
+        return;
+    }
+    std::free(h);
+}
+
+void mem123trim(void)
+{
+    for (size_t c = 0; c <= CLASSES; ++c) {
+        while (free_list[c] != nullptr) {
+            Free *f = free_list[c];
+            free_list[c] = f->next;
+            std::free(reinterpret_cast<Head *>(f) - 1);
+        }
+    }
+    pooled_bytes = 0;
+}
 
 char *mem123dupn(const char *s, size_t n)
 {
