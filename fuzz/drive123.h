@@ -73,9 +73,18 @@ inline void hex_into(std::string &out, const char *p, long n)
 
 // Closes the input as the browse driver does: through the library, or
 // directly when the library never took the stream into its list.
+inline long listed_files()
+{
+    long n = 0;
+    for (fm *m = fm_hd ? fm_hd->next : nullptr; m != nullptr; m = m->next) ++n;
+    return n;
+}
+
 inline void close_input(FILE **fp, Run &r)
 {
     if (*fp == nullptr) return;
+    bool listed = get123level(*fp) != 0;
+    long before = listed_files();
     int ok = end123file(fp);
     if (!ok && *fp != nullptr && !get123level(*fp)) {
         std::fclose(*fp);
@@ -90,9 +99,9 @@ inline void close_input(FILE **fp, Run &r)
         *fp = nullptr;
     }
     // The list head may outlive a failed open (it is reused by the next
-    // one); a management record may not.
-    if (fm_hd != nullptr && fm_hd->next != nullptr && r.fault.empty())
-        r.fault = "a management record is still listed after the close";
+    // one); the file's management record may not.
+    if (listed_files() != before - (listed ? 1 : 0) && r.fault.empty())
+        r.fault = "the management record is still listed after the close";
 }
 
 // Open and read the DDR; returns the open stream or null (with r filled).
@@ -151,30 +160,23 @@ inline FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *d
     return fp;
 }
 
-// The browse path: every subfield with its description, to the end of the
-// file or the first failure. first_size is the starting size of the value
-// buffer (small sizes exercise the fetch-again path). max_items bounds the
-// run; reaching it is reported as a fault (a file of this size cannot hold
-// that many subfields).
-inline Run browse_subfields(const char *path, bool keep_transcript = false, long first_size = 16,
-                            long max_items = 4000000, long first_ddr_size = 8)
-{
-    Run r;
-    long ddr_len = 0;
-    FILE *fp = open_and_ddr(path, r, first_ddr_size, &ddr_len);
-    if (fp == nullptr) return r;
-
-    Guarded val(first_size);
-    // a label text never exceeds the DDR's length
-    Guarded descr(ddr_len + 1 < (1L << 26) ? ddr_len + 1 : 256);
-    Guarded frmt(F123_FMTSZ);
-    char tag[F123_TAGSZ + 6];
-    for (;;) {
-        if (r.items >= max_items) {
-            if (r.fault.empty()) r.fault = "no end after " + std::to_string(max_items) + " subfields";
-            r.stage = "read";
-            break;
-        }
+// One reader of the browse path over an open file: each step reads the next
+// subfield and its description, checking every promise on the way.
+struct SubfieldCursor {
+    FILE *fp;
+    Run &r;
+    bool keep;
+    Guarded val, descr, frmt;
+    SubfieldCursor(FILE *f, Run &run, bool keep_transcript, long first_size, long ddr_len)
+        : fp(f), r(run), keep(keep_transcript), val(first_size),
+          // a label text never exceeds the DDR's length
+          descr(ddr_len + 1 < (1L << 26) ? ddr_len + 1 : 256), frmt(F123_FMTSZ)
+    {
+    }
+    // false when the run has ended (r.stage says how)
+    bool step()
+    {
+        char tag[F123_TAGSZ + 6];
         std::memset(tag, 0x5A, sizeof tag);
         char leadid = 0;
         long len = -1;
@@ -186,7 +188,7 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123sfld failed with status " + std::to_string(status);
             r.stage = "read";
-            break;
+            return false;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
             r.fault = "rd123sfld gave a tag without its NUL";
@@ -200,7 +202,7 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
             if (len > (1L << 26)) {
                 if (r.fault.empty()) r.fault = "rd123sfld reported an impossible length";
                 r.stage = "read";
-                break;
+                return false;
             }
             val.resize(len + 1);
             long again = -1;
@@ -208,7 +210,7 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
                 if (strict_refetch() && r.fault.empty())
                     r.fault = "get123sfld failed after rd123sfld reported a longer value";
                 r.stage = "read";
-                break;
+                return false;
             }
             if (again != len && r.fault.empty()) r.fault = "get123sfld length differs from rd123sfld";
             if (!val.intact() && r.fault.empty()) r.fault = "get123sfld wrote past its buffer";
@@ -218,11 +220,11 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
         if ((!descr.intact() || !frmt.intact()) && r.fault.empty()) r.fault = "chk123sfld wrote past its buffers";
         if (!cok) {
             r.stage = "check";
-            break;
+            return false;
         }
         if ((!descr.terminated_within() || !frmt.terminated_within()) && r.fault.empty())
             r.fault = "chk123sfld gave a text without its NUL";
-        if (keep_transcript) {
+        if (keep) {
             r.transcript += tag;
             r.transcript += '|';
             r.transcript += std::string(1, leadid ? leadid : '.');
@@ -241,10 +243,66 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
         if (status == STAT_EOF) {
             r.complete = true;
             r.stage = "end";
+            return false;
+        }
+        return true;
+    }
+};
+
+// The browse path: every subfield with its description, to the end of the
+// file or the first failure. first_size is the starting size of the value
+// buffer (small sizes exercise the fetch-again path). max_items bounds the
+// run; reaching it is reported as a fault (a file of this size cannot hold
+// that many subfields).
+inline Run browse_subfields(const char *path, bool keep_transcript = false, long first_size = 16,
+                            long max_items = 4000000, long first_ddr_size = 8)
+{
+    Run r;
+    long ddr_len = 0;
+    FILE *fp = open_and_ddr(path, r, first_ddr_size, &ddr_len);
+    if (fp == nullptr) return r;
+    SubfieldCursor c(fp, r, keep_transcript, first_size, ddr_len);
+    while (c.step()) {
+        if (r.items >= max_items) {
+            if (r.fault.empty()) r.fault = "no end after " + std::to_string(max_items) + " subfields";
+            r.stage = "read";
             break;
         }
     }
     close_input(&fp, r);
+    return r;
+}
+
+// The browse path on two handles of the same file at once, one subfield
+// from each in turn: every cursor lives in its file's management record, so
+// each must read exactly what a single reader reads.
+inline Run browse_interleaved(const char *path, long max_items = 4000000)
+{
+    Run ref = browse_subfields(path, true, 64, max_items, 0);
+    if (!ref.fault.empty()) return ref;
+    Run a, b;
+    long la = 0, lb = 0;
+    FILE *fa = open_and_ddr(path, a, 0, &la);
+    FILE *fb = fa ? open_and_ddr(path, b, 0, &lb) : nullptr;
+    if (fa != nullptr && fb != nullptr) {
+        SubfieldCursor ca(fa, a, true, 64, la), cb(fb, b, true, 7, lb);
+        bool ga = true, gb = true;
+        while ((ga || gb) && a.items < max_items && b.items < max_items) {
+            if (ga) ga = ca.step();
+            if (gb) gb = cb.step();
+        }
+    }
+    bool both = fa != nullptr && fb != nullptr;
+    if (fb != nullptr) close_input(&fb, b);
+    if (fa != nullptr) close_input(&fa, a);
+    Run r;
+    r.fault = !a.fault.empty() ? a.fault : b.fault;
+    if (r.fault.empty() && both && (a.transcript != ref.transcript || b.transcript != ref.transcript))
+        r.fault = "two readers of one file read differently from one reader";
+    if (r.fault.empty() && ref.ddr && !both)
+        r.fault = "a second open of the file failed where the first read its DDR";
+    r.complete = ref.complete;
+    r.items = ref.items;
     return r;
 }
 

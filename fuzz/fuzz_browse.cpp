@@ -1,5 +1,6 @@
 // Fuzz target: the browse path on arbitrary file bytes (open, DDR, every
-// subfield with its description, close).
+// subfield with its description, close), alone and with two readers of the
+// same file interleaved.
 #include "drive123.h"
 #include "fuzz_util.h"
 
@@ -10,5 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // path runs for values of every length
     drive::Run r = drive::browse_subfields(path, false, 1 + (long)(size % 37));
     fz::check(r.fault, "browse");
+    // every fourth input also through two readers at once
+    if (size % 4 == 0) fz::check(drive::browse_interleaved(path).fault, "browse/interleaved");
     return 0;
 }

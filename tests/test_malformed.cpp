@@ -40,6 +40,7 @@ TEST(Malformed, FixturesReadCompletely)
         drive::Run b = drive::browse_fields(path.c_str());
         EXPECT_TRUE(b.complete) << s.name << " fields stopped at " << b.stage << " after " << b.items;
         EXPECT_EQ(b.fault, "") << s.name;
+        EXPECT_EQ(drive::browse_interleaved(path.c_str()).fault, "") << s.name;
         std::remove(path.c_str());
     }
 }
@@ -56,6 +57,8 @@ TEST(Malformed, EveryBrokenFileEndsCleanly)
             ddfb::write_file(path, m.bytes);
             drive::Run a = drive::browse_subfields(path.c_str(), false, 1 + (long)(distinct.size() % 19));
             drive::Run b = drive::browse_fields(path.c_str(), false, 1 + (long)(distinct.size() % 23));
+            // every tenth also through two readers of the same file at once
+            if (distinct.size() % 10 == 0 && a.fault.empty()) a = drive::browse_interleaved(path.c_str());
             (a.complete ? complete : failed)++;
             if ((!a.fault.empty() || !b.fault.empty()) && reported++ < 20) {
                 ADD_FAILURE() << s.name << ", " << m.what << ": " << (a.fault.empty() ? b.fault : a.fault);

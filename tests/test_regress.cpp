@@ -53,6 +53,7 @@ TEST_P(Regress, EndsCleanly)
         EXPECT_EQ(drive::browse_subfields(path.c_str(), false, first).fault, "") << "subfields, buffer " << first;
         EXPECT_EQ(drive::browse_fields(path.c_str(), false, first).fault, "") << "fields, buffer " << first;
     }
+    EXPECT_EQ(drive::browse_interleaved(path.c_str()).fault, "") << "two readers at once";
     if (name.rfind("format-", 0) == 0) {
         std::string built = ddfb::scratch_dir("regress") + "/built.ddf";
         std::string text, data;
