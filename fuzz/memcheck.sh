@@ -3,10 +3,22 @@
 # bundled sample, every input of the regression corpus, a file with a
 # pathological directory and, when present, the smallest file of each folder
 # of the real-file corpus. Zero errors and zero leaks are required.
-# usage: fuzz/memcheck.sh VANTARO_BINARY   (a build without sanitizers)
+# usage: fuzz/memcheck.sh [VANTARO_BINARY]
+# Without an argument it builds its own binary in build-memcheck, without
+# sanitizers and with the allocator's free lists off (MEM123_POOL=0), so
+# that memcheck sees every block's own allocation and release.
 set -eu
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ge 1 ]; then
+  bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+else
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ "$jobs" -gt 8 ] && jobs=8
+  cmake -S "$root" -B "$root/build-memcheck" -DVANTARO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS=-DMEM123_POOL=0 >/dev/null
+  cmake --build "$root/build-memcheck" --target vantaro -j "$jobs" >/dev/null
+  bin=$root/build-memcheck/vantaro
+fi
 command -v valgrind >/dev/null 2>&1 || { echo "memcheck: valgrind is needed (Debian: valgrind)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantaro-memcheck-XXXXXX")
 trap 'rm -rf "$work"' EXIT
