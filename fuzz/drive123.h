@@ -425,6 +425,99 @@ inline Run format_parse(const char *text, int steps = 2048)
     return r;
 }
 
+// Copies a file record by record through the whole-field path and the
+// writer, as a copying program does (fields fetched in their stored form,
+// compress set). Returns 1 when every step succeeded; faults go to r.
+inline int copy_file(const char *src, const char *dst, Run &r)
+{
+    Run in_run;
+    long ddr_len = 0;
+    FILE *in = open_and_ddr(src, in_run, 0, &ddr_len);
+    if (in == nullptr) return 0;
+    std::vector<char> ddr((size_t)ddr_len + 1);
+    int status = 0;
+    int ok = rd123ddrec(in, ddr.data(), (long)ddr.size(), &status);
+    FILE *out = nullptr;
+    long level = 2;
+    char ice[2] = {' ', 0}, ccs[4] = {' ', ' ', ' ', 0};
+    if (ok && !beg123file(dst, 'w', &level, ice, ccs, &out)) ok = 0;
+    if (ok && !wr123ddrec(out, ddr.data(), ddr_len)) ok = 0;
+    if (ok && get123level(in)) cur_fm->compress = 1;
+    std::vector<char> buf(64);
+    char tag[F123_TAGSZ];
+    while (ok) {
+        char leadid = 0;
+        long len = 0;
+        if (!rd123fld(in, tag, &leadid, buf.data(), (long)buf.size(), &len, &status)) {
+            ok = status == STAT_EOF;
+            break;
+        }
+        if (len >= (long)buf.size()) {
+            buf.resize((size_t)len + 1);
+            if (!get123fld(in, buf.data(), (long)buf.size(), &len)) {
+                ok = 0;
+                break;
+            }
+        }
+        if (!add123fld(out, tag, leadid, buf.data(), len)) {
+            ok = 0;
+            break;
+        }
+        if (status == STAT_END_REC || status == STAT_EOF) {
+            if (!end123rec(out)) ok = 0;
+            if (status == STAT_EOF) break;
+        }
+    }
+    Run out_run;
+    out_run.opened = true;
+    if (out != nullptr) {
+        int closed = end123file(&out);
+        if (!closed) ok = 0;
+        if (out != nullptr) {
+            if (get123level(out) && r.fault.empty()) r.fault = "end123file failed on a copy and kept it open";
+            std::fclose(out);
+        }
+    }
+    close_input(&in, in_run);
+    if (r.fault.empty()) r.fault = in_run.fault;
+    return ok;
+}
+
+// The copy path: a file that reads to its end subfield by subfield is
+// copied through the writer, the copy read back and copied again, each step
+// checked for faults. What the copies must read like depends on `check`:
+// COPY_ROBUST asks nothing more; COPY_STABLE asks that a copy of the copy
+// read as the copy; COPY_EXACT asks that the copy read as the original.
+enum CopyCheck { COPY_ROBUST, COPY_STABLE, COPY_EXACT };
+inline Run copy_round_trip(const char *src, const char *dst, const char *dst2, CopyCheck check = COPY_ROBUST)
+{
+    Run r;
+    Run orig = browse_subfields(src, true, 4096, 4000000, 0);
+    if (!orig.fault.empty() || !orig.complete) {
+        r.fault = orig.fault;
+        return r;
+    }
+    if (!copy_file(src, dst, r) || !r.fault.empty()) return r;
+    Run back = browse_subfields(dst, true, 4096, 4000000, 0);
+    r.fault = back.fault;
+    if (r.fault.empty() && check == COPY_EXACT && back.transcript != orig.transcript)
+        r.fault = "a copy reads differently from its original";
+    if (!r.fault.empty() || !back.complete) {
+        r.stage = "copy";
+        return r;
+    }
+    if (!copy_file(dst, dst2, r) || !r.fault.empty()) {
+        if (r.fault.empty() && check != COPY_ROBUST) r.fault = "a copy cannot be copied again";
+        return r;
+    }
+    Run again = browse_subfields(dst2, true, 4096, 4000000, 0);
+    r.fault = again.fault;
+    if (r.fault.empty() && check == COPY_STABLE && again.transcript != back.transcript)
+        r.fault = "a copy of a copy reads differently from the copy";
+    r.complete = true;
+    return r;
+}
+
 } // namespace drive
 
 #endif

@@ -41,6 +41,11 @@ TEST(Malformed, FixturesReadCompletely)
         EXPECT_TRUE(b.complete) << s.name << " fields stopped at " << b.stage << " after " << b.items;
         EXPECT_EQ(b.fault, "") << s.name;
         EXPECT_EQ(drive::browse_interleaved(path.c_str()).fault, "") << s.name;
+        // a valid file copied through the writer reads back exactly
+        drive::Run c = drive::copy_round_trip(path.c_str(), (dir + "/copy.ddf").c_str(), (dir + "/copy2.ddf").c_str(),
+                                              drive::COPY_EXACT);
+        EXPECT_EQ(c.fault, "") << s.name;
+        EXPECT_TRUE(c.complete) << s.name << ": copy stopped at " << c.stage;
         std::remove(path.c_str());
     }
 }
@@ -48,7 +53,7 @@ TEST(Malformed, FixturesReadCompletely)
 TEST(Malformed, EveryBrokenFileEndsCleanly)
 {
     std::string dir = ddfb::scratch_dir("mal");
-    std::string path = dir + "/broken.ddf";
+    std::string path = dir + "/broken.ddf", copy1 = dir + "/copy.ddf", copy2 = dir + "/copy2.ddf";
     std::set<std::string> distinct;
     long complete = 0, failed = 0, reported = 0;
     for (const mal::Sample &s : mal::fixtures()) {
@@ -59,6 +64,11 @@ TEST(Malformed, EveryBrokenFileEndsCleanly)
             drive::Run b = drive::browse_fields(path.c_str(), false, 1 + (long)(distinct.size() % 23));
             // every tenth also through two readers of the same file at once
             if (distinct.size() % 10 == 0 && a.fault.empty()) a = drive::browse_interleaved(path.c_str());
+            // every tenth that reads to its end also copied twice through the
+            // writer (a copy need not read like its original: see the
+            // regression input fields-copy-grows-by-a-nul)
+            if (distinct.size() % 10 == 5 && a.complete && a.fault.empty())
+                a.fault = drive::copy_round_trip(path.c_str(), copy1.c_str(), copy2.c_str()).fault;
             (a.complete ? complete : failed)++;
             if ((!a.fault.empty() || !b.fault.empty()) && reported++ < 20) {
                 ADD_FAILURE() << s.name << ", " << m.what << ": " << (a.fault.empty() ? b.fault : a.fault);

@@ -2,7 +2,8 @@
 // fuzz target crash, hang, leak or break a promise of the library. Each file
 // goes through the browse path and the whole-field path; files named
 // format-* also through the format parser and iterator (and the file built
-// around them), write-* also through the write path. Under the sanitizer
+// around them), write-* also through the write path; every file that reads
+// to its end is also copied through the writer twice. Under the sanitizer
 // build this is the real check.
 #include <gtest/gtest.h>
 
@@ -23,7 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Inputs whose finding is known and not yet fixed: file name and reason.
-const std::map<std::string, std::string> OPEN_FINDINGS = {};
+const std::map<std::string, std::string> OPEN_FINDINGS = {
+    {"fields-copy-grows-by-a-nul",
+     "open: a fixed-width value cut short by the field terminator is written back padded with a NUL, which reads "
+     "as a value and lets the next format element read an empty one at the terminator, so every copy of a copy "
+     "gains a subfield (src/writer/enc123fld.cpp pads; the padding keeps NUL-padded real files byte-exact)"},
+};
 
 std::vector<std::string> corpus()
 {
@@ -44,8 +50,6 @@ TEST_P(Regress, EndsCleanly)
 {
     const std::string name = GetParam();
     if (name == "(none)") GTEST_SKIP() << "the regression corpus is empty";
-    auto open = OPEN_FINDINGS.find(name);
-    if (open != OPEN_FINDINGS.end()) GTEST_SKIP() << open->second;
     std::string path = (fs::path(VANTARO_SOURCE_DIR) / "tests" / "regress" / name).string();
     std::string bytes = ddfb::read_file(path);
 
@@ -54,6 +58,11 @@ TEST_P(Regress, EndsCleanly)
         EXPECT_EQ(drive::browse_fields(path.c_str(), false, first).fault, "") << "fields, buffer " << first;
     }
     EXPECT_EQ(drive::browse_interleaved(path.c_str()).fault, "") << "two readers at once";
+    {
+        std::string dir = ddfb::scratch_dir("regcopy");
+        EXPECT_EQ(drive::copy_round_trip(path.c_str(), (dir + "/c1.ddf").c_str(), (dir + "/c2.ddf").c_str()).fault, "")
+            << "copies";
+    }
     if (name.rfind("format-", 0) == 0) {
         std::string built = ddfb::scratch_dir("regress") + "/built.ddf";
         std::string text, data;
@@ -68,6 +77,15 @@ TEST_P(Regress, EndsCleanly)
         EXPECT_EQ(wrin::write_plan(out.c_str(), wrin::plan(bytes)).fault, "") << "write";
         EXPECT_EQ(drive::browse_subfields(out.c_str(), false, 3).fault, "") << "written file, subfields";
         EXPECT_EQ(drive::browse_fields(out.c_str(), false, 3).fault, "") << "written file, fields";
+    }
+    auto open = OPEN_FINDINGS.find(name);
+    if (open != OPEN_FINDINGS.end()) {
+        // the broken promise, checked last so that the replay above still runs
+        std::string dir = ddfb::scratch_dir("regcopy");
+        drive::Run c = drive::copy_round_trip(path.c_str(), (dir + "/c1.ddf").c_str(), (dir + "/c2.ddf").c_str(),
+                                              drive::COPY_STABLE);
+        if (!c.fault.empty()) GTEST_SKIP() << open->second << " [" << c.fault << "]";
+        ADD_FAILURE() << "the open finding no longer shows: move the input out of OPEN_FINDINGS";
     }
 }
 
