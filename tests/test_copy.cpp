@@ -228,6 +228,15 @@ std::string written_lead_dir(const Rec &r)
     return s + FTs;
 }
 
+// A field whose last fixed-width value was padded with one NUL byte is
+// written in the form of a value cut short by its terminator: the NUL is
+// dropped and the terminator completes the width. Both read the same.
+bool last_nul_dropped(const std::string &orig, const std::string &copy)
+{
+    return orig.size() == copy.size() + 1 && orig.size() >= 2 && orig.compare(orig.size() - 2, 2, std::string("\0\x1e", 2)) == 0 &&
+           orig.compare(0, orig.size() - 2, copy, 0, copy.size() - 1) == 0 && copy.back() == '\x1e';
+}
+
 // Compares a copy with its original byte by byte, by the rules of the file
 // comment. With allow_field_changes the fields' bytes are left to the
 // caller to check; otherwise every field must be identical.
@@ -249,7 +258,7 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
         ASSERT_EQ(x.fields.size(), y.fields.size()) << what << " record " << i + 1;
         for (size_t k = 0; k < x.fields.size(); ++k) {
             EXPECT_EQ(x.fields[k].first, y.fields[k].first) << what << " record " << i + 1;
-            if (!allow_field_changes) {
+            if (!allow_field_changes && !last_nul_dropped(x.fields[k].second, y.fields[k].second)) {
                 EXPECT_EQ(wrfx::show(x.fields[k].second), wrfx::show(y.fields[k].second))
                     << what << " record " << i + 1 << " field " << x.fields[k].first;
             }
@@ -450,10 +459,12 @@ TEST_F(Copy, FixedWidthTextKeepsItsWidth)
     // The value lists keep a text value up to its first NUL byte (and a
     // fixed-width value cut by the field terminator without it); the writer
     // pads such a value back to its width with NUL bytes so that the values
-    // after it keep their places. So NUL padding comes back as it was, a
-    // field whose last fixed-width value was cut short by its terminator
-    // gains a NUL before the terminator, and bytes behind a NUL inside a
-    // value (which the reader never delivers) become NUL.
+    // after it keep their places. So NUL padding comes back as it was, and
+    // bytes behind a NUL inside a value (which the reader never delivers)
+    // become NUL. The field's last value one character short of its width
+    // is written cut short by the terminator, as it was read: padding it
+    // would turn the terminator into one more value, and every copy of a
+    // copy would gain a subfield.
     std::vector<ddfb::Field> ddr = {ddfb::ddr_0001(), {"FIXT", ddfb::desc("1600;&", "FIXED", "C!N", "(A(3),I(2))")},
                                     {"CUTS", ddfb::desc("1600;&", "CUT", "C!D", "(A(3),A(3))")}};
     std::string head = ddfb::record(ddfb::ddr_leader('2'), ddr);
@@ -463,7 +474,8 @@ TEST_F(Copy, FixedWidthTextKeepsItsWidth)
         std::string copied;
     } cases[] = {
         {"NULPAD.DDF", {"FIXT", std::string("A\0\0", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
-        {"CUTFT.DDF", {"CUTS", "ABCDE" + FTs}, std::string("ABCDE\0", 6) + FTs},
+        {"CUTFT.DDF", {"CUTS", "ABCDE" + FTs}, "ABCDE" + FTs},
+        {"LASTNUL.DDF", {"CUTS", std::string("ABCDE\0", 6) + FTs}, "ABCDE" + FTs},
         {"INNUL.DDF", {"FIXT", std::string("A\0Z", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
     };
     for (const Case &c : cases) {

@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 // Inputs whose finding is known and not yet fixed: file name and reason.
 const std::map<std::string, std::string> OPEN_FINDINGS = {
-    {"fields-copy-grows-by-a-nul",
-     "open: a fixed-width value cut short by the field terminator is written back padded with a NUL, which reads "
-     "as a value and lets the next format element read an empty one at the terminator, so every copy of a copy "
-     "gains a subfield (src/writer/enc123fld.cpp pads; the padding keeps NUL-padded real files byte-exact)"},
 };
 
 std::vector<std::string> corpus()

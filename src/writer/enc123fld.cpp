@@ -97,7 +97,7 @@ void put_bits(sink &s, const unsigned char *v, long bits)
 }
 
 // Places one value of a field under format controls.
-void put_value(sink &s, const char *v, char d_type, long width, int compress)
+void put_value(sink &s, const char *v, char d_type, long width, int compress, bool last)
 {
     if (d_type == 'B' && width > 0) {
         if (compress) {
@@ -116,9 +116,13 @@ void put_value(sink &s, const char *v, char d_type, long width, int compress)
         // early (at a NUL byte of the data, or at the terminator that ended
         // the field) is padded with NUL bytes, so later values keep their
         // positions; a longer one cannot come out of decomposition and is cut.
+        // The field's last value one character short of its width is the
+        // form of a value cut short by the terminator: it is written so, and
+        // the terminator that follows completes the width; padding it would
+        // make the terminator read as one more value.
         if (n > width) n = width;
         if (v != nullptr) put_bytes(s, v, n);
-        put_fill(s, 0, width - n);
+        if (!(last && n == width - 1)) put_fill(s, 0, width - n);
         return;
     }
     if (v != nullptr) put_bytes(s, v, n);
@@ -183,7 +187,7 @@ int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
                 char d_type = 0, delim = 0;
                 long width = 0;
                 if (!get123fmt(&d_type, &width, &delim)) return 0;
-                put_value(s, v->value, d_type, width, compress);
+                put_value(s, v->value, d_type, width, compress, !more);
                 if (more) put_sep(s, d_type, width, delim);
             }
         }
