@@ -62,22 +62,44 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     }
 
     if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
+        // The text depends on type, delimiter and width alone, and a file
+        // has few such combinations: the texts made are kept in a small
+        // table with what they were made from.
+        struct FmtText {
+            char type, delim;
+            bool made;
+            long width;
+            long n;
+            char text[16]; // a type, "(", at most 11 digits, ")"
+        };
+        static FmtText table[32];
         const fc *e = f->cur_fc;
-        char text[F123_FMTSZ];
-        long n = 0;
-        if (e->d_type != '\0') text[n++] = e->d_type;
-        if (e->u_delim != '\0' || e->width != 0) {
-            text[n++] = '(';
-            if (e->u_delim != '\0') {
-                text[n++] = e->u_delim;
-            } else {
-                i123toa(e->width, text + n); // at most 11 characters
-                n += static_cast<long>(std::strlen(text + n));
+        unsigned long key = static_cast<unsigned long>(e->width) * 7u + static_cast<unsigned char>(e->d_type) +
+                            static_cast<unsigned long>(static_cast<unsigned char>(e->u_delim)) * 3u;
+        FmtText &t = table[key % 32];
+        if (!t.made || e->d_type != t.type || e->u_delim != t.delim || e->width != t.width) {
+            char *text = t.text;
+            long n = 0;
+            if (e->d_type != '\0') text[n++] = e->d_type;
+            if (e->u_delim != '\0' || e->width != 0) {
+                text[n++] = '(';
+                if (e->u_delim != '\0') {
+                    text[n++] = e->u_delim;
+                } else {
+                    i123toa(e->width, text + n); // at most 11 characters
+                    n += static_cast<long>(std::strlen(text + n));
+                }
+                text[n++] = ')';
             }
-            text[n++] = ')';
+            text[n] = '\0';
+            t.type = e->d_type;
+            t.delim = e->u_delim;
+            t.width = e->width;
+            t.n = n;
+            t.made = true;
         }
-        text[n] = '\0';
-        if (!put_text(frmt, frmt_size, text)) {
+        long pos = 0;
+        if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
             frmt[0] = '\0';
             return 0;
         }
