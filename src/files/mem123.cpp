@@ -53,6 +53,19 @@ bool should_fail()
     return false;
 }
 
+// Zeroes cls grains; sizes known at compile time let the compiler clear the
+// small blocks with a few stores instead of a call.
+inline void clear_blocks(void *p, size_t cls)
+{
+    switch (cls) {
+    case 1: std::memset(p, 0, 1 * GRAIN); break;
+    case 2: std::memset(p, 0, 2 * GRAIN); break;
+    case 3: std::memset(p, 0, 3 * GRAIN); break;
+    case 4: std::memset(p, 0, 4 * GRAIN); break;
+    default: std::memset(p, 0, cls * GRAIN); break;
+    }
+}
+
 } // namespace
 
 void *mem123get(size_t n)
@@ -66,7 +79,7 @@ void *mem123get(size_t n)
         if (f != nullptr) {
             free_list[cls] = f->next;
             pooled_bytes -= cls * GRAIN;
-            std::memset(f, 0, cls * GRAIN);
+            clear_blocks(f, cls);
             return f;
         }
         Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + cls * GRAIN));
