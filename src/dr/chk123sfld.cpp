@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dr123.h"
+#include "util123.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     if (tag == nullptr) return 0;
     // The reader keeps the field's description current (always the first
     // one with its tag, as the lookup gives it); look up only when it is not.
-    if (f->cur_dd == nullptr || std::strcmp(f->cur_dd->tag, tag) != 0) {
+    if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
         if (!ret123match(tag)) return 0;
     }
     dd *desc = f->cur_dd;
@@ -42,7 +43,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     // Only the subfield just delivered can be described, and only with the
     // tag it came with: after a whole-field read, a failed read or a new
     // record there is none.
-    if (f->sf_fmt != SF_HELD || d == nullptr || std::strcmp(d->tag, tag) != 0) return 0;
+    if (f->sf_fmt != SF_HELD || d == nullptr || !tag123eq(d->tag, tag)) return 0;
 
     const char *fixed = nullptr;
     long state = f->sf_state_dr;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dr123.h"
+#include "util123.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     dr *d = f->cur_dr;
     if (d == nullptr || d == f->dr_hd) return fail(f);
     // The description check may have made another description current.
-    if (f->cur_dd == nullptr || std::strcmp(f->cur_dd->tag, d->tag) != 0) {
+    if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) {
         if (!ret123match(d->tag)) return fail(f);
     }
     dd *desc = f->cur_dd;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "f123.h"
+#include "util123.h"
 
 int ret123match(const char *tag)
 {
@@ -10,7 +11,7 @@ int ret123match(const char *tag)
     cur_fm->cur_dd = nullptr;
     if (tag == nullptr || cur_fm->dd_hd == nullptr) return 0;
     for (dd *d = cur_fm->dd_hd->next; d != nullptr; d = d->next) {
-        if (std::strcmp(d->tag, tag) == 0) {
+        if (tag123eq(d->tag, tag)) {
             cur_fm->cur_dd = d;
             return 1;
         }

@@ -17,7 +17,7 @@ int ver123drtag(void)
     dd *c = cur_fm->dd_hd;
     if (c == nullptr) return 0;
     for (dr *e = first->next; e != nullptr; e = e->next) {
-        while (c != nullptr && std::strcmp(e->tag, c->tag) != 0) c = c->next;
+        while (c != nullptr && !tag123eq(e->tag, c->tag)) c = c->next;
         if (c == nullptr) return 0;
     }
     return 1;
