@@ -180,7 +180,11 @@ fi
 [[ -n $READLOOP ]] || echo "run-bench: readloop is not built (the library's read side is not complete yet)."
 
 echo "VANTARO benchmark  $(date -u '+%Y-%m-%d %H:%M UTC')  build: $BUILD_TYPE  repeats: best of $REPEAT"
-echo "vantaro: $VANTARO"
+REV=$(git -C "$SRC" rev-parse --short HEAD 2>/dev/null || echo "no git")
+if [[ $REV != "no git" ]] && [[ -n $(git -C "$SRC" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
+    REV="$REV with local changes"
+fi
+echo "source: $REV   vantaro: $VANTARO"
 echo "host: $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "scratch: $SCRATCH"
 echo
