@@ -180,11 +180,13 @@ fi
 [[ -n $READLOOP ]] || echo "run-bench: readloop is not built (the library's read side is not complete yet)."
 
 echo "VANTARO benchmark  $(date -u '+%Y-%m-%d %H:%M UTC')  build: $BUILD_TYPE  repeats: best of $REPEAT"
-REV=$(git -C "$SRC" rev-parse --short HEAD 2>/dev/null || echo "no git")
-if [[ $REV != "no git" ]] && [[ -n $(git -C "$SRC" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
+# The revision of the tree the build directory was configured from.
+BUILD_SRC=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+REV=$(git -C "${BUILD_SRC:-$SRC}" rev-parse --short HEAD 2>/dev/null || echo "no git")
+if [[ $REV != "no git" ]] && [[ -n $(git -C "${BUILD_SRC:-$SRC}" status --porcelain --untracked-files=no 2>/dev/null) ]]; then
     REV="$REV with local changes"
 fi
-echo "source: $REV   vantaro: $VANTARO"
+echo "source: ${BUILD_SRC:-$SRC} ($REV)   vantaro: $VANTARO"
 echo "host: $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "scratch: $SCRATCH"
 echo
