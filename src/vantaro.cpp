@@ -134,31 +134,68 @@ inline char *num_text(long v, char *e)
     return e;
 }
 
-// Appends s left-aligned in at least `width` characters ("%-Ns") at p.
-inline char *put_left(char *p, const char *s, size_t n, size_t width)
+// Copies n bytes with a few fixed-size moves (the texts of a line are
+// short; variable-size moves of a few bytes cost more than the copy).
+// Reads only s[0..n).
+inline void copy_short(char *p, const char *s, size_t n)
 {
-    std::memcpy(p, s, n);
-    p += n;
-    if (n < width) {
-        std::memset(p, ' ', width - n);
-        p += width - n;
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(p, s, n);
+            return;
+        }
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        p[0] = s[0];
+        p[n / 2] = s[n / 2];
+        p[n - 1] = s[n - 1];
     }
-    return p;
 }
 
-// Appends v right-aligned in at least `width` characters ("%Nld") at p.
+const char SPACES16[] = "                ";
+
+// Appends s left-aligned in at least `width` (at most 16) characters
+// ("%-Ns") at p. Writes up to 16 bytes at p even when the text is shorter:
+// the caller leaves that much room.
+inline char *put_left(char *p, const char *s, size_t n, size_t width)
+{
+    std::memcpy(p, SPACES16, 16);
+    copy_short(p, s, n);
+    return p + (n > width ? n : width);
+}
+
+// Appends v right-aligned in at least `width` (at most 16) characters
+// ("%Nld") at p. Writes up to 16 bytes at p beyond the digits.
 inline char *put_num(char *p, long v, size_t width)
 {
     char tmp[24];
     char *e = tmp + sizeof tmp;
     char *b = num_text(v, e);
     size_t n = static_cast<size_t>(e - b);
-    if (n < width) {
-        std::memset(p, ' ', width - n);
-        p += width - n;
-    }
-    std::memcpy(p, b, n);
+    std::memcpy(p, SPACES16, 16);
+    if (n < width) p += width - n;
+    copy_short(p, b, n);
     return p + n;
+}
+
+// Length of a short text, without a call.
+inline size_t text_len(const char *s)
+{
+    size_t n = 0;
+    while (s[n] != '\0') ++n;
+    return n;
+}
+
+// Length of a text in an array of `cap` characters, at most cap - 1.
+inline size_t text_len_in(const char *s, size_t cap)
+{
+    size_t n = 0;
+    while (n + 1 < cap && s[n] != '\0') ++n;
+    return n;
 }
 
 // Appends n bytes as two lowercase hexadecimal digits each at p.
@@ -178,11 +215,12 @@ inline char *put_hex(char *p, const unsigned char *b, long n)
 void write_line(const char *tag, const char *descr, const char *frmts, const char *val, long len, int reverse,
                 int interactive)
 {
-    const size_t tl = std::strlen(tag), dl = std::strlen(descr), fl = std::strlen(frmts);
-    const bool binary = std::strchr(frmts, 'B') != nullptr;
+    const size_t tl = text_len_in(tag, F123_TAGSZ), dl = text_len(descr), fl = text_len(frmts);
+    const bool binary = std::memchr(frmts, 'B', fl) != nullptr;
     const size_t vl = binary ? 0 : std::strlen(val);
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
-    size_t need = 4 + (tl > 5 ? tl : 5) + (dl > 8 ? dl : 8) + (fl > 6 ? fl : 6) + 24 +
+    // 16 bytes of room after each padded piece (put_left, put_num).
+    size_t need = 4 + (tl > 5 ? tl : 5) + (dl > 8 ? dl : 8) + (fl > 6 ? fl : 6) + 24 + 64 +
                   (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
     if (need > OUT_CAP - out_len) out_flush(out_fp);
     if (need <= OUT_CAP - out_len) {
@@ -211,7 +249,7 @@ void write_line(const char *tag, const char *descr, const char *frmts, const cha
             }
         } else {
             *p++ = ' ';
-            std::memcpy(p, val, vl);
+            copy_short(p, val, vl);
             p += vl;
         }
         out_len += static_cast<size_t>(p - start);
