@@ -17,6 +17,28 @@ int append(char *dst, long size, long *pos, const char *src, long n)
     return 1;
 }
 
+// Appends a text up to its NUL, within the same bound as append: measuring
+// and copying in one pass (labels are short).
+int append_text(char *dst, long size, long *pos, const char *src)
+{
+    long p = *pos;
+    for (; *src != '\0'; ++src) {
+        if (p + 1 >= size) return 0;
+        dst[p++] = *src;
+    }
+    dst[p] = '\0';
+    *pos = p;
+    return 1;
+}
+
+int append_char(char *dst, long size, long *pos, char c)
+{
+    if (*pos + 1 >= size) return 0;
+    dst[(*pos)++] = c;
+    dst[*pos] = '\0';
+    return 1;
+}
+
 int put_text(char *dst, long size, const char *text)
 {
     long pos = 0;
@@ -120,9 +142,9 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         for (; ok && f->cur_lp != nullptr; f->cur_lp = f->cur_lp->next) {
             lp *e = f->cur_lp;
             ok = set != nullptr && e->first == set;
-            if (ok && e != f->lp_hd->next) ok = append(descr, descr_size, &pos, "!", 1);
+            if (ok && e != f->lp_hd->next) ok = append_char(descr, descr_size, &pos, '!');
             const char *lab = (ok && e->cur != nullptr) ? e->cur->label : nullptr;
-            if (ok && lab != nullptr) ok = append(descr, descr_size, &pos, lab, static_cast<long>(std::strlen(lab)));
+            if (ok && lab != nullptr) ok = append_text(descr, descr_size, &pos, lab);
             if (ok) set = set->nxt_lset;
         }
         if (!ok || set != nullptr) {
