@@ -26,8 +26,10 @@ long mem123_count = 0;
 namespace {
 
 // Every block carries a header with its size class (0: not pooled), so that
-// mem123put knows where the block goes back to.
-struct alignas(16) Head {
+// mem123put knows where the block goes back to. The header is one word: the
+// library's structures need no more than word alignment, and a value entry
+// with a short text then fits a 48-byte heap chunk instead of a 64-byte one.
+struct Head {
     size_t cls;
 };
 struct Free {
