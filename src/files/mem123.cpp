@@ -1,8 +1,9 @@
 // The library's allocation point: zeroed blocks, with a countdown that lets
-// tests fail any chosen allocation. Small blocks are kept on free lists and
-// reused: a data record's value lists are made of many small blocks that
-// live exactly as long as the record, so each record reuses the blocks of
-// the one before instead of going through the heap for every value.
+// tests fail any chosen allocation. Small blocks are cut from large slabs and
+// kept on free lists for reuse: a data record's value lists are made of many
+// small blocks that live exactly as long as the record, so each record reuses
+// the blocks of the one before, and a record of a million values costs no
+// heap call per value.
 #include "mem123.h"
 
 #include <cstdlib>
@@ -37,11 +38,23 @@ struct Free {
 };
 
 const size_t GRAIN = 16;
-const size_t CLASSES = 8;                 // blocks of up to 128 bytes are pooled
-const size_t POOL_MAX = 8 * 1024 * 1024;  // bytes kept on the free lists at most
+const size_t CLASSES = 8;                // blocks of up to 128 bytes are pooled
+const size_t SLAB_BYTES = 256 * 1024;    // small blocks are cut from slabs of this size
 
 Free *free_list[CLASSES + 1];
-size_t pooled_bytes = 0;
+
+// Slabs are chained through their first bytes; the blocks are cut from the
+// rest. A block cut from a slab is never given to the heap on its own: it goes
+// back to its free list, and the slabs go back to the heap together when no
+// block of them is in use.
+struct Slab {
+    Slab *next;
+    size_t pad; // keeps the first block where calloc's alignment puts it
+};
+Slab *slabs = nullptr;
+char *slab_cur = nullptr;
+char *slab_end = nullptr;
+size_t slab_live = 0; // blocks handed out and not yet put back
 
 bool should_fail()
 {
@@ -80,13 +93,24 @@ void *mem123get(size_t n)
         Free *f = free_list[cls];
         if (f != nullptr) {
             free_list[cls] = f->next;
-            pooled_bytes -= cls * GRAIN;
             clear_blocks(f, cls);
+            ++slab_live;
             return f;
         }
-        Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + cls * GRAIN));
-        if (h == nullptr) return nullptr;
+        size_t need = sizeof(Head) + cls * GRAIN;
+        if (slab_cur == nullptr || static_cast<size_t>(slab_end - slab_cur) < need) {
+            Slab *sl = static_cast<Slab *>(std::calloc(1, SLAB_BYTES));
+            if (sl == nullptr) return nullptr;
+            sl->next = slabs;
+            slabs = sl;
+            slab_cur = reinterpret_cast<char *>(sl + 1);
+            slab_end = reinterpret_cast<char *>(sl) + SLAB_BYTES;
+        }
+        // Fresh slab memory is zero.
+        Head *h = reinterpret_cast<Head *>(slab_cur);
+        slab_cur += need;
         h->cls = cls;
+        ++slab_live;
         return h + 1;
     }
     Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + n));
@@ -100,11 +124,11 @@ void mem123put(void *p)
     if (p == nullptr) return;
     Head *h = static_cast<Head *>(p) - 1;
     size_t cls = h->cls;
-    if (MEM123_POOL && cls != 0 && cls <= CLASSES && pooled_bytes + cls * GRAIN <= POOL_MAX) {
+    if (MEM123_POOL && cls != 0 && cls <= CLASSES) {
         Free *f = static_cast<Free *>(p);
         f->next = free_list[cls];
         free_list[cls] = f;
-        pooled_bytes += cls * GRAIN;
+        --slab_live;
         return;
     }
     std::free(h);
@@ -112,14 +136,16 @@ void mem123put(void *p)
 
 void mem123trim(void)
 {
-    for (size_t c = 0; c <= CLASSES; ++c) {
-        while (free_list[c] != nullptr) {
-            Free *f = free_list[c];
-            free_list[c] = f->next;
-            std::free(reinterpret_cast<Head *>(f) - 1);
-        }
+    // Blocks still in use keep their slabs (and with them the free lists).
+    if (slab_live != 0) return;
+    for (size_t c = 0; c <= CLASSES; ++c) free_list[c] = nullptr;
+    while (slabs != nullptr) {
+        Slab *n = slabs->next;
+        std::free(slabs);
+        slabs = n;
     }
-    pooled_bytes = 0;
+    slab_cur = nullptr;
+    slab_end = nullptr;
 }
 
 char *mem123dupn(const char *s, size_t n)
