@@ -28,18 +28,6 @@ inline long a123tol(const char *s)
     return neg ? -v : v;
 }
 
-// True when two tags (short NUL-terminated texts) are equal; tags are
-// compared for every field and subfield, so the loop is kept inline.
-inline bool tag123eq(const char *a, const char *b)
-{
-    while (*a == *b) {
-        if (*a == '\0') return true;
-        ++a;
-        ++b;
-    }
-    return false;
-}
-
 // Value of a tag: its decimal value when it begins with an integer, else -1.
 long tag123val(const char *tag);
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dr123.h"
-#include "util123.h"
 
 namespace {
 

@@ -50,4 +50,16 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
 // length (0 for the array descriptor items). 0 when there is none.
 int sfld123put(char *rd_str, long rd_size, long *str_len);
 
+// True when two tags (short NUL-terminated texts) are equal; tags are
+// compared for every field and subfield, so the loop is kept inline.
+inline bool tag123eq(const char *a, const char *b)
+{
+    while (*a == *b) {
+        if (*a == '\0') return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 #endif

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dr123.h"
-#include "util123.h"
 
 namespace {
 

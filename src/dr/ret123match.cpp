@@ -2,8 +2,7 @@
 // leaves no current description when the DDR holds no such tag.
 #include <cstring>
 
-#include "f123.h"
-#include "util123.h"
+#include "dr123.h"
 
 int ret123match(const char *tag)
 {

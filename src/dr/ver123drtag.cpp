@@ -3,7 +3,7 @@
 // its other fields come in the order in which the DDR describes them.
 #include <cstring>
 
-#include "f123.h"
+#include "dr123.h"
 #include "util123.h"
 
 int ver123drtag(void)
