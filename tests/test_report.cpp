@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -287,4 +289,58 @@ TEST_F(Report, InteractiveModeCopiesLinesAndObeysCommands)
     EXPECT_EQ(r.report, header("I.DDF") + rec1 + rec2 + rec3 + EOFB);
     EXPECT_EQ(r.console.find(rec2), std::string::npos);
     EXPECT_EQ(r.console.substr(r.console.size() - prompt.size()), prompt);
+}
+
+// Every real file beside the project is browsed by the binary to its
+// end-of-file banner or to one of the report's error lines; under the
+// sanitizer build the binary's own leak check makes any leak fail the run.
+TEST(RealFiles, BrowseToTheEndOrANamedError)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = VANTARO_TESTDATA;
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
+    std::vector<fs::path> files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+
+    const std::string dir = scratch_dir("real");
+    int complete = 0, ddr_refused = 0, trailing = 0;
+    for (const fs::path &f : files) {
+        const std::string rel = fs::relative(f, root).string();
+        SCOPED_TRACE(rel);
+        std::string bytes = read_file(f.string());
+        ASSERT_GE(bytes.size(), 24u);
+        // The report goes beside the name given, so the file is reached through
+        // a link in the scratch directory.
+        std::string name = "F" + std::to_string(complete + ddr_refused + trailing) + ".DDF";
+        fs::create_symlink(f, dir + "/" + name);
+        Result r = run_vantaro(dir, name);
+        const std::string fcl = bytes.substr(10, 2);
+        // Why a file ends with an error line: a DDR whose field control length is 09
+        // (S-57, S-101, and ADRG re-encoded so) is refused; an ADRG image file has
+        // one byte (0x1E) after its only record, which is not an end-of-file mark.
+        bool trailing_byte = f.extension() == ".IMG" && f.string().find("adrg") != std::string::npos;
+        if (fcl == "09") {
+            EXPECT_EQ(r.report, header(name) + "\n*** ERROR READING DDR ***");
+            EXPECT_EQ(r.rc, 1);
+            ++ddr_refused;
+        } else if (trailing_byte) {
+            const std::string tail = EOR + "\nERROR READING DATA RECORD SUBFIELD";
+            ASSERT_GE(r.report.size(), tail.size());
+            EXPECT_EQ(r.report.substr(r.report.size() - tail.size()), tail);
+            EXPECT_EQ(r.rc, 1);
+            ++trailing;
+        } else {
+            ASSERT_GE(r.report.size(), EOFB.size());
+            EXPECT_EQ(r.report.substr(r.report.size() - EOFB.size()), EOFB);
+            EXPECT_EQ(r.rc, 0);
+            ++complete;
+        }
+        fs::remove(dir + "/" + name);
+    }
+    std::printf("real files: %d complete, %d refused at the DDR (field control length 09), %d ended by a "
+                "trailing byte\n",
+                complete, ddr_refused, trailing);
 }
