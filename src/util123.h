@@ -34,4 +34,15 @@ long tag123val(const char *tag);
 // Bytes needed for a count of bits (B(12) occupies 2 bytes).
 inline long bits123bytes(long bits) { return bits <= 0 ? 0 : (bits + 7) / 8; }
 
+// Length of a self-measuring bit-string value as stored: its digit count
+// character n, n digits of bit count b (read up to the first non-digit), and
+// b bits in whole bytes.
+inline long b123len(const char *v)
+{
+    long n = (v[0] >= '0' && v[0] <= '9') ? v[0] - '0' : 0;
+    long bits = 0;
+    for (long i = 1; i <= n && v[i] >= '0' && v[i] <= '9'; ++i) bits = bits * 10 + (v[i] - '0');
+    return 1 + n + bits123bytes(bits);
+}
+
 #endif

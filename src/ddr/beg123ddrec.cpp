@@ -3,7 +3,7 @@
 // new head entry current.
 #include <cstring>
 
-#include "f123.h"
+#include "ddr/ddr123.h"
 #include "mem123.h"
 
 int beg123ddrec(FILE *fp)
@@ -12,29 +12,14 @@ int beg123ddrec(FILE *fp)
     std::rewind(fp);
     fm *rec = cur_fm;
 
-    if (rec->cr_hd != nullptr) {
-        cr *c = rec->cr_hd;
-        mem123put(c->f_title);
-        mem123put(c->u_afd);
-        for (tl *t = c->tag_l; t != nullptr;) {
-            tl *n = t->next;
-            mem123put(t);
-            t = n;
-        }
-        mem123put(c);
-        rec->cr_hd = nullptr;
-    }
+    rec->cr_hd = del123cr(rec->cr_hd);
     if (rec->open_mode == 'r' && rec->dl_hd != nullptr) {
         mem123put(rec->dl_hd);
         rec->dl_hd = nullptr;
     }
     for (dd *d = rec->dd_hd; d != nullptr;) {
         dd *n = d->next;
-        d->dim_lptr = del123dim(d->dim_lptr);
-        d->fmt_rt = del123fmt(d->fmt_rt);
-        d->labels = del123labs(d->labels);
-        mem123put(d->name);
-        mem123put(d);
+        del123dd(d);
         d = n;
     }
     rec->dd_hd = nullptr;

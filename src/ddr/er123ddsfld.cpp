@@ -1,7 +1,7 @@
 // Erases one part of the current field description (cur_dd), backwards
 // from its format controls to its entry, and reports which part went
 // through status. Works only on a file open for writing.
-#include "f123.h"
+#include "ddr/ddr123.h"
 #include "mem123.h"
 #include "util123.h"
 
@@ -24,23 +24,9 @@ void remove_entry(fm *rec)
         next_cur = prev;
     }
     d->next = nullptr;
-    d->dim_lptr = del123dim(d->dim_lptr);
-    d->labels = del123labs(d->labels);
-    d->fmt_rt = del123fmt(d->fmt_rt);
-    mem123put(d->name);
-    mem123put(d);
+    del123dd(d);
     rec->cur_dd = next_cur;
     rec->sf_state_dd = SDD_WHOLE;
-}
-
-void free_tag_pairs(cr *c)
-{
-    for (tl *t = c->tag_l; t != nullptr;) {
-        tl *n = t->next;
-        mem123put(t);
-        t = n;
-    }
-    c->tag_l = nullptr;
 }
 
 } // namespace
@@ -123,7 +109,7 @@ int er123ddsfld(FILE *fp, int *status)
         break;
     case SDD_LABELS:
         if (v == 0) {
-            if (title != nullptr) free_tag_pairs(title);
+            if (title != nullptr) title->tag_l = del123tagp(title->tag_l);
             *status = STAT_END_FLD;
         } else {
             if (d->dim_lptr != nullptr) {

@@ -2,7 +2,7 @@
 // unit: pairs of tags of the DDR's tag size written one after another.
 #include <cstring>
 
-#include "f123.h"
+#include "ddr/ddr123.h"
 #include "mem123.h"
 
 int load123tagp(const char *string)
@@ -13,12 +13,7 @@ int load123tagp(const char *string)
     cr *title = cur_fm->cr_hd;
 
     // A second tag pair unit replaces the first list.
-    for (tl *t = title->tag_l; t != nullptr;) {
-        tl *n = t->next;
-        mem123put(t);
-        t = n;
-    }
-    title->tag_l = nullptr;
+    title->tag_l = del123tagp(title->tag_l);
 
     tl *head = static_cast<tl *>(mem123get(sizeof(tl)));
     if (head == nullptr) return 0;

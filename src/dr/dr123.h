@@ -7,16 +7,7 @@
 
 #include "f123.h"
 
-// Length of a self-measuring bit-string value as stored: its digit count
-// character n, n digits of bit count b (read up to the first non-digit), and
-// b bits in whole bytes.
-inline long b123len(const char *v)
-{
-    long n = (v[0] >= '0' && v[0] <= '9') ? v[0] - '0' : 0;
-    long bits = 0;
-    for (long i = 1; i <= n && v[i] >= '0' && v[i] <= '9'; ++i) bits = bits * 10 + (v[i] - '0');
-    return 1 + n + (bits + 7) / 8;
-}
+#include "util123.h"
 
 // Values of fm.sf_fmt as the subfield reader keeps it: whether the subfield
 // last delivered is still on hand for get123sfld and chk123sfld, or whether
@@ -49,6 +40,10 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
 // and cur_fc) into rd_str with snprintf semantics; *str_len gets its full
 // length (0 for the array descriptor items). 0 when there is none.
 int sfld123put(char *rd_str, long rd_size, long *str_len);
+
+// Releases the dimensions and values of every field entry from d on along
+// next (num_dim back to 0); with drop_entries the entries themselves too.
+void del123drflds(dr *d, int drop_entries);
 
 // True when two tags (short NUL-terminated texts) are equal; tags are
 // compared for every field and subfield, so the loop is kept inline.

@@ -28,11 +28,7 @@ int end123rec(FILE *fp)
     if (f->sf_fmt == SF_HELD) f->sf_fmt = SF_NONE;
     free123lab();
     if (f->nld != 0) {
-        for (dr *d = f->dr_hd->next; d != nullptr; d = d->next) {
-            d->num_dim = 0;
-            d->dim_lptr = del123dim(d->dim_lptr);
-            d->values = del123drvals(d->values);
-        }
+        del123drflds(f->dr_hd->next, 0);
         f->cur_dr = f->dr_hd;
         return 1;
     }
@@ -40,13 +36,7 @@ int end123rec(FILE *fp)
     f->rl_hd = nullptr;
     dr *d = f->dr_hd;
     f->dr_hd = nullptr;
-    while (d != nullptr) {
-        dr *n = d->next;
-        d->dim_lptr = del123dim(d->dim_lptr);
-        d->values = del123drvals(d->values);
-        mem123put(d);
-        d = n;
-    }
+    del123drflds(d, 1);
     f->cur_dr = nullptr;
     return 1;
 }

@@ -2,7 +2,8 @@
 // cannot be written is dropped and the close reports 0), trims a file
 // opened for writing, erases every description, closes the stream and
 // releases the management record (and the list head with the last file).
-#include "f123.h"
+#include "ddr/ddr123.h"
+#include "dr/dr123.h"
 #include "mem123.h"
 
 int end123file(FILE **fp)
@@ -21,11 +22,7 @@ int end123file(FILE **fp)
     if (!end123rec(*fp)) {
         cur_fm = rec;
         if (rec->open_mode != 'w' || rec_start < 0 || std::fseek(*fp, rec_start, SEEK_SET) != 0) return 0;
-        for (dr *d = rec->dr_hd; d != nullptr; d = d->next) {
-            d->num_dim = 0;
-            d->dim_lptr = del123dim(d->dim_lptr);
-            d->values = del123drvals(d->values);
-        }
+        del123drflds(rec->dr_hd, 0);
         if (!end123rec(*fp)) return 0;
         lost = 1;
     }
@@ -71,19 +68,7 @@ int end123file(FILE **fp)
 
     mem123put(rec->f_name);
     rec->f_name = nullptr;
-    if (rec->cr_hd != nullptr) {
-        cr *c = rec->cr_hd;
-        mem123put(c->f_title);
-        mem123put(c->u_afd);
-        tl *t = c->tag_l;
-        while (t != nullptr) {
-            tl *n = t->next;
-            mem123put(t);
-            t = n;
-        }
-        mem123put(c);
-        rec->cr_hd = nullptr;
-    }
+    rec->cr_hd = del123cr(rec->cr_hd);
     mem123put(rec->dl_hd);
     rec->dl_hd = nullptr;
     rec->next = nullptr;
@@ -98,14 +83,7 @@ int end123file(FILE **fp)
         mem123put(rec->rl_hd);
         rec->rl_hd = nullptr;
     }
-    dr *d = rec->cur_dr;
-    while (d != nullptr) {
-        dr *n = d->next;
-        d->dim_lptr = del123dim(d->dim_lptr);
-        d->values = del123drvals(d->values);
-        mem123put(d);
-        d = n;
-    }
+    del123drflds(rec->cur_dr, 1);
     rec->cur_dr = nullptr;
     rec->dr_hd = nullptr;
 

@@ -24,7 +24,8 @@ void put_byte(sink &s, unsigned char b)
     if (++s.pos > F123_MAXFLD) s.over = true;
 }
 
-void put_bytes(sink &s, const char *p, long n)
+// Places n bytes: copied from p, or n times the byte b when p is null.
+void put_span(sink &s, const char *p, unsigned char b, long n)
 {
     if (n <= 0 || s.over) return;
     if (n > F123_MAXFLD - s.pos) {
@@ -32,25 +33,18 @@ void put_bytes(sink &s, const char *p, long n)
         return;
     }
     if (s.pos < s.cap) {
-        long k = s.cap - s.pos < n ? s.cap - s.pos : n;
-        std::memcpy(s.buf + s.pos, p, static_cast<size_t>(k));
+        size_t k = static_cast<size_t>(s.cap - s.pos < n ? s.cap - s.pos : n);
+        if (p != nullptr)
+            std::memcpy(s.buf + s.pos, p, k);
+        else
+            std::memset(s.buf + s.pos, b, k);
     }
     s.pos += n;
 }
 
-void put_fill(sink &s, unsigned char b, long n)
-{
-    if (n <= 0 || s.over) return;
-    if (n > F123_MAXFLD - s.pos) {
-        s.over = true;
-        return;
-    }
-    if (s.pos < s.cap) {
-        long k = s.cap - s.pos < n ? s.cap - s.pos : n;
-        std::memset(s.buf + s.pos, b, static_cast<size_t>(k));
-    }
-    s.pos += n;
-}
+void put_bytes(sink &s, const char *p, long n) { put_span(s, p, 0, n); }
+
+void put_fill(sink &s, unsigned char b, long n) { put_span(s, nullptr, b, n); }
 
 // A pending partial byte counts as a whole byte once anything else follows.
 void close_partial(sink &s)
