@@ -14,10 +14,23 @@
 // a read has failed (after which only the close is defined).
 enum { SF_NONE = 0, SF_HELD = 1, SF_FAILED = 2 };
 
+// What the decomposition learns about a value and the subfield reader needs
+// again: the format element it was cut by (null for unformatted fields) and
+// the length the reader delivers (a bit string's bytes, or the text up to its
+// first NUL). Every value entry made by dv123add carries it right behind the
+// entry, followed by the value's text, all in the entry's own block.
+struct dv123info {
+    const fc *fmt;
+    long len;
+};
+inline dv123info *dv123meta(dv *e) { return reinterpret_cast<dv123info *>(e + 1); }
+inline char *dv123text(dv *e) { return reinterpret_cast<char *>(dv123meta(e) + 1); }
+
 // Appends a value entry behind *tail (as a new row's first entry when
 // new_row, else within the row). The text is copied: n bytes and a NUL, or
-// null when text is null. 0 when no memory.
-int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n);
+// null when text is null; fmt and len go into the entry's dv123info. 0 when
+// no memory.
+int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n, const fc *fmt, long len);
 
 // Builds the value rows of the current record field from n bytes of
 // unformatted text: the values are the runs between unit and field

@@ -6,16 +6,19 @@
 #include "dr123.h"
 #include "mem123.h"
 
-int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n)
+int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n, const fc *fmt, long len)
 {
-    // The text is kept in the same block, right behind its entry: one
-    // allocation per value. del123drvals knows such a text by its place and
-    // releases it with the entry.
-    size_t extra = text != nullptr ? static_cast<size_t>(n) + 1 : 0;
+    // The entry's dv123info and text are kept in the same block, right
+    // behind it: one allocation per value. del123drvals knows such a text by
+    // its place and releases it with the entry.
+    size_t extra = sizeof(dv123info) + (text != nullptr ? static_cast<size_t>(n) + 1 : 0);
     dv *e = static_cast<dv *>(mem123get(sizeof(dv) + extra));
     if (e == nullptr) return 0;
+    dv123info *info = dv123meta(e);
+    info->fmt = fmt;
+    info->len = len;
     if (text != nullptr) {
-        char *v = reinterpret_cast<char *>(e + 1);
+        char *v = dv123text(e);
         if (n > 0) std::memcpy(v, text, static_cast<size_t>(n));
         v[n] = '\0';
         e->value = v;

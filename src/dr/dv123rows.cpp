@@ -1,5 +1,7 @@
 // Splits unformatted field text into value rows for the current record
 // field, in one pass over a length-bounded text.
+#include <cstring>
+
 #include "dr123.h"
 #include "mem123.h"
 
@@ -22,7 +24,12 @@ int dv123rows(const char *text, long n, long prim_dms)
         while (i < n && text[i] != UT && text[i] != FT) ++i;
         int new_row = (row == nullptr || in_row >= prim_dms) ? 1 : 0;
         if (new_row) in_row = 0;
-        ok = dv123add(head, &row, &tail, new_row, text + start, i - start);
+        // The reader delivers a text up to its first NUL; the writer keeps
+        // every byte.
+        const char *v = text + start;
+        const char *nul = static_cast<const char *>(std::memchr(v, '\0', static_cast<size_t>(i - start)));
+        long len = nul != nullptr ? static_cast<long>(nul - v) : i - start;
+        ok = dv123add(head, &row, &tail, new_row, v, i - start, nullptr, len);
         ++in_row;
     }
     cur_fm->cur_dv = tail;

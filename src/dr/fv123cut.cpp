@@ -23,7 +23,7 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
         // here so that no read can pass the end of its copy.
         long expect = fwidth > 0 ? bits123bytes(fwidth) : b123len(glb_str);
         if (width != expect) return 0;
-        return dv123add(head, row, tail, new_row, glb_str, width);
+        return dv123add(head, row, tail, new_row, glb_str, width, cur_fm->cur_fc, width);
     }
     *kind = fwidth > 0 ? FV_FIXED : FV_DELIM;
     // A text value meets the field terminator when the extractor consumed
@@ -35,5 +35,5 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
     long n = static_cast<long>(std::strlen(glb_str));
     const char *ft = static_cast<const char *>(std::memchr(glb_str, FT, static_cast<size_t>(n)));
     if (ft != nullptr) n = static_cast<long>(ft - glb_str);
-    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n);
+    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n, cur_fm->cur_fc, n);
 }

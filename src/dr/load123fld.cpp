@@ -38,7 +38,7 @@ int whole(dr *d, char **in_str, char *end)
     // NUL bytes end a text value; the entry holds the bytes up to them.
     const char *nul = static_cast<const char *>(std::memchr(text, '\0', static_cast<size_t>(n)));
     long t = nul != nullptr ? static_cast<long>(nul - text) : n;
-    if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t)) return 0;
+    if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t, nullptr, t)) return 0;
     cur_fm->cur_dv = tail;
     cur_fm->row_dvh = row;
     return 1;

@@ -148,11 +148,6 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
         lp *e = f->lp_hd->next;
         incre123lab(e->next, e->first, &e->cur);
     }
-    if (desc->fmt_rt != nullptr) {
-        char t, dl;
-        long w;
-        if (!get123fmt(&t, &w, &dl)) return fail(f);
-    }
     if (f->cur_dv == nullptr) {
         f->row_dvh = f->row_dvh != nullptr ? f->row_dvh->nxt_vset : nullptr;
         f->cur_dv = f->row_dvh;
@@ -161,6 +156,9 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
             return fail(f);
         }
     }
+    // Each value carries the format element it was cut by, so the format
+    // tree is walked once per value, at decomposition.
+    if (desc->fmt_rt != nullptr) f->cur_fc = const_cast<fc *>(dv123meta(f->cur_dv)->fmt);
     sfld123put(rd_str, rd_size, str_len);
 
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr) {

@@ -34,17 +34,10 @@ int sfld123put(char *rd_str, long rd_size, long *str_len)
     if (v == nullptr || v == d->values) return 0;
     const char *val = v->value;
     long n = 0;
-    if (val != nullptr) {
-        dd *desc = f->cur_dd;
-        fc *e = (desc != nullptr && desc->fmt_rt != nullptr) ? f->cur_fc : nullptr;
-        if (e != nullptr && e->d_type == 'B') {
-            // The decomposition made sure that the value holds this many
-            // bytes (and refused it otherwise).
-            n = e->width > 0 ? bits123bytes(e->width) : b123len(val);
-        } else {
-            n = static_cast<long>(std::strlen(val));
-        }
-    }
+    // The decomposition kept the length to deliver: a bit string's bytes
+    // (it made sure the value holds that many, and refused it otherwise), or
+    // the text up to its first NUL.
+    if (val != nullptr) n = dv123meta(v)->len;
     put_bytes(rd_str, rd_size, val != nullptr ? val : "", n);
     *str_len = n;
     return 1;

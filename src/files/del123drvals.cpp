@@ -1,7 +1,7 @@
 // Releases a value structure from its head, row by row. A value text kept
-// right behind its entry (as dv123add stores it) goes with the entry's block;
+// in its entry's block (as dv123add stores it) goes with the entry's block;
 // any other text is a block of its own.
-#include "f123.h"
+#include "dr/dr123.h"
 #include "mem123.h"
 
 dv *del123drvals(dv *valptr)
@@ -14,7 +14,7 @@ dv *del123drvals(dv *valptr)
             dv *n = cur->nxt_val;
             cur->nxt_vset = nullptr;
             cur->nxt_val = nullptr;
-            if (cur->value != reinterpret_cast<char *>(cur + 1)) mem123put(cur->value);
+            if (cur->value != nullptr && cur->value != dv123text(cur)) mem123put(cur->value);
             mem123put(cur);
             cur = n;
         }
