@@ -54,6 +54,80 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
 // length (0 for the array descriptor items). 0 when there is none.
 int sfld123put(char *rd_str, long rd_size, long *str_len);
 
+// A field decomposition that can stop after a number of values and go on
+// later from where it stopped. The subfield reader decomposes fields of many
+// values a window at a time, so its memory is bounded by the window and the
+// record's bytes rather than by the number of values.
+enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2 };
+struct dr123dec {
+    int kind;         // DEC_*: what is left to do
+    dv *head;         // the field's value list
+    dv *row, *tail;   // where the next value is appended
+    // Formatted values (the format iterator's state lives in cur_fm).
+    char *start;      // the field's data after any array descriptor
+    long pdm;         // values to a row
+    long fld_len;     // the field's length for the bit string end test
+    long k;           // position of the next value within its row
+    int comprssd;
+    int vector;       // one row, every value may end the field
+    // Unformatted rows.
+    const char *text;
+    long n, i;        // text length and the next position in it
+    long in_row;      // values in the current row
+};
+
+// Sets up s to cut formatted values of the current field into a fresh value
+// list (the iterator starts at the field's format root). 0 when no memory.
+int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector);
+
+// Sets up s to split n bytes of unformatted text into rows of the current
+// field (see dv123rows). 0 when no memory.
+int dec123rows(dr123dec *s, const char *text, long n, long prim_dms);
+
+// Runs a decomposition until its field ends (s->kind becomes DEC_DONE) or
+// `budget` more values have been made. Leaves cur_dv/row_dvh at the last
+// value and row. 0 on failure (the values made so far stay attached).
+int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget);
+
+// Starts decomposing the current field (cur_dr, described by cur_dd) at
+// *in_str, as load123fld does; fields whose values are cut one by one are
+// left in s for dec123run, all others are done at once (s->kind DEC_DONE).
+int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s);
+
+// Values made per window by the subfield reader; a field of no more values
+// than this is decomposed whole, as ld123rec does. Tests may lower it.
+extern long dr123_window;
+
+// Loads the next data record as ld123rec does; with `windowed`, a field of
+// more than dr123_window values is only decomposed up to there, and it and
+// the fields after it are decomposed as the subfield reader reaches them
+// (the whole record is still checked at load, so a record that fails to
+// decompose fails here, as with ld123rec).
+int dr123load(int windowed);
+
+// The subfield reader's windows of file f (each a no-op without a window):
+// dr123winfield makes field d's first values when the reader enters it;
+// dr123winmore makes the next window of d when the reader stands on its
+// last value made (the values before that one are released first; *more
+// tells whether any were made); dr123wincomplete decomposes all the rest
+// of the record at once (for readers of whole fields); dr123windrop
+// releases the window with its record. The first three return 0 on failure.
+int dr123winfield(fm *f, dr *d);
+int dr123winmore(fm *f, dr *d, int *more);
+int dr123wincomplete(fm *f);
+void dr123windrop(fm *f);
+// True when field d of f has had values released by dr123winmore, so that
+// it can no longer be given whole.
+int dr123winpartial(const fm *f, const dr *d);
+// The window of f (its field area and cursor included), or null.
+struct dr123win;
+dr123win *dr123winof(const fm *f);
+// Hands f a window: the record's field area (owned from then on), the
+// cursor in it, and field d with its decomposition s part-done. The format
+// iterator's state is taken from f into the window. 0 when no memory (the
+// area is then released).
+int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123dec *s);
+
 // Releases the dimensions and values of every field entry from d on along
 // next (num_dim back to 0); with drop_entries the entries themselves too.
 void del123drflds(dr *d, int drop_entries);

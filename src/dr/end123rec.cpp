@@ -8,6 +8,8 @@ int end123rec(FILE *fp)
 {
     if (!get123level(fp)) return 0;
     fm *f = cur_fm;
+    // The subfield reader's window belongs to the record ending here.
+    dr123windrop(f);
     if (f->dr_hd == nullptr) {
         // A leader without a field list is left by a start that ran out of
         // memory; it belongs to no record.

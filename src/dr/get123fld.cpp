@@ -12,6 +12,8 @@ int get123fld(FILE *fp, char *rd_str, long rd_size, long *str_len)
     fm *f = cur_fm;
     if (f->sf_fmt == SF_FAILED || f->sf_state_dr != SDR_DONE) return 0;
     if (f->cur_dr == nullptr || f->cur_dr == f->dr_hd) return 0;
+    // A field the subfield reader walked window by window is no longer whole.
+    if (dr123winpartial(f, f->cur_dr)) return 0;
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
     if (!enc123fld(f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len)) {

@@ -45,12 +45,12 @@ int whole(dr *d, char **in_str, char *end)
 }
 
 // One row of the runs between unit and field terminators.
-int split(dr *d, char **in_str, char *end)
+int split(dr *d, char **in_str, char *end, dr123dec *s)
 {
     if (!field_bytes(d, *in_str, end)) return 0;
     const char *text = *in_str;
     *in_str += d->fd_len;
-    return dv123rows(text, d->fd_len, LONG_MAX);
+    return dec123rows(s, text, d->fd_len, LONG_MAX);
 }
 
 // Dimensions of an array: fixed by the description, or read from the data.
@@ -69,57 +69,30 @@ int dims(const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
     return 1;
 }
 
-// The rest of the field up to its terminator, split into rows.
-int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended)
+// The rest of the field up to its terminator, split into rows. The text is
+// taken where it stands in the area: the runs up to the terminator, which
+// must come within GLB_STR_SIZE bytes.
+int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended, dr123dec *s)
 {
     if (d->fd_len > GLB_STR_SIZE) return 0;
-    glb_str[0] = '\0';
+    const char *text = *in_str;
     long n = 0;
     if (!field_ended) {
-        char *before = *in_str;
-        if (!g123dstr(in_str, end, glb_str, GLB_STR_SIZE, FT)) return 0;
-        n = static_cast<long>(*in_str - before) - 1; // the terminator is not kept
+        long limit = end > *in_str ? static_cast<long>(end - *in_str) : 0;
+        if (limit > GLB_STR_SIZE) limit = GLB_STR_SIZE;
+        const char *ft = static_cast<const char *>(std::memchr(*in_str, FT, static_cast<size_t>(limit)));
+        if (ft == nullptr) return 0;
+        n = static_cast<long>(ft - text); // the terminator is not kept
+        *in_str += n + 1;
     }
-    return dv123rows(glb_str, n, pdm);
-}
-
-int formatted_vector(dr *d, const dd *desc, char **in_str, char *end, int comprssd)
-{
-    dv *head;
-    if (!new_head(d, &head)) return 0;
-    cur_fm->cur_fc = desc->fmt_rt;
-    cur_fm->cur_fcr = desc->fmt_rt;
-    char *start = *in_str;
-    dv *row = nullptr, *tail = nullptr;
-    int ended = 0;
-    int ok = 1;
-    // Every value takes at least one bit of the data or fails.
-    while (!ended) {
-        int kind = FV_DELIM;
-        if (!fv123cut(in_str, end, comprssd, head, &row, &tail, 0, &ended, &kind)) {
-            ok = 0;
-            break;
-        }
-        if (ended) break;
-        if (*in_str >= end) {
-            ended = 1;
-        } else if (kind == FV_BITS && (*in_str - start) + 1 == d->fd_len) {
-            ended = 1;
-            ++*in_str;
-        } else if (kind == FV_FIXED && **in_str == FT) {
-            ended = 1;
-            ++*in_str;
-        }
-    }
-    cur_fm->cur_dv = tail;
-    cur_fm->row_dvh = row;
-    return ok;
+    return dec123rows(s, text, n, pdm);
 }
 
 } // namespace
 
-int load123fld(char **in_str, char *in_str_end, int comprssd)
+int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
 {
+    *s = dr123dec{};
     if (cur_fm == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
     dr *d = cur_fm->cur_dr;
     dd *desc = cur_fm->cur_dd;
@@ -134,14 +107,18 @@ int load123fld(char **in_str, char *in_str_end, int comprssd)
 
     if (!has_labels && !has_formats) {
         if (code == '\0') return whole(d, in_str, in_str_end);
-        if (vector) return split(d, in_str, in_str_end);
+        if (vector) return split(d, in_str, in_str_end, s);
         long pdm = 0;
         int field_ended = 0;
         if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
-        return rows_of_text(d, in_str, in_str_end, pdm, field_ended);
+        return rows_of_text(d, in_str, in_str_end, pdm, field_ended, s);
     }
     if (!has_labels) {
-        if (vector) return formatted_vector(d, desc, in_str, in_str_end, comprssd);
+        if (vector) {
+            cur_fm->cur_fc = desc->fmt_rt;
+            cur_fm->cur_fcr = desc->fmt_rt;
+            return dec123fv(s, *in_str, 1, d->fd_len, comprssd, 1);
+        }
         char *before = *in_str;
         long pdm = 0;
         int field_ended = 0;
@@ -154,13 +131,23 @@ int load123fld(char **in_str, char *in_str_end, int comprssd)
         cur_fm->cur_fcr = desc->fmt_rt;
         long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
                                 : static_cast<long>(in_str_end - *in_str);
-        return ret123fv(in_str, in_str_end, pdm, fld_len, comprssd);
+        // A row of no values would repeat for ever without taking any data.
+        if (pdm <= 0) return 0;
+        return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
     }
     long pdm = 0;
     if (!ret123pdm(&pdm)) return 0;
-    if (!has_formats) return rows_of_text(d, in_str, in_str_end, pdm, 0);
+    if (!has_formats) return rows_of_text(d, in_str, in_str_end, pdm, 0, s);
     cur_fm->cur_fc = desc->fmt_rt;
     cur_fm->cur_fcr = desc->fmt_rt;
     long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
-    return ret123fv(in_str, in_str_end, pdm, fld_len, comprssd);
+    if (pdm <= 0) return 0;
+    return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
+}
+
+int load123fld(char **in_str, char *in_str_end, int comprssd)
+{
+    dr123dec s;
+    if (!load123part(in_str, in_str_end, comprssd, &s)) return 0;
+    return dec123run(&s, in_str, in_str_end, LONG_MAX);
 }

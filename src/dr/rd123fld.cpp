@@ -37,6 +37,9 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
     // a file being written is not a source of fields.
     if (f->open_mode != 'r') return 0;
     if (f->dd_hd == nullptr) return fail(f);
+    // Whole fields are made from complete value lists: what the subfield
+    // reader left for later is decomposed now.
+    if (!dr123wincomplete(f)) return fail(f);
 
     if (f->cur_dr != nullptr) f->cur_dr = f->cur_dr->next;
     while (f->cur_dr == nullptr) {

@@ -12,7 +12,7 @@ namespace {
 // file from other failures.
 int load(fm *f, int *status)
 {
-    if (ld123rec()) {
+    if (dr123load(1)) {
         cur_fm = f;
         *status = STAT_BEG_REC;
         return 1;
@@ -90,6 +90,11 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
         }
         f->cur_dr = f->cur_dr->next;
         if (!ret123match(f->cur_dr->tag)) return fail(f);
+        // A field of a record read window by window is decomposed now.
+        if (!dr123winfield(f, f->cur_dr)) {
+            *status = STAT_FAIL;
+            return fail(f);
+        }
         dv *head = f->cur_dr->values;
         f->row_dvh = head != nullptr ? head->nxt_vset : nullptr;
         f->cur_dv = head;
@@ -161,6 +166,11 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     if (desc->fmt_rt != nullptr) f->cur_fc = const_cast<fc *>(dv123meta(f->cur_dv)->fmt);
     sfld123put(rd_str, rd_size, str_len);
 
+    int more = 0;
+    if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr && !dr123winmore(f, d, &more)) {
+        *status = STAT_FAIL;
+        return fail(f);
+    }
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr) {
         if (d->next == nullptr) {
             if (!set123stat(fp, status)) return fail(f);

@@ -11,6 +11,7 @@ int end123file(FILE **fp)
     if (fp == nullptr) return 0;
     if (!get123level(*fp)) return 0;
     fm *rec = cur_fm;
+    dr123windrop(rec);
 
     // A pending record that cannot be written (one under leader reuse that
     // leaves entries of the reused directory unfilled, a refused write, no

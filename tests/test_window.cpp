@@ -1,0 +1,375 @@
+// The subfield reader decomposes fields of many values a window at a time.
+// Whatever the window, a file must read exactly as when every record is
+// decomposed whole: the same subfields, descriptions, lengths, statuses and
+// failures, while the values kept at any time stay within the window.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ddfbuild.h"
+#include "dr/dr123.h"
+#include "f123.h"
+#include "mem123.h"
+
+namespace {
+
+using ddfb::area;
+using ddfb::ddr_0001;
+using ddfb::ddr_leader;
+using ddfb::desc;
+using ddfb::dr_0001;
+using ddfb::dr_leader;
+using ddfb::Field;
+using ddfb::fld;
+using ddfb::record;
+using ddfb::scratch_dir;
+using ddfb::write_file;
+
+// Sets the window for one test and puts the usual one back.
+struct Window {
+    long saved;
+    explicit Window(long w) : saved(dr123_window) { dr123_window = w; }
+    ~Window() { dr123_window = saved; }
+};
+
+std::string hex(const char *p, long n)
+{
+    static const char H[] = "0123456789abcdef";
+    std::string s;
+    for (long i = 0; i < n; ++i) {
+        s += H[static_cast<unsigned char>(p[i]) >> 4];
+        s += H[static_cast<unsigned char>(p[i]) & 15];
+    }
+    return s;
+}
+
+struct Reader {
+    FILE *fp = nullptr;
+    std::vector<char> buf = std::vector<char>(64);
+    std::vector<char> descr;
+    char frmt[F123_FMTSZ];
+    bool open(const std::string &path)
+    {
+        long lvl = 0;
+        char ice[2] = "", ccs[4] = "";
+        if (!beg123file(path.c_str(), 'r', &lvl, ice, ccs, &fp)) return false;
+        long len = 0;
+        int status = 0;
+        if (!get123ddlen(fp, &len)) return false;
+        std::vector<char> ddr(static_cast<size_t>(len) + 1);
+        descr.assign(static_cast<size_t>(len) + 2, '\0');
+        return rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status) != 0;
+    }
+    // One subfield as a transcript line, or the way the reading ended.
+    bool step(std::string &out)
+    {
+        char tag[F123_TAGSZ] = "";
+        char lead = 0;
+        long len = 0;
+        int status = 0;
+        if (!rd123sfld(fp, tag, &lead, buf.data(), static_cast<long>(buf.size()), &len, &status)) {
+            out += "end " + std::to_string(status) + "\n";
+            return false;
+        }
+        if (len >= static_cast<long>(buf.size())) {
+            buf.resize(static_cast<size_t>(len) + 1);
+            long again = 0;
+            if (!get123sfld(fp, buf.data(), static_cast<long>(buf.size()), &again)) {
+                out += "refetch failed\n";
+                return false;
+            }
+        }
+        if (!chk123sfld(fp, tag, descr.data(), static_cast<long>(descr.size()), frmt, sizeof frmt)) {
+            out += "check failed\n";
+            return false;
+        }
+        out += std::string(tag) + "|" + lead + "|" + descr.data() + "|" + frmt + "|" + std::to_string(len) + "|" +
+               hex(buf.data(), len) + "|" + std::to_string(status) + "\n";
+        return true;
+    }
+    void close()
+    {
+        if (fp != nullptr) end123file(&fp);
+        fp = nullptr;
+    }
+};
+
+std::string transcript(const std::string &path)
+{
+    Reader r;
+    std::string out;
+    if (r.open(path)) {
+        while (r.step(out)) {
+        }
+    } else {
+        out = "open or DDR failed";
+    }
+    r.close();
+    return out;
+}
+
+std::string transcript_with(const std::string &path, long window)
+{
+    Window w(window);
+    return transcript(path);
+}
+
+std::string units(const std::string &one, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += one;
+    return s;
+}
+
+// A DDR of every kind of field the reader decomposes value by value.
+std::string ddr()
+{
+    return record(ddr_leader('2'),
+                  {ddr_0001(),
+                   {"PIXS", desc("1600;&", "PIXELS", "*PIX", "(A(1))")},
+                   {"VECT", desc("1600;&", "VECTOR", "", "(I(2))")},
+                   {"SADR", desc("1600;&", "SPATIAL ADDRESS", "*X!Y", "(B(32),B(32))")},
+                   {"GRID", desc("2100;&", "GRID", "", "(I(2))")},
+                   {"CART", desc("2600;&", "CARTESIAN", "A!B*C!D", "(A(1))")},
+                   {"SPLT", desc("1600;&", "SPLIT", "", "")},
+                   {"ROWS", desc("1600;&", "ROWS", "*VAL", "")},
+                   {"BITS", desc("1600;&", "BITS", "*BIT", "(B(1))")},
+                   {"MIXD", desc("1600;&", "MIXED", "*NAME!N!M", "(A,2(I(1),A(2)))")},
+                   {"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A)")}});
+}
+
+std::string sample_file(const std::string &dir)
+{
+    std::string f = ddr();
+    std::string pix = units("abcdefg", 9) + "h" + std::string(1, FT);
+    std::string vect = units("1234", 10) + std::string(1, FT);
+    std::string sadr;
+    for (int i = 0; i < 13; ++i) sadr += std::string("\x00\x00\x01", 3) + char(i) + std::string("\xff\xff\xff", 3) + char(-i);
+    sadr += FT;
+    std::string grid = "2" + std::string(1, UT) + "3" + std::string(1, UT) + "4" + std::string(1, UT) +
+                       units("10", 6) + units("20", 6) + std::string(1, FT);
+    std::string cart = units("wxyz", 3) + std::string(1, FT);
+    std::string splt = fld({"a", "bb", "", "ccc", "d", "e", "f", "g"});
+    std::string rows = fld({"r1", "r2", "r3", "r4", "r5", "r6", "r7"});
+    std::string bits = std::string("\xa5\x3c\x0f", 3) + std::string(1, FT);
+    std::string mixd;
+    for (int i = 0; i < 5; ++i) mixd += "nm" + std::to_string(i) + std::string(1, UT) + "1ab2cd";
+    mixd += FT;
+    f += record(dr_leader(), {dr_0001(1), {"PIXS", pix}, {"VECT", vect}, {"SADR", sadr}});
+    f += record(dr_leader(), {dr_0001(2), {"GRID", grid}, {"CART", cart}, {"SPLT", splt}, {"ROWS", rows}});
+    f += record(dr_leader(), {dr_0001(3), {"BITS", bits}, {"MIXD", mixd}, {"ATTR", fld({"last"})}});
+    // a record of small fields only, and one whose windowed field comes last
+    f += record(dr_leader(), {dr_0001(4), {"ATTR", fld({"x"})}});
+    f += record(dr_leader(), {dr_0001(5), {"VECT", "99" + std::string(1, FT)}, {"BITS", bits}});
+    std::string path = dir + "/WIN.DDF";
+    write_file(path, f);
+    return path;
+}
+
+const long WINDOWS[] = {1, 2, 3, 5, 8, 64};
+
+TEST(Window, EveryWindowReadsAsTheWholeRecord)
+{
+    std::string path = sample_file(scratch_dir("window"));
+    std::string whole = transcript_with(path, LONG_MAX);
+    ASSERT_NE(whole.find("|4\nend 4\n"), std::string::npos) << whole; // the file's end
+    ASSERT_NE(whole.find("BITS|D|!BIT|B(1)|1|80|"), std::string::npos) << whole;
+    for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << "window " << w;
+}
+
+TEST(Window, LeaderReuseReadsAsTheWholeRecord)
+{
+    std::string f = record(ddr_leader('2'), {ddr_0001(), {"PIXS", desc("1600;&", "PIXELS", "*PIX", "(A(1))")}});
+    f += record(dr_leader('R'), {dr_0001(1), {"PIXS", units("pq", 20) + std::string(1, FT)}});
+    for (int i = 2; i <= 4; ++i)
+        f += area({dr_0001(i), {"PIXS", units(std::string(1, char('a' + i)) + "z", 20) + std::string(1, FT)}});
+    std::string path = scratch_dir("window") + "/REUSE.DDF";
+    write_file(path, f);
+    std::string whole = transcript_with(path, LONG_MAX);
+    ASSERT_NE(whole.find("PIXS|R|!PIX|A(1)|1|7a|"), std::string::npos) << whole;
+    for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << "window " << w;
+}
+
+// A record that fails to decompose fails at its load, window or not, even
+// when the failing value lies beyond the first window or in a later field.
+TEST(Window, DamagedRecordsFailWhereTheWholeRecordFails)
+{
+    std::string dir = scratch_dir("window");
+    struct Case {
+        const char *name;
+        std::vector<Field> fields;
+    };
+    std::string sadr_cut;
+    for (int i = 0; i < 9; ++i) sadr_cut += std::string(8, char(i));
+    sadr_cut += std::string(1, 'x') + FT; // the last value is short of its 4 bytes
+    std::string pix = units("ab", 30) + std::string(1, FT);
+    std::vector<Case> cases = {
+        {"CUT.DDF", {dr_0001(2), {"SADR", sadr_cut}}},
+        {"LATER.DDF", {dr_0001(2), {"PIXS", pix}, {"SADR", sadr_cut}}},
+        {"BIGDIMS.DDF", {dr_0001(2), {"PIXS", pix}, {"GRID", "2" + std::string(1, UT) + "123456" + FT}}},
+    };
+    for (const Case &c : cases) {
+        std::string f = ddr();
+        f += record(dr_leader(), {dr_0001(1), {"PIXS", pix}});
+        f += record(dr_leader(), c.fields);
+        f += record(dr_leader(), {dr_0001(3), {"ATTR", fld({"after"})}});
+        std::string path = dir + "/" + c.name;
+        write_file(path, f);
+        std::string whole = transcript_with(path, LONG_MAX);
+        EXPECT_NE(whole.find("end 0\n"), std::string::npos) << c.name << "\n" << whole; // STAT_FAIL
+        for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << c.name << " window " << w;
+    }
+}
+
+long values_held(const dr *d)
+{
+    long n = 0;
+    if (d == nullptr || d->values == nullptr) return 0;
+    for (const dv *row = d->values->nxt_vset; row != nullptr; row = row->nxt_vset) {
+        for (const dv *v = row; v != nullptr; v = v->nxt_val) ++n;
+    }
+    return n;
+}
+
+TEST(Window, ValuesHeldStayWithinTheWindow)
+{
+    std::string f = ddr();
+    f += record(dr_leader(), {dr_0001(1), {"PIXS", units("0123456789", 1000) + std::string(1, FT)},
+                              {"ROWS", fld(std::vector<std::string>(3000, "v"))}});
+    std::string path = scratch_dir("window") + "/BIG.DDF";
+    write_file(path, f);
+    Window w(16);
+    Reader r;
+    ASSERT_TRUE(r.open(path));
+    std::string out;
+    long steps = 0, most = 0;
+    while (r.step(out)) {
+        ASSERT_TRUE(get123level(r.fp));
+        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next) {
+            long held = values_held(d);
+            if (held > most) most = held;
+        }
+        ++steps;
+    }
+    r.close();
+    EXPECT_EQ(steps, 1 + 10000 + 3000);
+    EXPECT_LE(most, 16 + 1);
+    EXPECT_NE(out.find("end 4\n"), std::string::npos);
+}
+
+// Whole-field reading after subfields of the same record: the fields not yet
+// reached come whole; the field walked window by window is not given again.
+TEST(Window, WholeFieldsAfterSubfieldsOfAWindowedRecord)
+{
+    std::string path = sample_file(scratch_dir("window"));
+    auto fields_after = [&](long window, int subfields, long *refetch) {
+        Window w(window);
+        Reader r;
+        EXPECT_TRUE(r.open(path));
+        std::string out;
+        for (int i = 0; i < subfields; ++i) EXPECT_TRUE(r.step(out)) << out;
+        *refetch = get123fld(r.fp, r.buf.data(), static_cast<long>(r.buf.size()), nullptr);
+        char tag[F123_TAGSZ];
+        char lead = 0;
+        std::vector<char> buf(4096);
+        long len = 0;
+        int status = 0;
+        std::string fields;
+        for (int i = 0; i < 3 && rd123fld(r.fp, tag, &lead, buf.data(), 4096, &len, &status); ++i)
+            fields += std::string(tag) + ":" + hex(buf.data(), len) + "\n";
+        r.close();
+        return fields;
+    };
+    long refetch_whole = -1, refetch_window = -1;
+    // 1 + 64 subfields: the record identifier and every pixel of record 1
+    std::string whole = fields_after(LONG_MAX, 65, &refetch_whole);
+    ASSERT_NE(whole.find("VECT:"), std::string::npos) << whole;
+    EXPECT_EQ(fields_after(3, 65, &refetch_window), whole);
+    EXPECT_EQ(refetch_whole, 1);
+    EXPECT_EQ(refetch_window, 0);
+    // in the middle of the pixels
+    EXPECT_EQ(fields_after(3, 20, &refetch_window), fields_after(LONG_MAX, 20, &refetch_whole));
+}
+
+TEST(Window, TwoFilesReadInTurn)
+{
+    std::string dir = scratch_dir("window");
+    std::string a = sample_file(dir);
+    std::string f = ddr();
+    f += record(dr_leader(), {dr_0001(7), {"ROWS", fld(std::vector<std::string>(50, "w"))}});
+    std::string b = dir + "/OTHER.DDF";
+    write_file(b, f);
+    std::string want_a = transcript_with(a, LONG_MAX), want_b = transcript_with(b, LONG_MAX);
+    Window w(2);
+    Reader ra, rb;
+    ASSERT_TRUE(ra.open(a));
+    ASSERT_TRUE(rb.open(b));
+    std::string got_a, got_b;
+    bool more_a = true, more_b = true;
+    while (more_a || more_b) {
+        if (more_a) more_a = ra.step(got_a);
+        if (more_b) more_b = rb.step(got_b);
+    }
+    ra.close();
+    rb.close();
+    EXPECT_EQ(got_a, want_a);
+    EXPECT_EQ(got_b, want_b);
+}
+
+// Every allocation of a windowed read may fail: the read stops with a
+// failure (what was delivered before is as without failures) and the close
+// releases everything (the sanitizer build checks for leaks).
+TEST(Window, AllocationFailuresAnywhere)
+{
+    std::string path = sample_file(scratch_dir("window"));
+    Window w(3);
+    std::string whole = transcript(path);
+    long before = mem123_count;
+    (void)transcript(path);
+    long total = mem123_count - before;
+    ASSERT_GT(total, 50);
+    for (long n = 1; n <= total; ++n) {
+        Reader r;
+        mem123_fail_at = n;
+        std::string out;
+        if (r.open(path)) {
+            while (r.step(out)) {
+            }
+        }
+        mem123_fail_at = 0;
+        r.close();
+        if (!out.empty() && out != whole) {
+            std::string::size_type cut = out.rfind('\n', out.size() - 2);
+            std::string delivered = cut == std::string::npos ? "" : out.substr(0, cut + 1);
+            EXPECT_EQ(whole.compare(0, delivered.size(), delivered), 0) << "allocation " << n;
+            // the read stops with a failure, not with a description or a
+            // fetch that went wrong
+            EXPECT_EQ(out.compare(cut == std::string::npos ? 0 : cut + 1, 4, "end "), 0) << "allocation " << n << "\n"
+                                                                                       << out;
+        }
+    }
+}
+
+// The real files: every one reads the same with a small window (the image
+// files have fields of tens of thousands of values).
+TEST(Window, RealFilesReadAsWithWholeRecords)
+{
+    namespace fsys = std::filesystem;
+    const fsys::path root = VANTARO_TESTDATA;
+    if (!fsys::is_directory(root)) GTEST_SKIP() << "no real files beside the project";
+    long files = 0;
+    for (const auto &e : fsys::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::string path = e.path().string();
+        std::string whole = transcript_with(path, LONG_MAX);
+        EXPECT_EQ(transcript_with(path, 7), whole) << path;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
