@@ -3,6 +3,7 @@
 // plain-text report of every subfield.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,20 +183,56 @@ inline char *put_num(char *p, long v, size_t width)
     return p + n;
 }
 
-// Length of a short text, without a call.
-inline size_t text_len(const char *s)
+// Short texts of the report are measured eight bytes at a time. A byte is
+// flagged in zero_bytes when it is 0 (bytes above the first 0 may be flagged
+// wrongly, so only the lowest flag counts).
+inline std::uint64_t zero_bytes(std::uint64_t w)
 {
-    size_t n = 0;
-    while (s[n] != '\0') ++n;
-    return n;
+    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
 }
 
-// Length of a text in an array of `cap` characters, at most cap - 1.
-inline size_t text_len_in(const char *s, size_t cap)
+// Index of the lowest flagged byte of a word loaded from memory.
+inline size_t first_flag(std::uint64_t z)
 {
-    size_t n = 0;
-    while (n + 1 < cap && s[n] != '\0') ++n;
-    return n;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<size_t>(__builtin_clzll(z)) >> 3;
+#else
+    return static_cast<size_t>(__builtin_ctzll(z)) >> 3;
+#endif
+}
+
+// Index of the first NUL among the 16 bytes of an array of at least 16
+// bytes (all of them are read; those past the NUL do not count), or 16.
+inline size_t nul_in16(const char *s)
+{
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, s, 8);
+    std::memcpy(&w1, s + 8, 8);
+    if (std::uint64_t z = zero_bytes(w0)) return first_flag(z);
+    if (std::uint64_t z = zero_bytes(w1)) return 8 + first_flag(z);
+    return 16;
+}
+
+// Length of a text in an array of at least 16 bytes; texts of 16 characters
+// or more are measured further with strlen.
+inline size_t text_len16(const char *s)
+{
+    size_t n = nul_in16(s);
+    return n < 16 ? n : 16 + std::strlen(s + 16);
+}
+
+// True when one of the first n characters of a text in an array of at least
+// 16 bytes is c (n is the text's length).
+inline bool has_char16(const char *s, size_t n, char c)
+{
+    if (n > 16) return std::memchr(s, c, n) != nullptr;
+    const std::uint64_t rep = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, s, 8);
+    std::memcpy(&w1, s + 8, 8);
+    if (std::uint64_t z = zero_bytes(w0 ^ rep)) return first_flag(z) < n;
+    if (std::uint64_t z = zero_bytes(w1 ^ rep)) return 8 + first_flag(z) < n;
+    return false;
 }
 
 // Appends n bytes as two lowercase hexadecimal digits each at p.
@@ -212,16 +249,20 @@ inline char *put_hex(char *p, const unsigned char *b, long n)
 // 'B' the bytes in hex, and for 4 bytes also their signed value. The line is
 // composed in place in the output buffer; only a line larger than the whole
 // buffer goes out piece by piece.
+// Every text is in an array of at least 16 bytes (the texts are measured
+// with text_len16); the tag holds at most F123_TAGSZ - 1 characters.
 void write_line(const char *tag, const char *descr, const char *frmts, const char *val, long len, int reverse,
                 int interactive)
 {
-    const size_t tl = text_len_in(tag, F123_TAGSZ), dl = text_len(descr), fl = text_len(frmts);
-    const bool binary = std::memchr(frmts, 'B', fl) != nullptr;
-    const size_t vl = binary ? 0 : std::strlen(val);
+    size_t tl = nul_in16(tag);
+    if (tl > F123_TAGSZ - 1) tl = F123_TAGSZ - 1;
+    const size_t dl = text_len16(descr), fl = text_len16(frmts);
+    const bool binary = has_char16(frmts, fl, 'B');
+    const size_t vl = binary ? 0 : text_len16(val);
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
-    // 16 bytes of room after each padded piece (put_left, put_num).
-    size_t need = 4 + (tl > 5 ? tl : 5) + (dl > 8 ? dl : 8) + (fl > 6 ? fl : 6) + 24 + 64 +
-                  (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
+    // 16 bytes of room after each padded piece (put_left, put_num); each
+    // piece takes at most its text and its padding.
+    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
     if (need > OUT_CAP - out_len) out_flush(out_fp);
     if (need <= OUT_CAP - out_len) {
         char *start = out_buf + out_len;
@@ -309,7 +350,9 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
     (void)fpout;
     Buf str, descr;
     char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
-    char tag[F123_TAGSZ] = "";
+    // Room beyond the tag's size: the report lines measure texts in
+    // 16-byte arrays.
+    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char leadid = ' ';
     int status = 0;
     long str_len = 0;
