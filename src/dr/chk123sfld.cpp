@@ -1,6 +1,7 @@
 // Describes the subfield that the last successful rd123sfld call delivered:
 // its label text (the current label of each label set, joined by '!', or the
 // fixed name of an array descriptor item) and its format text, such as I(5).
+#include <cstdint>
 #include <cstring>
 
 #include "dr123.h"
@@ -16,32 +17,29 @@ int append(char *dst, long size, long *pos, const char *src, long n)
     return 1;
 }
 
-// Appends a text up to its NUL, within the same bound as append: measuring
-// and copying in one pass (labels are short).
-int append_text(char *dst, long size, long *pos, const char *src)
-{
-    long p = *pos;
-    for (; *src != '\0'; ++src) {
-        if (p + 1 >= size) return 0;
-        dst[p++] = *src;
-    }
-    dst[p] = '\0';
-    *pos = p;
-    return 1;
-}
-
-int append_char(char *dst, long size, long *pos, char c)
-{
-    if (*pos + 1 >= size) return 0;
-    dst[(*pos)++] = c;
-    dst[*pos] = '\0';
-    return 1;
-}
-
 int put_text(char *dst, long size, const char *text)
 {
     long pos = 0;
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
+}
+
+// True when two tag arrays of entries hold the same tag. Both are whole
+// F123_TAGSZ arrays, so they are compared a word at a time; the bytes after
+// the first NUL do not count.
+bool tag_arrays_eq(const char (&a)[F123_TAGSZ], const char (&b)[F123_TAGSZ])
+{
+    static_assert(F123_TAGSZ >= 8, "tags are compared eight bytes at a time");
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a, 8);
+    std::memcpy(&wb, b, 8);
+    std::uint64_t z = (wa - 0x0101010101010101ULL) & ~wa & 0x8080808080808080ULL;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if (z != 0) return tag123eq(a, b);
+#else
+    // The lowest flag marks the first NUL: the bytes up to it must agree.
+    if (z != 0) return ((wa ^ wb) & (z ^ (z - 1))) == 0;
+#endif
+    return wa == wb && tag123eq(a + 8, b + 8);
 }
 
 } // namespace
@@ -54,17 +52,23 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     if (!get123level(fp)) return 0;
     fm *f = cur_fm;
     if (tag == nullptr) return 0;
+    dr *d = f->cur_dr;
     // The reader keeps the field's description current (always the first
     // one with its tag, as the lookup gives it); look up only when it is not.
-    if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
-        if (!ret123match(tag)) return 0;
+    // When the description and the field carry the same tag, one comparison
+    // with the caller's tag settles both.
+    if (f->cur_dd == nullptr || d == nullptr || !tag_arrays_eq(f->cur_dd->tag, d->tag) ||
+        !tag123eq(d->tag, tag)) {
+        if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
+            if (!ret123match(tag)) return 0;
+        }
+        // Only the subfield just delivered can be described, and only with
+        // the tag it came with: after a whole-field read, a failed read or a
+        // new record there is none.
+        if (d == nullptr || !tag123eq(d->tag, tag)) return 0;
     }
+    if (f->sf_fmt != SF_HELD) return 0;
     dd *desc = f->cur_dd;
-    dr *d = f->cur_dr;
-    // Only the subfield just delivered can be described, and only with the
-    // tag it came with: after a whole-field read, a failed read or a new
-    // record there is none.
-    if (f->sf_fmt != SF_HELD || d == nullptr || !tag123eq(d->tag, tag)) return 0;
 
     const char *fixed = nullptr;
     long state = f->sf_state_dr;
@@ -101,6 +105,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         FmtText &t = table[key % 32];
         if (!t.made || e->d_type != t.type || e->u_delim != t.delim || e->width != t.width) {
             char *text = t.text;
+            std::memset(text, 0, sizeof t.text);
             long n = 0;
             if (e->d_type != '\0') text[n++] = e->d_type;
             if (e->u_delim != '\0' || e->width != 0) {
@@ -120,10 +125,15 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
             t.n = n;
             t.made = true;
         }
-        long pos = 0;
-        if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
-            frmt[0] = '\0';
-            return 0;
+        if (frmt_size >= static_cast<long>(sizeof t.text)) {
+            // The whole entry, its text and the zeros after it, in one move.
+            std::memcpy(frmt, t.text, sizeof t.text);
+        } else {
+            long pos = 0;
+            if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
+                frmt[0] = '\0';
+                return 0;
+            }
         }
     }
 
@@ -131,26 +141,52 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         // The label list must be the one built for this description: one
         // entry per set, in the order of the sets.
         sl *set = desc->labels->nxt_lset;
-        long pos = 0;
-        f->cur_lp = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
-        if (f->cur_lp == nullptr) {
+        lp *first = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
+        if (first == nullptr) {
+            f->cur_lp = nullptr;
             frmt[0] = '\0';
             return 0;
         }
-        int ok = 1;
-        for (; ok && f->cur_lp != nullptr; f->cur_lp = f->cur_lp->next) {
-            lp *e = f->cur_lp;
-            ok = set != nullptr && e->first == set;
-            if (ok && e != f->lp_hd->next) ok = append_char(descr, descr_size, &pos, '!');
-            const char *lab = (ok && e->cur != nullptr) ? e->cur->label : nullptr;
-            if (ok && lab != nullptr) ok = append_text(descr, descr_size, &pos, lab);
-            if (ok) set = set->nxt_lset;
+        // The labels are copied as they are measured (they are short);
+        // every byte stays below descr_size - 1, which leaves room for the NUL.
+        const long last = descr_size - 1;
+        long pos = 0;
+        lp *e = first;
+        bool ok = true;
+        for (; e != nullptr; e = e->next) {
+            if (set == nullptr || e->first != set) {
+                ok = false;
+                break;
+            }
+            if (e != first) {
+                if (pos >= last) {
+                    ok = false;
+                    break;
+                }
+                descr[pos++] = '!';
+            }
+            const char *lab = e->cur != nullptr ? e->cur->label : nullptr;
+            if (lab != nullptr) {
+                for (; *lab != '\0'; ++lab) {
+                    if (pos >= last) break;
+                    descr[pos++] = *lab;
+                }
+                if (*lab != '\0') {
+                    ok = false;
+                    break;
+                }
+            }
+            set = set->nxt_lset;
         }
+        // The cursor ends where the walk ended: past the entry that failed,
+        // or at the end of the list.
+        f->cur_lp = e != nullptr ? e->next : nullptr;
         if (!ok || set != nullptr) {
             descr[0] = '\0';
             frmt[0] = '\0';
             return 0;
         }
+        descr[pos] = '\0';
     }
     return 1;
 }
