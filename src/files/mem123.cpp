@@ -56,14 +56,13 @@ char *slab_cur = nullptr;
 char *slab_end = nullptr;
 size_t slab_live = 0; // blocks handed out and not yet put back
 
-bool should_fail()
+// The countdown, when a test has set it: the allocation that brings it to 0
+// fails (and every later one while mem123_fail_sticky is set).
+bool countdown_fails()
 {
-    ++mem123_count;
-    if (mem123_fail_at > 0) {
-        if (--mem123_fail_at == 0) {
-            if (mem123_fail_sticky) mem123_fail_at = 1;
-            return true;
-        }
+    if (--mem123_fail_at == 0) {
+        if (mem123_fail_sticky) mem123_fail_at = 1;
+        return true;
     }
     return false;
 }
@@ -81,15 +80,47 @@ inline void clear_blocks(void *p, size_t cls)
     }
 }
 
+// A pooled block when its free list is empty: cut from the current slab, or
+// from a new one.
+__attribute__((noinline)) void *slab_block(size_t cls)
+{
+    size_t need = sizeof(Head) + cls * GRAIN;
+    if (slab_cur == nullptr || static_cast<size_t>(slab_end - slab_cur) < need) {
+        Slab *sl = static_cast<Slab *>(std::calloc(1, SLAB_BYTES));
+        if (sl == nullptr) return nullptr;
+        sl->next = slabs;
+        slabs = sl;
+        slab_cur = reinterpret_cast<char *>(sl + 1);
+        slab_end = reinterpret_cast<char *>(sl) + SLAB_BYTES;
+    }
+    // Fresh slab memory is zero.
+    Head *h = reinterpret_cast<Head *>(slab_cur);
+    slab_cur += need;
+    h->cls = cls;
+    ++slab_live;
+    return h + 1;
+}
+
+// A block of its own from the heap (too large to pool, or no pool).
+__attribute__((noinline)) void *heap_block(size_t n)
+{
+    if (n > (size_t)-1 - sizeof(Head) - GRAIN) return nullptr;
+    Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + n));
+    if (h == nullptr) return nullptr;
+    h->cls = 0;
+    return h + 1;
+}
+
 } // namespace
 
 void *mem123get(size_t n)
 {
-    if (should_fail()) return nullptr;
+    ++mem123_count;
+    if (mem123_fail_at > 0 && countdown_fails()) return nullptr;
     if (n == 0) n = 1;
-    if (n > (size_t)-1 - sizeof(Head) - GRAIN) return nullptr;
-    size_t cls = (n + GRAIN - 1) / GRAIN;
-    if (MEM123_POOL && cls <= CLASSES) {
+    // The common case, a small block from its free list, takes no call.
+    if (MEM123_POOL && n <= CLASSES * GRAIN) {
+        size_t cls = (n + GRAIN - 1) / GRAIN;
         Free *f = free_list[cls];
         if (f != nullptr) {
             free_list[cls] = f->next;
@@ -97,26 +128,9 @@ void *mem123get(size_t n)
             ++slab_live;
             return f;
         }
-        size_t need = sizeof(Head) + cls * GRAIN;
-        if (slab_cur == nullptr || static_cast<size_t>(slab_end - slab_cur) < need) {
-            Slab *sl = static_cast<Slab *>(std::calloc(1, SLAB_BYTES));
-            if (sl == nullptr) return nullptr;
-            sl->next = slabs;
-            slabs = sl;
-            slab_cur = reinterpret_cast<char *>(sl + 1);
-            slab_end = reinterpret_cast<char *>(sl) + SLAB_BYTES;
-        }
-        // Fresh slab memory is zero.
-        Head *h = reinterpret_cast<Head *>(slab_cur);
-        slab_cur += need;
-        h->cls = cls;
-        ++slab_live;
-        return h + 1;
+        return slab_block(cls);
     }
-    Head *h = static_cast<Head *>(std::calloc(1, sizeof(Head) + n));
-    if (h == nullptr) return nullptr;
-    h->cls = 0;
-    return h + 1;
+    return heap_block(n);
 }
 
 void mem123put(void *p)
@@ -124,7 +138,7 @@ void mem123put(void *p)
     if (p == nullptr) return;
     Head *h = static_cast<Head *>(p) - 1;
     size_t cls = h->cls;
-    if (MEM123_POOL && cls != 0 && cls <= CLASSES) {
+    if (MEM123_POOL && cls - 1 < CLASSES) { // 0: a heap block
         Free *f = static_cast<Free *>(p);
         f->next = free_list[cls];
         free_list[cls] = f;
