@@ -3,12 +3,13 @@
 
 int get123level(FILE *fp)
 {
-    cur_fm = fm_hd;
-    if (cur_fm != nullptr) cur_fm = cur_fm->next; // the head stands for no file
-    while (cur_fm != nullptr) {
-        if (cur_fm->fp == fp && fp != nullptr) return 1;
-        cur_fm = cur_fm->next;
+    // The walk keeps its cursor in a register and sets the current record
+    // once: every subfield read selects its file, mostly the first one.
+    fm *r = nullptr;
+    if (fp != nullptr && fm_hd != nullptr) {
+        r = fm_hd->next; // the head stands for no file
+        while (r != nullptr && r->fp != fp) r = r->next;
     }
-    cur_fm = nullptr;
-    return 0;
+    cur_fm = r;
+    return r != nullptr;
 }
