@@ -8,13 +8,27 @@
 #define MEM123_H
 
 #include <stddef.h>
+#include <string.h>
+
+/* Small blocks are pooled except in builds whose memory checker must see
+ * every block on its own. */
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM123_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define MEM123_POOL 0
+#endif
+#endif
+#ifndef MEM123_POOL
+#define MEM123_POOL 1
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-void *mem123get(size_t n);                     /* zeroed block, or null */
-void mem123put(void *p);                       /* release; null is allowed */
+static inline void *mem123get(size_t n);       /* zeroed block, or null */
+static inline void mem123put(void *p);         /* release; null is allowed */
 char *mem123dup(const char *s);                /* copy of a text, or null */
 char *mem123dupn(const char *s, size_t n);     /* n bytes and a NUL, or null */
 void mem123trim(void);                         /* return kept free blocks to the heap */
@@ -25,6 +39,64 @@ void mem123trim(void);                         /* return kept free blocks to the
 extern long mem123_fail_at;
 extern int mem123_fail_sticky;
 extern long mem123_count; /* allocations made so far */
+
+/* ---- Inner workings, for the inline paths below only ------------------
+ * A pooled block carries a one-word header with its size class (1 to
+ * MEM123_CLASSES grains of MEM123_GRAIN bytes; 0: a heap block of its own)
+ * and goes back to the free list of its class. The common cases, a block
+ * taken from or given back to a free list, are inline: most blocks are
+ * value entries and stack entries made and released for every subfield,
+ * and their sizes are mostly known where they are asked for. */
+#define MEM123_GRAIN 16
+#define MEM123_CLASSES 8
+struct mem123_free {
+    struct mem123_free *next;
+};
+extern struct mem123_free *mem123_free_list[MEM123_CLASSES + 1];
+extern size_t mem123_slab_live; /* pooled blocks handed out and not yet put back */
+void *mem123get_other(size_t n); /* every other allocation (counted there) */
+void mem123put_other(void *p);   /* a heap block */
+
+static inline void *mem123get(size_t n)
+{
+#if MEM123_POOL
+    if (n - 1 < MEM123_CLASSES * MEM123_GRAIN && mem123_fail_at <= 0) {
+        size_t cls = (n + MEM123_GRAIN - 1) / MEM123_GRAIN;
+        struct mem123_free *f = mem123_free_list[cls];
+        if (f != NULL) {
+            mem123_free_list[cls] = f->next;
+            ++mem123_count;
+            ++mem123_slab_live;
+            /* Sizes known at compile time clear with a few stores. */
+            switch (cls) {
+            case 1: memset(f, 0, 1 * MEM123_GRAIN); break;
+            case 2: memset(f, 0, 2 * MEM123_GRAIN); break;
+            case 3: memset(f, 0, 3 * MEM123_GRAIN); break;
+            case 4: memset(f, 0, 4 * MEM123_GRAIN); break;
+            default: memset(f, 0, cls * MEM123_GRAIN); break;
+            }
+            return f;
+        }
+    }
+#endif
+    return mem123get_other(n);
+}
+
+static inline void mem123put(void *p)
+{
+    if (p == NULL) return;
+#if MEM123_POOL
+    size_t cls = ((const size_t *)p)[-1];
+    if (cls - 1 < MEM123_CLASSES) {
+        struct mem123_free *f = (struct mem123_free *)p;
+        f->next = mem123_free_list[cls];
+        mem123_free_list[cls] = f;
+        --mem123_slab_live;
+        return;
+    }
+#endif
+    mem123put_other(p);
+}
 
 #ifdef __cplusplus
 }

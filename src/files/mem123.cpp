@@ -13,17 +13,6 @@ long mem123_fail_at = 0;
 int mem123_fail_sticky = 0;
 long mem123_count = 0;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MEM123_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define MEM123_POOL 0
-#endif
-#endif
-#ifndef MEM123_POOL
-#define MEM123_POOL 1
-#endif
-
 namespace {
 
 // Every block carries a header with its size class (0: not pooled), so that
@@ -33,15 +22,12 @@ namespace {
 struct Head {
     size_t cls;
 };
-struct Free {
-    Free *next;
-};
+typedef mem123_free Free;
+static_assert(sizeof(Head) == sizeof(size_t), "mem123put reads the class as the word before a block");
 
-const size_t GRAIN = 16;
-const size_t CLASSES = 8;                // blocks of up to 128 bytes are pooled
+const size_t GRAIN = MEM123_GRAIN;
+const size_t CLASSES = MEM123_CLASSES;   // blocks of up to 128 bytes are pooled
 const size_t SLAB_BYTES = 256 * 1024;    // small blocks are cut from slabs of this size
-
-Free *free_list[CLASSES + 1];
 
 // Slabs are chained through their first bytes; the blocks are cut from the
 // rest. A block cut from a slab is never given to the heap on its own: it goes
@@ -54,7 +40,6 @@ struct Slab {
 Slab *slabs = nullptr;
 char *slab_cur = nullptr;
 char *slab_end = nullptr;
-size_t slab_live = 0; // blocks handed out and not yet put back
 
 // The countdown, when a test has set it: the allocation that brings it to 0
 // fails (and every later one while mem123_fail_sticky is set).
@@ -65,19 +50,6 @@ bool countdown_fails()
         return true;
     }
     return false;
-}
-
-// Zeroes cls grains; sizes known at compile time let the compiler clear the
-// small blocks with a few stores instead of a call.
-inline void clear_blocks(void *p, size_t cls)
-{
-    switch (cls) {
-    case 1: std::memset(p, 0, 1 * GRAIN); break;
-    case 2: std::memset(p, 0, 2 * GRAIN); break;
-    case 3: std::memset(p, 0, 3 * GRAIN); break;
-    case 4: std::memset(p, 0, 4 * GRAIN); break;
-    default: std::memset(p, 0, cls * GRAIN); break;
-    }
 }
 
 // A pooled block when its free list is empty: cut from the current slab, or
@@ -97,7 +69,7 @@ __attribute__((noinline)) void *slab_block(size_t cls)
     Head *h = reinterpret_cast<Head *>(slab_cur);
     slab_cur += need;
     h->cls = cls;
-    ++slab_live;
+    ++mem123_slab_live;
     return h + 1;
 }
 
@@ -113,19 +85,23 @@ __attribute__((noinline)) void *heap_block(size_t n)
 
 } // namespace
 
-void *mem123get(size_t n)
+Free *mem123_free_list[MEM123_CLASSES + 1];
+size_t mem123_slab_live = 0;
+
+// The inline path of mem123get takes a free pooled block when no failure is
+// pending; everything else comes here.
+void *mem123get_other(size_t n)
 {
     ++mem123_count;
     if (mem123_fail_at > 0 && countdown_fails()) return nullptr;
     if (n == 0) n = 1;
-    // The common case, a small block from its free list, takes no call.
     if (MEM123_POOL && n <= CLASSES * GRAIN) {
         size_t cls = (n + GRAIN - 1) / GRAIN;
-        Free *f = free_list[cls];
+        Free *f = mem123_free_list[cls];
         if (f != nullptr) {
-            free_list[cls] = f->next;
-            clear_blocks(f, cls);
-            ++slab_live;
+            mem123_free_list[cls] = f->next;
+            std::memset(f, 0, cls * GRAIN);
+            ++mem123_slab_live;
             return f;
         }
         return slab_block(cls);
@@ -133,16 +109,16 @@ void *mem123get(size_t n)
     return heap_block(n);
 }
 
-void mem123put(void *p)
+void mem123put_other(void *p)
 {
     if (p == nullptr) return;
     Head *h = static_cast<Head *>(p) - 1;
     size_t cls = h->cls;
     if (MEM123_POOL && cls - 1 < CLASSES) { // 0: a heap block
         Free *f = static_cast<Free *>(p);
-        f->next = free_list[cls];
-        free_list[cls] = f;
-        --slab_live;
+        f->next = mem123_free_list[cls];
+        mem123_free_list[cls] = f;
+        --mem123_slab_live;
         return;
     }
     std::free(h);
@@ -151,8 +127,8 @@ void mem123put(void *p)
 void mem123trim(void)
 {
     // Blocks still in use keep their slabs (and with them the free lists).
-    if (slab_live != 0) return;
-    for (size_t c = 0; c <= CLASSES; ++c) free_list[c] = nullptr;
+    if (mem123_slab_live != 0) return;
+    for (size_t c = 0; c <= CLASSES; ++c) mem123_free_list[c] = nullptr;
     while (slabs != nullptr) {
         Slab *n = slabs->next;
         std::free(slabs);
