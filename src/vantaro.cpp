@@ -122,17 +122,39 @@ void both(int interactive, const char *s, size_t n)
     out_bytes(s, n);
 }
 
-// Decimal digits of v, with a '-' for negatives, written backwards from e;
-// returns the start.
-inline char *num_text(long v, char *e)
+// Pairs of decimal digits, 00 to 99: numbers are written two digits a step.
+const char DIGITS2[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                       "8081828384858687888990919293949596979899";
+
+// Number of decimal digits of u.
+inline size_t digit_count(unsigned long u)
 {
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        *--e = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) *--e = '-';
-    return e;
+    size_t n = 1;
+    for (;;) {
+        if (u < 10) return n;
+        if (u < 100) return n + 1;
+        if (u < 1000) return n + 2;
+        if (u < 10000) return n + 3;
+        u /= 10000;
+        n += 4;
+    }
+}
+
+// Decimal digits of u written backwards from e.
+inline void put_digits(char *e, unsigned long u)
+{
+    while (u >= 100) {
+        unsigned long r = u % 100;
+        u /= 100;
+        e -= 2;
+        std::memcpy(e, DIGITS2 + 2 * r, 2);
+    }
+    if (u >= 10) {
+        std::memcpy(e - 2, DIGITS2 + 2 * u, 2);
+    } else {
+        e[-1] = static_cast<char>('0' + u);
+    }
 }
 
 // Copies n bytes with a few fixed-size moves (the texts of a line are
@@ -170,17 +192,17 @@ inline char *put_left(char *p, const char *s, size_t n, size_t width)
 }
 
 // Appends v right-aligned in at least `width` (at most 16) characters
-// ("%Nld") at p. Writes up to 16 bytes at p beyond the digits.
+// ("%Nld") at p. Writes up to 16 bytes at p even when the number is
+// shorter: the caller leaves that much room.
 inline char *put_num(char *p, long v, size_t width)
 {
-    char tmp[24];
-    char *e = tmp + sizeof tmp;
-    char *b = num_text(v, e);
-    size_t n = static_cast<size_t>(e - b);
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    size_t n = digit_count(u) + (v < 0 ? 1 : 0);
     std::memcpy(p, SPACES16, 16);
-    if (n < width) p += width - n;
-    copy_short(p, b, n);
-    return p + n;
+    char *e = p + (n > width ? n : width);
+    put_digits(e, u);
+    if (v < 0) e[-static_cast<long>(n)] = '-';
+    return e;
 }
 
 // Short texts of the report are measured eight bytes at a time. A byte is
