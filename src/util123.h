@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Decimal conversion with the rules of atol (leading white space, optional
 // sign, digits up to the first non-digit, 0 without digits), but clamped to
@@ -43,6 +45,29 @@ inline long b123len(const char *v)
     long bits = 0;
     for (long i = 1; i <= n && v[i] >= '0' && v[i] <= '9'; ++i) bits = bits * 10 + (v[i] - '0');
     return 1 + n + bits123bytes(bits);
+}
+
+// True when the texts at a and b, each in an array of at least 8 bytes
+// that holds a NUL among its first 8, are equal; the bytes after the first
+// NUL do not count. Reads 8 bytes of each. 0 (unknown) when a holds no NUL
+// among its first 8 bytes: *known is then false.
+inline bool text8eq(const char *a, const char *b, bool *known)
+{
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a, 8);
+    std::memcpy(&wb, b, 8);
+    std::uint64_t z = (wa - 0x0101010101010101ULL) & ~wa & 0x8080808080808080ULL;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    *known = false;
+    (void)z;
+    return false;
+#else
+    *known = z != 0 || wa != wb;
+    // The lowest flag marks the first NUL of a (flags above it may be
+    // wrong): the bytes up to and including it must agree.
+    if (z != 0) return ((wa ^ wb) & (z ^ (z - 1))) == 0;
+    return false;
+#endif
 }
 
 #endif

@@ -1,7 +1,6 @@
 // Describes the subfield that the last successful rd123sfld call delivered:
 // its label text (the current label of each label set, joined by '!', or the
 // fixed name of an array descriptor item) and its format text, such as I(5).
-#include <cstdint>
 #include <cstring>
 
 #include "dr123.h"
@@ -23,25 +22,6 @@ int put_text(char *dst, long size, const char *text)
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
 }
 
-// True when two tag arrays of entries hold the same tag. Both are whole
-// F123_TAGSZ arrays, so they are compared a word at a time; the bytes after
-// the first NUL do not count.
-bool tag_arrays_eq(const char (&a)[F123_TAGSZ], const char (&b)[F123_TAGSZ])
-{
-    static_assert(F123_TAGSZ >= 8, "tags are compared eight bytes at a time");
-    std::uint64_t wa, wb;
-    std::memcpy(&wa, a, 8);
-    std::memcpy(&wb, b, 8);
-    std::uint64_t z = (wa - 0x0101010101010101ULL) & ~wa & 0x8080808080808080ULL;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    if (z != 0) return tag123eq(a, b);
-#else
-    // The lowest flag marks the first NUL: the bytes up to it must agree.
-    if (z != 0) return ((wa ^ wb) & (z ^ (z - 1))) == 0;
-#endif
-    return wa == wb && tag123eq(a + 8, b + 8);
-}
-
 } // namespace
 
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
@@ -57,7 +37,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     // one with its tag, as the lookup gives it); look up only when it is not.
     // When the description and the field carry the same tag, one comparison
     // with the caller's tag settles both.
-    if (f->cur_dd == nullptr || d == nullptr || !tag_arrays_eq(f->cur_dd->tag, d->tag) ||
+    if (f->cur_dd == nullptr || d == nullptr || !tag123eq(f->cur_dd->tag, d->tag) ||
         !tag123eq(d->tag, tag)) {
         if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
             if (!ret123match(tag)) return 0;

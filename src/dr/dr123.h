@@ -144,4 +144,19 @@ inline bool tag123eq(const char *a, const char *b)
     return false;
 }
 
+// Two tags held in whole arrays of the same size (the tags of two entries)
+// are compared eight bytes at a time. Overload resolution picks this only
+// when both arguments are such arrays; a caller's text goes to the loop.
+template <std::size_t N> inline bool tag123eq(char (&a)[N], char (&b)[N])
+{
+    if constexpr (N >= 8) {
+        bool known;
+        bool eq = text8eq(a, b, &known);
+        if (known) return eq;
+        return tag123eq(static_cast<const char *>(a + 8), static_cast<const char *>(b + 8));
+    } else {
+        return tag123eq(static_cast<const char *>(a), static_cast<const char *>(b));
+    }
+}
+
 #endif
