@@ -12,8 +12,6 @@ dv *del123drvals(dv *valptr)
         row = row->nxt_vset;
         while (cur != nullptr) {
             dv *n = cur->nxt_val;
-            cur->nxt_vset = nullptr;
-            cur->nxt_val = nullptr;
             if (cur->value != nullptr && cur->value != dv123text(cur)) mem123put(cur->value);
             mem123put(cur);
             cur = n;
