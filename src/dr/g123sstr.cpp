@@ -4,27 +4,9 @@
 #include <cstring>
 
 #include "f123.h"
+#include "util123.h"
 
 namespace {
-
-// Copies n bytes; a short text goes with two overlapping fixed-size moves
-// (reads and writes only [0, n)).
-inline void copy_bytes(char *dst, const char *src, long n)
-{
-    if (n >= 8 && n <= 16) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        dst[0] = src[0];
-        dst[n / 2] = src[n / 2];
-        dst[n - 1] = src[n - 1];
-    } else if (n > 16) {
-        std::memcpy(dst, src, static_cast<size_t>(n));
-    }
-}
 
 // The first field terminator among the first n (at most 8) of the 8 bytes
 // at p, or null.
@@ -32,14 +14,9 @@ inline const char *find_in_word(const char *p, long n)
 {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    w ^= 0x0101010101010101ULL * static_cast<unsigned char>(FT);
-    std::uint64_t z = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+    std::uint64_t z = zero123bytes(w ^ (0x0101010101010101ULL * static_cast<unsigned char>(FT)));
     if (z == 0) return nullptr;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    long i = __builtin_clzll(z) >> 3;
-#else
-    long i = __builtin_ctzll(z) >> 3;
-#endif
+    long i = first123flag(z);
     return i < n ? p + i : nullptr;
 }
 
@@ -73,7 +50,7 @@ int g123sstr(char **in_str, char *in_str_end, char *buf_str, long buf_size, long
         len = str_len;
     }
     if (len >= buf_size) return 0;
-    copy_bytes(buf_str, cur, len);
+    copy123n(buf_str, cur, len);
     buf_str[len] = '\0';
     *in_str = cur + str_len;
     return 1;

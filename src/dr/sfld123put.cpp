@@ -10,21 +10,7 @@ static inline __attribute__((always_inline)) void put_bytes(char *rd_str, long r
 {
     if (rd_size <= 0) return;
     long k = n < rd_size - 1 ? n : rd_size - 1;
-    // Values are mostly short: two overlapping fixed-size moves cost less
-    // than a call (they read and write only [0, k)).
-    if (k >= 8 && k <= 16) {
-        std::memcpy(rd_str, src, 8);
-        std::memcpy(rd_str + k - 8, src + k - 8, 8);
-    } else if (k >= 4 && k < 8) {
-        std::memcpy(rd_str, src, 4);
-        std::memcpy(rd_str + k - 4, src + k - 4, 4);
-    } else if (k > 0 && k < 4) {
-        rd_str[0] = src[0];
-        rd_str[k / 2] = src[k / 2];
-        rd_str[k - 1] = src[k - 1];
-    } else if (k > 16) {
-        std::memcpy(rd_str, src, static_cast<size_t>(k));
-    }
+    copy123n(rd_str, src, k);
     rd_str[k] = '\0';
 }
 
