@@ -54,6 +54,8 @@ done
 
 # ---- Build ----------------------------------------------------------------
 mkdir -p "$BUILD"
+# Programs are run from the scratch directory: the build directory is made absolute.
+BUILD=$(cd "$BUILD" && pwd)
 if [[ ! -f $BUILD/CMakeCache.txt ]]; then
     if ! cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_TESTS=OFF >"$BUILD/bench-build.log" 2>&1; then
         tail -n 30 "$BUILD/bench-build.log" >&2; exit 1
