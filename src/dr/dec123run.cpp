@@ -32,7 +32,9 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
         int kind = FV_DELIM;
         int ended = 0;
         int new_row = (!s->vector && s->k == 0) ? 1 : 0;
-        if (!fv123cut(in_str, in_str_end, s->comprssd, s->head, &s->row, &s->tail, new_row, &ended, &kind)) return 0;
+        if (!fv123cut(in_str, in_str_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row, &s->tail, new_row,
+                      &ended, &kind))
+            return 0;
         if (!ended) {
             // Every value takes at least one bit of the data or fails, so the
             // rows end with the field area at the latest.
@@ -58,6 +60,12 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
 
 int run_rows(dr123dec *s, long budget)
 {
+    if (s->check_only) {
+        // Unformatted text has no value that could fail.
+        s->i = s->n;
+        s->kind = DEC_DONE;
+        return 1;
+    }
     const char *text = s->text;
     const long n = s->n;
     long i = s->i;

@@ -44,7 +44,7 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 
 // Cuts the next value of a formatted field: takes the next format from the
 // iterator, cuts the value at the cursor into glb_str and appends it (see
-// dv123add). *ended is set when the value carried or consumed the field
+// dv123add; with head null the value is only checked, not kept). *ended is set when the value carried or consumed the field
 // terminator; *kind tells the end tests what was cut. 0 on failure.
 int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, dv **tail, int new_row,
              int *ended, int *kind);
@@ -70,6 +70,7 @@ struct dr123dec {
     long k;           // position of the next value within its row
     int comprssd;
     int vector;       // one row, every value may end the field
+    int check_only;   // the values are cut and checked but not kept
     // Unformatted rows.
     const char *text;
     long n, i;        // text length and the next position in it
@@ -127,6 +128,10 @@ dr123win *dr123winof(const fm *f);
 // iterator's state is taken from f into the window. 0 when no memory (the
 // area is then released).
 int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123dec *s);
+// Checks that the rest of the record behind f's new window decomposes: the
+// values are cut on copies of the window's state and not kept, so the window
+// goes on from where it stands. 0 when a value fails (or no memory).
+int dr123wincheck(fm *f);
 
 // Releases the dimensions and values of every field entry from d on along
 // next (num_dim back to 0); with drop_entries the entries themselves too.

@@ -181,6 +181,52 @@ int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123d
     return 1;
 }
 
+int dr123wincheck(fm *f)
+{
+    dr123win *w = dr123winof(f);
+    if (w == nullptr) return 0;
+    // A copy of the repetition stack, in the same order.
+    rs *copy = nullptr;
+    rs **link = &copy;
+    for (const rs *r = w->stack; r != nullptr; r = r->nxt) {
+        rs *n = static_cast<rs *>(mem123get(sizeof(rs)));
+        if (n == nullptr) {
+            free_stack(copy);
+            return 0;
+        }
+        n->rep_num = r->rep_num;
+        *link = n;
+        link = &n->nxt;
+    }
+    Cursors c = save(f);
+    cur_fm = f;
+    f->rs_hd = copy;
+    f->cur_fc = w->fc_cur;
+    f->cur_fcr = w->fc_root;
+    f->bit_cnt = w->bit_cnt;
+    f->bit_bin = w->bit_bin;
+    f->cur_dr = w->d;
+    dr123dec s = w->s;
+    s.check_only = 1;
+    char *cursor = w->cursor;
+    int ok = ret123match(w->d->tag) && dec123run(&s, &cursor, w->end, LONG_MAX);
+    for (dr *d = w->d->next; ok && d != nullptr; d = d->next) {
+        f->cur_dr = d;
+        f->bit_cnt = 0;
+        ok = ret123match(d->tag) && load123part(&cursor, w->end, 1, &s);
+        if (ok) {
+            s.check_only = 1;
+            ok = dec123run(&s, &cursor, w->end, LONG_MAX);
+        }
+    }
+    // The fields behind the window are decomposed again when the reader
+    // reaches them; what the check left of them goes.
+    del123drflds(w->d->next, 0);
+    free_stack(f->rs_hd);
+    restore(f, c);
+    return ok;
+}
+
 int dr123winfield(fm *f, dr *d)
 {
     if (wins == nullptr) return 1;

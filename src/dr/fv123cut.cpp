@@ -23,6 +23,7 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
         // here so that no read can pass the end of its copy.
         long expect = fwidth > 0 ? bits123bytes(fwidth) : b123len(glb_str);
         if (width != expect) return 0;
+        if (head == nullptr) return 1; // checked only
         return dv123add(head, row, tail, new_row, glb_str, width, cur_fm->cur_fc, width);
     }
     *kind = fwidth > 0 ? FV_FIXED : FV_DELIM;
@@ -32,6 +33,7 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
     // each case the field ends here; reading on would take the next field's
     // bytes for this field's values.
     *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
+    if (head == nullptr) return 1; // checked only
     long n = static_cast<long>(std::strlen(glb_str));
     const char *ft = static_cast<const char *>(std::memchr(glb_str, FT, static_cast<size_t>(n)));
     if (ft != nullptr) n = static_cast<long>(ft - glb_str);

@@ -217,36 +217,6 @@ int area_fits(FILE *fp, long fld_len)
     return 0;
 }
 
-// Drops every value made so far by s (the list keeps its head), for the
-// check of a record that is decomposed window by window later.
-void discard(dr123dec *s)
-{
-    if (s->head == nullptr) return;
-    s->head->nxt_vset = del123drvals(s->head->nxt_vset);
-    s->row = nullptr;
-    s->tail = nullptr;
-}
-
-// Runs the decomposition of field d (started in s) and of every field after
-// it to the end of the record, a window at a time with nothing kept: the
-// record must decompose as a whole before any of it is delivered.
-int check_rest(fm *f, dr *d, dr123dec *s, char **cursor, char *end, int comprssd, long budget)
-{
-    for (;;) {
-        while (s->kind != DEC_DONE) {
-            discard(s);
-            if (!dec123run(s, cursor, end, budget)) return 0;
-        }
-        discard(s);
-        d = d->next;
-        if (d == nullptr) return 1;
-        f->cur_dr = d;
-        f->bit_cnt = 0;
-        if (!ret123match(d->tag) || !load123part(cursor, end, comprssd, s)) return 0;
-        if (!dec123run(s, cursor, end, budget)) return 0;
-    }
-}
-
 } // namespace
 
 int ld123rec(void) { return dr123load(0); }
@@ -285,23 +255,16 @@ int dr123load(int windowed)
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
-        char *field_start = cursor;
         dr123dec s;
         ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, budget);
         if (!ok || s.kind == DEC_DONE) continue;
-        // More values than a window: the rest of the record is checked now
-        // and decomposed again as the reader reaches it, from this field on.
-        ok = check_rest(f, d, &s, &cursor, end, comprssd, budget);
-        if (!ok) break;
-        del123drflds(d, 0);
-        cursor = field_start;
-        f->cur_dr = d;
-        f->bit_cnt = 0;
-        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, budget);
-        if (ok) {
-            ok = dr123winmake(f, area, cursor, end, d, &s);
-            area = nullptr; // the window's now (or released)
-        }
+        // More values than a window: the rest of the record is checked now,
+        // without keeping its values, and decomposed as the reader reaches
+        // it. The check runs on a copy of the format iterator's state, so the
+        // decomposition goes on from the end of this first window.
+        ok = dr123winmake(f, area, cursor, end, d, &s);
+        area = nullptr; // the window's now (or released)
+        if (ok) ok = dr123wincheck(f);
         break;
     }
     mem123put(area);
