@@ -82,13 +82,24 @@ int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
                 if (!descend(&n)) return 0;
                 return deliver(n, f_dtyp, f_width, f_delim);
             }
-            long r;
-            pop123rs(&r);
             if (cf == root) {
                 if (root->back == nullptr) f->cur_fcr = wrap_root(root);
+                if (f->cur_fcr == cf) {
+                    // The same group runs again (a repeating field's next
+                    // row): its count is renewed in place of a pop and a
+                    // push.
+                    f->rs_hd->rep_num = count_of(cf);
+                    fc *n = cf->left;
+                    if (!descend(&n)) return 0;
+                    return deliver(n, f_dtyp, f_width, f_delim);
+                }
+                long r;
+                pop123rs(&r);
                 cf = f->cur_fcr;
                 break;
             }
+            long r;
+            pop123rs(&r);
             if (cf->right != nullptr) break;
         }
     }
