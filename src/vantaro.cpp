@@ -276,8 +276,32 @@ inline char *put_hex(char *p, const unsigned char *b, long n)
 void write_line(const char *tag, const char *descr, const char *frmts, const char *val, long len, int reverse,
                 int interactive)
 {
-    size_t tl = nul_in16(tag);
-    if (tl > F123_TAGSZ - 1) tl = F123_TAGSZ - 1;
+    // The start of the line, "\n", the padded tag and a space, is the same
+    // for every subfield of a field: it is made again when the tag changes.
+    struct TagPiece {
+        std::uint64_t w0, w1; // the 16 bytes of the tag array it was made from
+        size_t tl;            // the tag's length
+        size_t n;             // the piece's length, at most 11
+        char text[32];        // room for put_left's 16 bytes
+    };
+    // Before the first line no piece is made: the bytes past F123_TAGSZ of
+    // the tag array are never written, so they are never all 0xff.
+    static_assert(F123_TAGSZ < 16, "the last bytes of the 16-byte tag array stay 0");
+    static TagPiece piece = {0, ~0ULL, 0, 0, {0}};
+    std::uint64_t t0, t1;
+    std::memcpy(&t0, tag, 8);
+    std::memcpy(&t1, tag + 8, 8);
+    if (t0 != piece.w0 || t1 != piece.w1) {
+        size_t n = nul_in16(tag);
+        piece.tl = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
+        piece.text[0] = '\n';
+        char *e = put_left(piece.text + 1, tag, piece.tl, 5);
+        *e++ = ' ';
+        piece.n = static_cast<size_t>(e - piece.text);
+        piece.w0 = t0;
+        piece.w1 = t1;
+    }
+    const size_t tl = piece.tl;
     const size_t dl = text_len16(descr), fl = text_len16(frmts);
     const bool binary = has_char16(frmts, fl, 'B');
     const size_t vl = binary ? 0 : text_len16(val);
@@ -289,9 +313,8 @@ void write_line(const char *tag, const char *descr, const char *frmts, const cha
     if (need <= OUT_CAP - out_len) {
         char *start = out_buf + out_len;
         char *p = start;
-        *p++ = '\n';
-        p = put_left(p, tag, tl, 5);
-        *p++ = ' ';
+        std::memcpy(p, piece.text, 16);
+        p += piece.n;
         p = put_left(p, descr, dl, 8);
         *p++ = ' ';
         p = put_left(p, frmts, fl, 6);
