@@ -1,10 +1,9 @@
 // Appends one value entry to a field's value list, opening a new row or
 // extending the current one; the caller keeps the tail so that appending
 // never walks the list.
-#include <cstring>
-
 #include "dr123.h"
 #include "mem123.h"
+#include "util123.h"
 
 int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n, const fc *fmt, long len)
 {
@@ -19,7 +18,7 @@ int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long 
     info->len = len;
     if (text != nullptr) {
         char *v = dv123text(e);
-        if (n > 0) std::memcpy(v, text, static_cast<size_t>(n));
+        copy123n(v, text, n);
         v[n] = '\0';
         e->value = v;
     }

@@ -34,8 +34,15 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
     // bytes for this field's values.
     *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
     if (head == nullptr) return 1; // checked only
-    long n = static_cast<long>(std::strlen(glb_str));
-    const char *ft = static_cast<const char *>(std::memchr(glb_str, FT, static_cast<size_t>(n)));
-    if (ft != nullptr) n = static_cast<long>(ft - glb_str);
+    // The value is the text cut, up to its first NUL (a data byte the
+    // reader does not deliver) or a terminator kept at its end. The cut
+    // length is known from the cursor, so the text just written is not
+    // measured again.
+    // A delimited value consumed its delimiter (or the terminator, kept);
+    // a fixed width ended by the terminator consumed it in its last place.
+    long cut = static_cast<long>(*in_str - before);
+    if (fwidth == 0 || *ended) --cut;
+    const char *stop = static_cast<const char *>(std::memchr(glb_str, '\0', static_cast<size_t>(cut)));
+    long n = stop != nullptr ? static_cast<long>(stop - glb_str) : cut;
     return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n, cur_fm->cur_fc, n);
 }

@@ -89,7 +89,10 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
             if (!load(f, status)) return fail(f);
         }
         f->cur_dr = f->cur_dr->next;
-        if (!ret123match(f->cur_dr->tag)) return fail(f);
+        // The description at hand is kept when it is the field's (one tag
+        // compare instead of a walk of the descriptions).
+        if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, f->cur_dr->tag)) && !ret123match(f->cur_dr->tag))
+            return fail(f);
         // A field of a record read window by window is decomposed now.
         if (!dr123winfield(f, f->cur_dr)) {
             *status = STAT_FAIL;
