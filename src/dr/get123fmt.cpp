@@ -3,25 +3,55 @@
 // once the whole format is used up, repeating the last parenthesised group of
 // the top level for ever (or the whole format when it has no such group).
 #include "f123.h"
+#include "mem123.h"
+
+// The walk's steps are small and run for every value: they are kept inline.
+#if defined(__GNUC__)
+#define FMT_STEP static inline __attribute__((always_inline))
+#else
+#define FMT_STEP static inline
+#endif
 
 // Counts of 0 or below cannot run a group zero times without risking an
 // iteration that never reaches an element; such a group runs once.
-static long count_of(const fc *g) { return g->rep_no > 0 ? g->rep_no : 1; }
+FMT_STEP long count_of(const fc *g) { return g->rep_no > 0 ? g->rep_no : 1; }
+
+// One stack entry taken off during a call, kept for a push of the same
+// call: leaving a group and entering one again (the next row of a repeating
+// field, the first call of the next field) then costs no allocation.
+FMT_STEP void drop_top(fm *f, rs **spare)
+{
+    rs *top = f->rs_hd;
+    f->rs_hd = top->nxt;
+    if (*spare == nullptr) {
+        *spare = top;
+    } else {
+        mem123put(top);
+    }
+}
 
 // Goes down the left edge from n to an element, pushing the count of every
 // group passed; 0 when a push fails.
-static int descend(fc **n)
+FMT_STEP int descend(fm *f, rs **spare, fc **n)
 {
     fc *c = *n;
     while (c->left != nullptr) {
-        if (!push123rs(count_of(c))) return 0;
+        rs *e = *spare;
+        if (e != nullptr) {
+            *spare = nullptr;
+            e->rep_num = count_of(c);
+            e->nxt = f->rs_hd;
+            f->rs_hd = e;
+        } else if (!push123rs(count_of(c))) {
+            return 0;
+        }
         c = c->left;
     }
     *n = c;
     return 1;
 }
 
-static int deliver(fc *e, char *f_dtyp, long *f_width, char *f_delim)
+FMT_STEP int deliver(fc *e, char *f_dtyp, long *f_width, char *f_delim)
 {
     cur_fm->cur_fc = e;
     if (f_dtyp != nullptr) *f_dtyp = e->d_type;
@@ -43,17 +73,13 @@ static fc *wrap_root(fc *root)
     return root;
 }
 
-int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
+FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
-    if (cur_fm == nullptr) return 0;
-    fm *f = cur_fm;
     fc *cf = f->cur_fc;
     if (cf == nullptr || f->cur_fcr == nullptr) return 0;
 
     if (cf->back == nullptr) {
-        long r;
-        while (pop123rs(&r)) {
-        }
+        while (f->rs_hd != nullptr) drop_top(f, spare);
     }
 
     // Each turn of this loop either delivers an element or climbs out of at
@@ -64,7 +90,7 @@ int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
         fc *root = f->cur_fcr;
         if (cf == root || cf->right != nullptr) {
             fc *n = (cf == root) ? cf : cf->right;
-            if (!descend(&n)) return 0;
+            if (!descend(f, spare, &n)) return 0;
             return deliver(n, f_dtyp, f_width, f_delim);
         }
         for (;;) {
@@ -79,7 +105,7 @@ int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
             if (f->rs_hd == nullptr) return 0;
             if (--f->rs_hd->rep_num > 0) {
                 fc *n = cf->left;
-                if (!descend(&n)) return 0;
+                if (!descend(f, spare, &n)) return 0;
                 return deliver(n, f_dtyp, f_width, f_delim);
             }
             if (cf == root) {
@@ -90,17 +116,24 @@ int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
                     // push.
                     f->rs_hd->rep_num = count_of(cf);
                     fc *n = cf->left;
-                    if (!descend(&n)) return 0;
+                    if (!descend(f, spare, &n)) return 0;
                     return deliver(n, f_dtyp, f_width, f_delim);
                 }
-                long r;
-                pop123rs(&r);
+                drop_top(f, spare);
                 cf = f->cur_fcr;
                 break;
             }
-            long r;
-            pop123rs(&r);
+            drop_top(f, spare);
             if (cf->right != nullptr) break;
         }
     }
+}
+
+int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
+{
+    if (cur_fm == nullptr) return 0;
+    rs *spare = nullptr;
+    int ok = walk(cur_fm, &spare, f_dtyp, f_width, f_delim);
+    if (spare != nullptr) mem123put(spare);
+    return ok;
 }
