@@ -15,12 +15,12 @@
  *  - chk123sfld fails when a text does not fit. A label text never exceeds
  *    the DDR's length, and a format text never exceeds F123_FMTSZ - 1.
  *
- * Memory. rd123sfld decomposes a field of more than 8192 values 8192 values
+ * Memory. rd123sfld decomposes a record of more than 8192 values 8192 values
  * at a time as it walks it, releasing the values already delivered; the
  * record is still checked whole when it is loaded. The value lists of the
  * current record (cur_fm->dr_hd) hold every value after ld123rec and
- * rd123fld, but only the values at hand while rd123sfld reads such a field;
- * get123fld refuses a field read that way.
+ * rd123fld, but only the values at hand while rd123sfld reads such a
+ * record; get123fld refuses the fields read that way.
  */
 #ifndef F123_H
 #define F123_H

@@ -249,16 +249,46 @@ TEST(Window, ValuesHeldStayWithinTheWindow)
     long steps = 0, most = 0;
     while (r.step(out)) {
         ASSERT_TRUE(get123level(r.fp));
-        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next) {
-            long held = values_held(d);
-            if (held > most) most = held;
-        }
+        long held = 0;
+        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next)
+            held += values_held(d);
+        if (held > most) most = held;
         ++steps;
     }
     r.close();
     EXPECT_EQ(steps, 1 + 10000 + 3000);
-    EXPECT_LE(most, 16 + 1);
+    EXPECT_LE(most, 16 + 2);
     EXPECT_NE(out.find("end 4\n"), std::string::npos);
+}
+
+// A record of many small fields is read a window at a time too: the fields
+// already delivered do not stay.
+TEST(Window, ManySmallFieldsStayWithinTheWindow)
+{
+    std::string f = record(ddr_leader('3'), {ddr_0001(), {"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A)")}});
+    std::vector<Field> fields = {dr_0001(1)};
+    for (int i = 0; i < 2000; ++i) fields.push_back({"ATTR", fld({"v" + std::to_string(i)})});
+    f += record(dr_leader(), fields);
+    f += record(dr_leader(), {dr_0001(2), {"ATTR", fld({"last"})}});
+    std::string path = scratch_dir("window") + "/FIELDS.DDF";
+    write_file(path, f);
+    std::string whole = transcript_with(path, LONG_MAX);
+    ASSERT_NE(whole.find("ATTR|D|NAME|A|5|7631393939|"), std::string::npos) << whole.substr(0, 400);
+    Window w(8);
+    Reader r;
+    ASSERT_TRUE(r.open(path));
+    std::string out;
+    long most = 0;
+    while (r.step(out)) {
+        ASSERT_TRUE(get123level(r.fp));
+        long held = 0;
+        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next)
+            held += values_held(d);
+        if (held > most) most = held;
+    }
+    r.close();
+    EXPECT_EQ(out, whole);
+    EXPECT_LE(most, 8 + 2);
 }
 
 // Whole-field reading after subfields of the same record: the fields not yet

@@ -35,6 +35,7 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
         if (!fv123cut(in_str, in_str_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row, &s->tail, new_row,
                       &ended, &kind))
             return 0;
+        ++s->made;
         if (!ended) {
             // Every value takes at least one bit of the data or fails, so the
             // rows end with the field area at the latest.
@@ -84,6 +85,7 @@ int run_rows(dr123dec *s, long budget)
         long len = nul != nullptr ? static_cast<long>(nul - v) : i - start;
         ok = dv123add(s->head, &s->row, &s->tail, new_row, v, i - start, nullptr, len);
         ++s->in_row;
+        ++s->made;
     }
     s->i = i;
     if (ok) {

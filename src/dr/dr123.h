@@ -71,6 +71,7 @@ struct dr123dec {
     int comprssd;
     int vector;       // one row, every value may end the field
     int check_only;   // the values are cut and checked but not kept
+    long made;        // values made so far
     // Unformatted rows.
     const char *text;
     long n, i;        // text length and the next position in it
@@ -95,15 +96,15 @@ int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget);
 // left in s for dec123run, all others are done at once (s->kind DEC_DONE).
 int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s);
 
-// Values made per window by the subfield reader; a field of no more values
+// Values made per window by the subfield reader; a record of no more values
 // than this is decomposed whole, as ld123rec does. Tests may lower it.
 extern long dr123_window;
 
-// Loads the next data record as ld123rec does; with `windowed`, a field of
-// more than dr123_window values is only decomposed up to there, and it and
-// the fields after it are decomposed as the subfield reader reaches them
-// (the whole record is still checked at load, so a record that fails to
-// decompose fails here, as with ld123rec).
+// Loads the next data record as ld123rec does; with `windowed`, a record of
+// more than dr123_window values is only decomposed up to there, and the rest
+// is decomposed as the subfield reader reaches it (the whole record is still
+// checked at load, so a record that fails to decompose fails here, as with
+// ld123rec).
 int dr123load(int windowed);
 
 // The subfield reader's windows of file f (each a no-op without a window):
@@ -117,16 +118,17 @@ int dr123winfield(fm *f, dr *d);
 int dr123winmore(fm *f, dr *d, int *more);
 int dr123wincomplete(fm *f);
 void dr123windrop(fm *f);
-// True when field d of f has had values released by dr123winmore, so that
-// it can no longer be given whole.
+// True when field d of f is one of the fields decomposed window by window
+// (whose values are released once delivered), so that it cannot be given
+// whole again.
 int dr123winpartial(const fm *f, const dr *d);
 // The window of f (its field area and cursor included), or null.
 struct dr123win;
 dr123win *dr123winof(const fm *f);
 // Hands f a window: the record's field area (owned from then on), the
-// cursor in it, and field d with its decomposition s part-done. The format
-// iterator's state is taken from f into the window. 0 when no memory (the
-// area is then released).
+// cursor in it, and field d with its decomposition s part-done (s null: d is
+// not started yet). The format iterator's state is taken from f into the
+// window. 0 when no memory (the area is then released).
 int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123dec *s);
 // Checks that the rest of the record behind f's new window decomposes: the
 // values are cut on copies of the window's state and not kept, so the window

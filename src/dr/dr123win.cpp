@@ -18,7 +18,8 @@ struct dr123win {
     dr *d;           // the field being decomposed (mid) or the next to start; null when all are done
     int mid;         // d's decomposition is part-done, in s
     dr123dec s;
-    dr *partial;     // a field whose first values have been released, or null
+    dr *first;       // the first field decomposed window by window
+    dr *unreleased;  // the first of those fields whose values are still kept
     // The format iterator's state of the decomposition, kept apart from
     // the reader's cursors between windows.
     rs *stack;
@@ -130,6 +131,15 @@ int run(dr123win *w, long budget)
     return ok;
 }
 
+// Releases the values and dimensions of field e alone.
+void release_field(dr *e)
+{
+    dr *next = e->next;
+    e->next = nullptr;
+    del123drflds(e, 0);
+    e->next = next;
+}
+
 // Releases every value of d but `keep`, which stays as the only one.
 void release_before(dr *d, dv *keep)
 {
@@ -172,8 +182,10 @@ int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123d
     w->cursor = cursor;
     w->end = end;
     w->d = d;
-    w->mid = 1;
-    w->s = *s;
+    w->mid = s != nullptr;
+    if (s != nullptr) w->s = *s;
+    w->first = d;
+    w->unreleased = d;
     leave(w);
     f->rs_hd = nullptr;
     w->next = wins;
@@ -209,8 +221,10 @@ int dr123wincheck(fm *f)
     dr123dec s = w->s;
     s.check_only = 1;
     char *cursor = w->cursor;
-    int ok = ret123match(w->d->tag) && dec123run(&s, &cursor, w->end, LONG_MAX);
-    for (dr *d = w->d->next; ok && d != nullptr; d = d->next) {
+    int ok = 1;
+    if (w->mid) ok = ret123match(w->d->tag) && dec123run(&s, &cursor, w->end, LONG_MAX);
+    dr *rest = w->mid ? w->d->next : w->d;
+    for (dr *d = rest; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
         ok = ret123match(d->tag) && load123part(&cursor, w->end, 1, &s);
@@ -221,7 +235,7 @@ int dr123wincheck(fm *f)
     }
     // The fields behind the window are decomposed again when the reader
     // reaches them; what the check left of them goes.
-    del123drflds(w->d->next, 0);
+    del123drflds(rest, 0);
     free_stack(f->rs_hd);
     restore(f, c);
     return ok;
@@ -232,6 +246,11 @@ int dr123winfield(fm *f, dr *d)
     if (wins == nullptr) return 1;
     dr123win *w = dr123winof(f);
     if (w == nullptr || w->mid || w->d != d) return 1;
+    // The fields of the window delivered before d go: the reader does not
+    // come back to them, and a record of many fields would otherwise keep
+    // them all.
+    for (dr *e = w->unreleased; e != nullptr && e != d; e = e->next) release_field(e);
+    w->unreleased = d;
     return run(w, dr123_window);
 }
 
@@ -244,7 +263,6 @@ int dr123winmore(fm *f, dr *d, int *more)
     dv *keep = f->cur_dv;
     if (keep == nullptr || d->values == nullptr) return 0;
     release_before(d, keep);
-    w->partial = d;
     f->row_dvh = keep;
     w->s.row = keep;
     w->s.tail = keep;
@@ -266,9 +284,13 @@ int dr123wincomplete(fm *f)
 
 int dr123winpartial(const fm *f, const dr *d)
 {
-    if (wins == nullptr) return 0;
+    if (wins == nullptr || d == nullptr) return 0;
     const dr123win *w = dr123winof(f);
-    return w != nullptr && w->partial == d && d != nullptr;
+    if (w == nullptr) return 0;
+    for (const dr *e = w->first; e != nullptr; e = e->next) {
+        if (e == d) return 1;
+    }
+    return 0;
 }
 
 void dr123windrop(fm *f)

@@ -252,17 +252,24 @@ int dr123load(int windowed)
     char *end = area + fld_len;
     const int comprssd = 1;
     const long budget = (windowed && dr123_window > 0) ? dr123_window : LONG_MAX;
+    long used = 0; // values made so far
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
         dr123dec s;
-        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, budget);
-        if (!ok || s.kind == DEC_DONE) continue;
+        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) &&
+             dec123run(&s, &cursor, end, budget - used);
+        if (!ok) break;
+        used += s.made;
+        int full = used >= budget && d->next != nullptr;
+        if (s.kind == DEC_DONE && !full) continue;
         // More values than a window: the rest of the record is checked now,
         // without keeping its values, and decomposed as the reader reaches
-        // it. The check runs on a copy of the format iterator's state, so the
-        // decomposition goes on from the end of this first window.
-        ok = dr123winmake(f, area, cursor, end, d, &s);
+        // it, from this field on (or from the next one when this one is
+        // done). The check runs on a copy of the format iterator's state, so
+        // the decomposition goes on from where it stopped.
+        if (s.kind == DEC_DONE) ok = dr123winmake(f, area, cursor, end, d->next, nullptr);
+        else ok = dr123winmake(f, area, cursor, end, d, &s);
         area = nullptr; // the window's now (or released)
         if (ok) ok = dr123wincheck(f);
         break;
