@@ -33,6 +33,13 @@ const SeqCase kSequences[] = {
     {"(A,2(I,2(R,B)),C)", 15, "A,I,R,B,R,B,I,R,B,R,B,C,I,R,B"},
     {"(A,(I,R),2D)", 8, "A,I,R,D,D,I,R,I"},
     {"(A(2),B(12),I(6))", 4, "A(2),B(12),I(6),A(2)"},
+    // One element in one group repeats without walking the tree; the
+    // shapes next to it must still walk.
+    {"(A(1))", 5, "A(1),A(1),A(1),A(1),A(1)"},
+    {"(B(8))", 3, "B(8),B(8),B(8)"},
+    {"((A))", 4, "A,A,A,A"},
+    {"(2(A))", 5, "A,A,A,A,A"},
+    {"(A(1),B(8))", 5, "A(1),B(8),A(1),B(8),A(1)"},
 };
 
 TEST(FormatIterator, SequencesFollowCountsAndWrapAround)
@@ -128,6 +135,42 @@ TEST(FormatIterator, StackDepthStaysBoundedOverManyPasses)
     int depth = 0;
     for (rs *r = s.rec.rs_hd; r != nullptr; r = r->nxt) ++depth;
     EXPECT_LE(depth, 4); // 2(...), its first-member wrapper, 3(...), its wrapper
+    del123fmt(t);
+}
+
+// A one-element format delivered many times stands where a full walk leaves
+// it: on the element, one count of 1 for each of its two groups. The next
+// field's format then starts from an emptied stack.
+TEST(FormatIterator, OneElementFormatKeepsTheWalkState)
+{
+    fc *t = drfx::tree("(I(6))");
+    drfx::ScratchFm s;
+    s.rec.cur_fc = t;
+    s.rec.cur_fcr = t;
+    char ty = 0, de = 0;
+    long w = 0;
+    for (int k = 0; k < 1000; ++k) {
+        ASSERT_TRUE(get123fmt(&ty, &w, &de));
+        ASSERT_EQ(ty, 'I');
+        ASSERT_EQ(w, 6);
+        ASSERT_EQ(s.rec.cur_fc, t->left->left);
+        ASSERT_EQ(s.rec.cur_fcr, t);
+        ASSERT_NE(s.rec.rs_hd, nullptr);
+        ASSERT_NE(s.rec.rs_hd->nxt, nullptr);
+        ASSERT_EQ(s.rec.rs_hd->rep_num, 1);
+        ASSERT_EQ(s.rec.rs_hd->nxt->rep_num, 1);
+        ASSERT_EQ(s.rec.rs_hd->nxt->nxt, nullptr);
+    }
+    fc *next = drfx::tree("(A,2I)");
+    s.rec.cur_fc = next;
+    s.rec.cur_fcr = next;
+    std::string seen;
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(get123fmt(&ty, &w, &de));
+        seen += ty;
+    }
+    EXPECT_EQ(seen, "AIIA");
+    del123fmt(next);
     del123fmt(t);
 }
 

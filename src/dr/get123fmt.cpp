@@ -73,10 +73,31 @@ static fc *wrap_root(fc *root)
     return root;
 }
 
+// A format of one element in one group, "(A(1))" or "(B(8))" say, repeats
+// that element for ever: after each delivery the walk stands on it with the
+// counts of both groups renewed to 1, exactly as before the delivery, so
+// the next step would leave every cursor and count as it found them. Such
+// a step is recognised from the tree and the stack and delivers the element
+// again without walking. This is the shape of image fields, whose values
+// are counted in tens of thousands per field.
+FMT_STEP bool same_again(const fm *f, const fc *cf)
+{
+    const fc *g = cf->back;
+    if (cf->right != nullptr || cf->left != nullptr || cf->rep_no != 0 || g == nullptr) return false;
+    const fc *r = g->back;
+    if (r == nullptr || r != f->cur_fcr || r->back != nullptr || r->left != g || g->left != cf ||
+        g->right != nullptr || count_of(g) != 1 || count_of(r) != 1)
+        return false;
+    const rs *top = f->rs_hd;
+    return top != nullptr && top->rep_num == 1 && top->nxt != nullptr && top->nxt->rep_num == 1 &&
+           top->nxt->nxt == nullptr;
+}
+
 FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
     fc *cf = f->cur_fc;
     if (cf == nullptr || f->cur_fcr == nullptr) return 0;
+    if (same_again(f, cf)) return deliver(cf, f_dtyp, f_width, f_delim);
 
     if (cf->back == nullptr) {
         while (f->rs_hd != nullptr) drop_top(f, spare);
