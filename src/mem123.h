@@ -73,10 +73,6 @@ static inline void *mem123get(size_t n)
             case 2: memset(f, 0, 2 * MEM123_GRAIN); break;
             case 3: memset(f, 0, 3 * MEM123_GRAIN); break;
             case 4: memset(f, 0, 4 * MEM123_GRAIN); break;
-            case 5: memset(f, 0, 5 * MEM123_GRAIN); break;
-            case 6: memset(f, 0, 6 * MEM123_GRAIN); break;
-            case 7: memset(f, 0, 7 * MEM123_GRAIN); break;
-            case 8: memset(f, 0, 8 * MEM123_GRAIN); break;
             default: memset(f, 0, cls * MEM123_GRAIN); break;
             }
             return f;
