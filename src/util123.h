@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "word123.h"
+
 // Decimal conversion with the rules of atol (leading white space, optional
 // sign, digits up to the first non-digit, 0 without digits), but clamped to
 // the 32-bit range instead of overflowing.
@@ -47,46 +49,11 @@ inline long b123len(const char *v)
     return 1 + n + bits123bytes(bits);
 }
 
-// Copies n bytes (n >= 0); a short run goes with two overlapping fixed-size
-// moves, which cost less than a call. Reads and writes only [0, n).
-inline void copy123n(char *dst, const char *src, long n)
-{
-    if (n >= 8 && n <= 16) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        dst[0] = src[0];
-        dst[n / 2] = src[n / 2];
-        dst[n - 1] = src[n - 1];
-    } else if (n > 16) {
-        std::memcpy(dst, src, static_cast<size_t>(n));
-    }
-}
-
-// Flags the bytes of w that are 0 (the high bit of each such byte). Only the
-// lowest flag is exact: bytes above a 0 byte may be flagged wrongly.
-inline std::uint64_t zero123bytes(std::uint64_t w)
-{
-    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-}
-
-// Index of the lowest flagged byte of a word loaded from memory (z != 0).
-inline long first123flag(std::uint64_t z)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_clzll(z) >> 3;
-#else
-    return __builtin_ctzll(z) >> 3;
-#endif
-}
-
-// True when the texts at a and b, each in an array of at least 8 bytes
-// that holds a NUL among its first 8, are equal; the bytes after the first
-// NUL do not count. Reads 8 bytes of each. 0 (unknown) when a holds no NUL
-// among its first 8 bytes: *known is then false.
+// Compares the texts at a and b, each in an array of at least 8 bytes, by
+// their first 8 bytes (bytes after a's first NUL do not count). *known is
+// set when that settles it: a holds a NUL among them, or they differ there;
+// the result is then whether the texts are equal. Otherwise (the first 8
+// bytes agree and hold no NUL) the caller compares the rest.
 inline bool text8eq(const char *a, const char *b, bool *known)
 {
     std::uint64_t wa, wb;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "f123.h"
+#include "word123.h"
 
 namespace {
 
@@ -157,28 +158,6 @@ inline void put_digits(char *e, unsigned long u)
     }
 }
 
-// Copies n bytes with a few fixed-size moves (the texts of a line are
-// short; variable-size moves of a few bytes cost more than the copy).
-// Reads only s[0..n).
-inline void copy_short(char *p, const char *s, size_t n)
-{
-    if (n >= 8) {
-        if (n > 16) {
-            std::memcpy(p, s, n);
-            return;
-        }
-        std::memcpy(p, s, 8);
-        std::memcpy(p + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(p, s, 4);
-        std::memcpy(p + n - 4, s + n - 4, 4);
-    } else if (n > 0) {
-        p[0] = s[0];
-        p[n / 2] = s[n / 2];
-        p[n - 1] = s[n - 1];
-    }
-}
-
 const char SPACES16[] = "                ";
 
 // Appends s left-aligned in at least `width` (at most 16) characters
@@ -187,7 +166,7 @@ const char SPACES16[] = "                ";
 inline char *put_left(char *p, const char *s, size_t n, size_t width)
 {
     std::memcpy(p, SPACES16, 16);
-    copy_short(p, s, n);
+    copy123n(p, s, static_cast<long>(n));
     return p + (n > width ? n : width);
 }
 
@@ -205,33 +184,16 @@ inline char *put_num(char *p, long v, size_t width)
     return e;
 }
 
-// Short texts of the report are measured eight bytes at a time. A byte is
-// flagged in zero_bytes when it is 0 (bytes above the first 0 may be flagged
-// wrongly, so only the lowest flag counts).
-inline std::uint64_t zero_bytes(std::uint64_t w)
-{
-    return (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
-}
-
-// Index of the lowest flagged byte of a word loaded from memory.
-inline size_t first_flag(std::uint64_t z)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<size_t>(__builtin_clzll(z)) >> 3;
-#else
-    return static_cast<size_t>(__builtin_ctzll(z)) >> 3;
-#endif
-}
-
-// Index of the first NUL among the 16 bytes of an array of at least 16
+// Short texts of the report are measured and searched eight bytes at a
+// time. Index of the first NUL among the 16 bytes of an array of at least 16
 // bytes (all of them are read; those past the NUL do not count), or 16.
 inline size_t nul_in16(const char *s)
 {
     std::uint64_t w0, w1;
     std::memcpy(&w0, s, 8);
     std::memcpy(&w1, s + 8, 8);
-    if (std::uint64_t z = zero_bytes(w0)) return first_flag(z);
-    if (std::uint64_t z = zero_bytes(w1)) return 8 + first_flag(z);
+    if (std::uint64_t z = zero123bytes(w0)) return static_cast<size_t>(first123flag(z));
+    if (std::uint64_t z = zero123bytes(w1)) return 8 + static_cast<size_t>(first123flag(z));
     return 16;
 }
 
@@ -252,8 +214,8 @@ inline bool has_char16(const char *s, size_t n, char c)
     std::uint64_t w0, w1;
     std::memcpy(&w0, s, 8);
     std::memcpy(&w1, s + 8, 8);
-    if (std::uint64_t z = zero_bytes(w0 ^ rep)) return first_flag(z) < n;
-    if (std::uint64_t z = zero_bytes(w1 ^ rep)) return 8 + first_flag(z) < n;
+    if (std::uint64_t z = zero123bytes(w0 ^ rep)) return static_cast<size_t>(first123flag(z)) < n;
+    if (std::uint64_t z = zero123bytes(w1 ^ rep)) return 8 + static_cast<size_t>(first123flag(z)) < n;
     return false;
 }
 
@@ -335,7 +297,7 @@ void write_line(const char *tag, const char *descr, const char *frmts, const cha
             }
         } else {
             *p++ = ' ';
-            copy_short(p, val, vl);
+            copy123n(p, val, static_cast<long>(vl));
             p += vl;
         }
         out_len += static_cast<size_t>(p - start);
