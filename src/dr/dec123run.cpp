@@ -101,6 +101,7 @@ int run_rows(dr123dec *s, long budget)
 int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector)
 {
     *s = dr123dec{};
+    if (prim_dms <= 0) return 0;
     if (!fresh_list(s)) return 0;
     s->kind = DEC_FV;
     s->start = start;

@@ -6,7 +6,7 @@
 #define DR123_H
 
 #include "f123.h"
-
+#include "mem123.h"
 #include "util123.h"
 
 // Values of fm.sf_fmt as the subfield reader keeps it: whether the subfield
@@ -25,6 +25,14 @@ struct dv123info {
 };
 inline dv123info *dv123meta(dv *e) { return reinterpret_cast<dv123info *>(e + 1); }
 inline char *dv123text(dv *e) { return reinterpret_cast<char *>(dv123meta(e) + 1); }
+
+// Releases one value entry (its links are not followed): a text kept in the
+// entry's block goes with it, any other text is a block of its own.
+inline void dv123free(dv *e)
+{
+    if (e->value != nullptr && e->value != dv123text(e)) mem123put(e->value);
+    mem123put(e);
+}
 
 // Appends a value entry behind *tail (as a new row's first entry when
 // new_row, else within the row). The text is copied: n bytes and a NUL, or
@@ -79,7 +87,10 @@ struct dr123dec {
 };
 
 // Sets up s to cut formatted values of the current field into a fresh value
-// list (the iterator starts at the field's format root). 0 when no memory.
+// list (the iterator starts at the field's format root). 0 when no memory,
+// or when prim_dms is not positive (a row of no values would repeat for
+// ever without taking any data); the field's values are then left as they
+// are.
 int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector);
 
 // Sets up s to split n bytes of unformatted text into rows of the current
@@ -110,21 +121,18 @@ int dr123load(int windowed);
 // The subfield reader's windows of file f (each a no-op without a window):
 // dr123winfield makes field d's first values when the reader enters it;
 // dr123winmore makes the next window of d when the reader stands on its
-// last value made (the values before that one are released first; *more
-// tells whether any were made); dr123wincomplete decomposes all the rest
+// last value made (the values before that one are released first; the
+// reader sees from the value lists whether any were made); dr123wincomplete decomposes all the rest
 // of the record at once (for readers of whole fields); dr123windrop
 // releases the window with its record. The first three return 0 on failure.
 int dr123winfield(fm *f, dr *d);
-int dr123winmore(fm *f, dr *d, int *more);
+int dr123winmore(fm *f, dr *d);
 int dr123wincomplete(fm *f);
 void dr123windrop(fm *f);
 // True when field d of f is one of the fields decomposed window by window
 // (whose values are released once delivered), so that it cannot be given
 // whole again.
 int dr123winpartial(const fm *f, const dr *d);
-// The window of f (its field area and cursor included), or null.
-struct dr123win;
-dr123win *dr123winof(const fm *f);
 // Hands f a window: the record's field area (owned from then on), the
 // cursor in it, and field d with its decomposition s part-done (s null: d is
 // not started yet). The format iterator's state is taken from f into the

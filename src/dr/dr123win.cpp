@@ -126,7 +126,6 @@ int run(dr123win *w, long budget)
     leave(w);
     // A description made current by the decomposition is not the reader's.
     restore(f, c);
-    f->rs_hd = c.rs_hd;
     if (ok && w->s.kind == DEC_DONE) field_done(w);
     return ok;
 }
@@ -149,9 +148,12 @@ void release_before(dr *d, dv *keep)
         dv *next_row = row->nxt_vset;
         for (dv *v = row; v != nullptr;) {
             dv *n = v->nxt_val;
-            v->nxt_vset = nullptr;
-            v->nxt_val = nullptr;
-            if (v != keep) del123drvals(v);
+            if (v != keep) {
+                dv123free(v);
+            } else {
+                v->nxt_vset = nullptr;
+                v->nxt_val = nullptr;
+            }
             v = n;
         }
         row = next_row;
@@ -159,8 +161,7 @@ void release_before(dr *d, dv *keep)
     head->nxt_vset = keep;
 }
 
-} // namespace
-
+// The window of f, or null.
 dr123win *dr123winof(const fm *f)
 {
     for (dr123win *w = wins; w != nullptr; w = w->next) {
@@ -168,6 +169,8 @@ dr123win *dr123winof(const fm *f)
     }
     return nullptr;
 }
+
+} // namespace
 
 int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123dec *s)
 {
@@ -211,13 +214,8 @@ int dr123wincheck(fm *f)
         link = &n->nxt;
     }
     Cursors c = save(f);
-    cur_fm = f;
+    enter(w);
     f->rs_hd = copy;
-    f->cur_fc = w->fc_cur;
-    f->cur_fcr = w->fc_root;
-    f->bit_cnt = w->bit_cnt;
-    f->bit_bin = w->bit_bin;
-    f->cur_dr = w->d;
     dr123dec s = w->s;
     s.check_only = 1;
     char *cursor = w->cursor;
@@ -254,9 +252,8 @@ int dr123winfield(fm *f, dr *d)
     return run(w, dr123_window);
 }
 
-int dr123winmore(fm *f, dr *d, int *more)
+int dr123winmore(fm *f, dr *d)
 {
-    *more = 0;
     if (wins == nullptr) return 1;
     dr123win *w = dr123winof(f);
     if (w == nullptr || !w->mid || w->d != d) return 1;
@@ -266,9 +263,7 @@ int dr123winmore(fm *f, dr *d, int *more)
     f->row_dvh = keep;
     w->s.row = keep;
     w->s.tail = keep;
-    if (!run(w, dr123_window)) return 0;
-    *more = keep->nxt_val != nullptr || keep->nxt_vset != nullptr;
-    return 1;
+    return run(w, dr123_window);
 }
 
 int dr123wincomplete(fm *f)

@@ -131,8 +131,6 @@ int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
         cur_fm->cur_fcr = desc->fmt_rt;
         long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
                                 : static_cast<long>(in_str_end - *in_str);
-        // A row of no values would repeat for ever without taking any data.
-        if (pdm <= 0) return 0;
         return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
     }
     long pdm = 0;
@@ -141,7 +139,6 @@ int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
     cur_fm->cur_fc = desc->fmt_rt;
     cur_fm->cur_fcr = desc->fmt_rt;
     long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
-    if (pdm <= 0) return 0;
     return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
 }
 

@@ -169,8 +169,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     if (desc->fmt_rt != nullptr) f->cur_fc = const_cast<fc *>(dv123meta(f->cur_dv)->fmt);
     sfld123put(rd_str, rd_size, str_len);
 
-    int more = 0;
-    if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr && !dr123winmore(f, d, &more)) {
+    if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr && !dr123winmore(f, d)) {
         *status = STAT_FAIL;
         return fail(f);
     }

@@ -7,8 +7,6 @@
 int ret123fv(char **in_str, char *in_str_end, long prim_dms, long fld_len, int comprssd)
 {
     if (cur_fm == nullptr || cur_fm->cur_dr == nullptr || in_str == nullptr || *in_str == nullptr) return 0;
-    // A row of no values would repeat for ever without taking any data.
-    if (prim_dms <= 0) return 0;
     dr123dec s;
     if (!dec123fv(&s, *in_str, prim_dms, fld_len, comprssd, 0)) return 0;
     return dec123run(&s, in_str, in_str_end, LONG_MAX);

@@ -2,7 +2,6 @@
 // in its entry's block (as dv123add stores it) goes with the entry's block;
 // any other text is a block of its own.
 #include "dr/dr123.h"
-#include "mem123.h"
 
 dv *del123drvals(dv *valptr)
 {
@@ -12,8 +11,7 @@ dv *del123drvals(dv *valptr)
         row = row->nxt_vset;
         while (cur != nullptr) {
             dv *n = cur->nxt_val;
-            if (cur->value != nullptr && cur->value != dv123text(cur)) mem123put(cur->value);
-            mem123put(cur);
+            dv123free(cur);
             cur = n;
         }
     }
