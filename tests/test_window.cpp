@@ -235,6 +235,31 @@ long values_held(const dr *d)
     return n;
 }
 
+// Reads the file subfield by subfield to its end; the transcript goes to
+// *out, the number of subfields to *steps. Returns the most values the
+// current record held at any step.
+long most_values_held(const std::string &path, std::string *out, long *steps)
+{
+    Reader r;
+    long most = 0;
+    *steps = 0;
+    if (!r.open(path)) {
+        ADD_FAILURE() << "cannot open " << path;
+        r.close();
+        return -1;
+    }
+    while (r.step(*out)) {
+        EXPECT_TRUE(get123level(r.fp));
+        long held = 0;
+        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next)
+            held += values_held(d);
+        if (held > most) most = held;
+        ++*steps;
+    }
+    r.close();
+    return most;
+}
+
 TEST(Window, ValuesHeldStayWithinTheWindow)
 {
     std::string f = ddr();
@@ -243,19 +268,9 @@ TEST(Window, ValuesHeldStayWithinTheWindow)
     std::string path = scratch_dir("window") + "/BIG.DDF";
     write_file(path, f);
     Window w(16);
-    Reader r;
-    ASSERT_TRUE(r.open(path));
     std::string out;
-    long steps = 0, most = 0;
-    while (r.step(out)) {
-        ASSERT_TRUE(get123level(r.fp));
-        long held = 0;
-        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next)
-            held += values_held(d);
-        if (held > most) most = held;
-        ++steps;
-    }
-    r.close();
+    long steps = 0;
+    long most = most_values_held(path, &out, &steps);
     EXPECT_EQ(steps, 1 + 10000 + 3000);
     EXPECT_LE(most, 16 + 2);
     EXPECT_NE(out.find("end 4\n"), std::string::npos);
@@ -275,18 +290,9 @@ TEST(Window, ManySmallFieldsStayWithinTheWindow)
     std::string whole = transcript_with(path, LONG_MAX);
     ASSERT_NE(whole.find("ATTR|D|NAME|A|5|7631393939|"), std::string::npos) << whole.substr(0, 400);
     Window w(8);
-    Reader r;
-    ASSERT_TRUE(r.open(path));
     std::string out;
-    long most = 0;
-    while (r.step(out)) {
-        ASSERT_TRUE(get123level(r.fp));
-        long held = 0;
-        for (const dr *d = cur_fm->dr_hd ? cur_fm->dr_hd->next : nullptr; d != nullptr; d = d->next)
-            held += values_held(d);
-        if (held > most) most = held;
-    }
-    r.close();
+    long steps = 0;
+    long most = most_values_held(path, &out, &steps);
     EXPECT_EQ(out, whole);
     EXPECT_LE(most, 8 + 2);
 }
