@@ -94,7 +94,9 @@ int get123dval(char **in_str, char *in_str_end, char d_typ, long *width,
                char delim, int comprssd, char *string,
                long str_size);              /* cut one value */
 int g123sstr(char **in_str, char *in_str_end, char *buf_str, long buf_size,
-             long str_len);                 /* fixed-width text */
+             long str_len);                 /* fixed-width text; in_str_end
+                                               ends the field, whose last byte
+                                               alone may be its terminator */
 int g123dstr(char **in_str, char *in_str_end, char *buf_str, long buf_size,
              char delim);                   /* delimited text */
 int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str,

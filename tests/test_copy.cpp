@@ -237,6 +237,23 @@ bool last_nul_dropped(const std::string &orig, const std::string &copy)
            orig.compare(0, orig.size() - 2, copy, 0, copy.size() - 1) == 0 && copy.back() == '\x1e';
 }
 
+// A field whose last delimited value was followed by its unit terminator and
+// then the field terminator is written without that unit terminator: the
+// lone terminator holds no value, so both read the same.
+bool ut_before_ft_dropped(const std::string &orig, const std::string &copy)
+{
+    return orig.size() == copy.size() + 1 && orig.size() >= 2 &&
+           orig.compare(orig.size() - 2, 2, "\x1f\x1e") == 0 &&
+           orig.compare(0, orig.size() - 2, copy, 0, copy.size() - 1) == 0 && copy.back() == '\x1e';
+}
+
+// A field whose directory length counts no terminator (an image field whose
+// pixels fill it) gets one in the copy.
+bool terminator_added(const std::string &orig, const std::string &copy)
+{
+    return copy.size() == orig.size() + 1 && copy.back() == '\x1e' && copy.compare(0, orig.size(), orig) == 0;
+}
+
 // Compares a copy with its original byte by byte, by the rules of the file
 // comment. With allow_field_changes the fields' bytes are left to the
 // caller to check; otherwise every field must be identical.
@@ -248,9 +265,12 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
     EXPECT_EQ(a.ddr, c.ddr) << what << ": the DDR is copied as it stands";
     ASSERT_EQ(a.recs.size(), c.recs.size()) << what;
     EXPECT_TRUE(c.trailing.empty()) << what;
-    for (char ch : a.trailing) {
+    // End-of-file padding: 0x1A or '^' and anything behind it, or field
+    // terminators alone.
+    bool terminators_only = a.trailing.find_first_not_of('\x1e') == std::string::npos;
+    if (!terminators_only) {
+        char ch = a.trailing[0];
         EXPECT_TRUE(ch == '^' || ch == '\x1a') << what << ": only end-of-file padding stands after the last record";
-        if (ch != '^' && ch != '\x1a') break;
     }
     for (size_t i = 0; i < a.recs.size(); ++i) {
         const Rec &x = a.recs[i], &y = c.recs[i];
@@ -258,7 +278,9 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
         ASSERT_EQ(x.fields.size(), y.fields.size()) << what << " record " << i + 1;
         for (size_t k = 0; k < x.fields.size(); ++k) {
             EXPECT_EQ(x.fields[k].first, y.fields[k].first) << what << " record " << i + 1;
-            if (!allow_field_changes && !last_nul_dropped(x.fields[k].second, y.fields[k].second)) {
+            const std::string &xf = x.fields[k].second, &yf = y.fields[k].second;
+            if (!allow_field_changes && !last_nul_dropped(xf, yf) && !ut_before_ft_dropped(xf, yf) &&
+                !terminator_added(xf, yf)) {
                 EXPECT_EQ(wrfx::show(x.fields[k].second), wrfx::show(y.fields[k].second))
                     << what << " record " << i + 1 << " field " << x.fields[k].first;
             }

@@ -50,8 +50,8 @@ const std::vector<Case> &cases()
          {{"ABC", "12"}}},
         {"formatted vector ends at the terminator", {"FVEC", "1600", "", "(A,A,A)", {}}, "x" + U + "y" + F, -1,
          true, 4, {{"x", "y"}}},
-        {"unit terminator before the terminator adds an empty value", {"FVEC", "1600", "", "(A,A,A)", {}},
-         "x" + U + F, -1, true, 3, {{"x", "~"}}},
+        {"unit terminator before the terminator ends the field", {"FVEC", "1600", "", "(A,A,A)", {}},
+         "x" + U + F, -1, true, 3, {{"x"}}},
         {"fixed width cut short by the terminator ends the field", {"FVEC", "1600", "", "(A(2))", {}},
          "ABC" + F + "XY" + F, 4, true, 4, {{"AB", "C"}}},
         {"cut short in the middle of a row ends the field", {"ROWS", "1600", "P!Q!R", "(3A(2))", {}},
@@ -91,6 +91,50 @@ const std::vector<Case> &cases()
 TEST(Decomposition, MethodsAndEndOfFieldTests)
 {
     for (const Case &c : cases()) {
+        drfx::FieldDesc fdesc = c.desc;
+        drfx::Decomp d = drfx::decompose(fdesc, c.area, c.fd_len);
+        EXPECT_EQ(d.ok, c.ok) << c.name;
+        if (c.ok && d.ok) {
+            EXPECT_EQ(d.consumed, c.consumed) << c.name;
+            EXPECT_EQ(d.rows, c.rows) << c.name;
+        }
+    }
+}
+
+// A field's extent is its directory length: a terminator byte before the
+// field's last byte is data of a fixed-width value, and a delimited value
+// closed by its own delimiter with only the terminator behind it ends the
+// field.
+TEST(Decomposition, FieldsEndWhereTheirDirectorySays)
+{
+    const std::string F1 = F;
+    const std::vector<Case> cases = {
+        {"terminator byte as an A(1) value in mid-field", {"PIXL", "1600", "", "(A(1))", {}},
+         "a" + F + "b" + F, -1, true, 4, {{"a", F1, "b"}}},
+        {"terminator byte inside an A(3) value", {"FVEC", "1600", "", "(A(3))", {}}, "a" + F + "bcde" + F, -1,
+         true, 7, {{"a" + F1 + "b", "cde"}}},
+        {"A(3) cut short by the terminator at the field's last byte", {"FVEC", "1600", "", "(A(3))", {}},
+         "abcde" + F, -1, true, 6, {{"abc", "de"}}},
+        {"A(4) reaching past the terminator at the field's end", {"FVEC", "1600", "", "(A(4))", {}}, "AB" + F, -1,
+         false, 0, {}},
+        {"pixels that fill the field without a terminator", {"PIXL", "1600", "", "(A(1))", {}},
+         "a" + F + "cd" + "NEXT" + F, 4, true, 4, {{"a", F1, "c", "d"}}},
+        {"UT FT after a delimited value, delimited format next", {"FVEC", "1600", "", "(A,A)", {}},
+         "x" + U + "y" + U + F, -1, true, 5, {{"x", "y"}}},
+        {"UT FT after a delimited value, fixed width next", {"FVEC", "1600", "", "(A(3),I)", {}},
+         "ABC12" + U + F, -1, true, 7, {{"ABC", "12"}}},
+        {"UT FT after a delimited value, bit string next", {"FVEC", "1600", "", "(A,B(8))", {}},
+         "x" + U + F, -1, true, 3, {{"x"}}},
+        {"UT FT at a row's end", {"ROWS", "1600", "P!Q", "(A,A)", {}}, "a" + U + "b" + U + "c" + U + "d" + U + F,
+         -1, true, 9, {{"a", "b"}, {"c", "d"}}},
+        {"UT FT in mid-row", {"ROWS", "1600", "P!Q", "(A,A)", {}}, "a" + U + "b" + U + "c" + U + F, -1, true, 7,
+         {{"a", "b"}, {"c"}}},
+        {"UT FT in a row of an array", {"ARRY", "2000", "", "(A)", {}},
+         "2" + U + "2" + U + "2" + U + "a" + U + "b" + U + "c" + U + F, -1, true, 13, {{"a", "b"}, {"c"}}},
+        {"empty delimited value in mid-field is a value", {"FVEC", "1600", "", "(A,A,A)", {}},
+         "x" + U + U + "z" + F, -1, true, 5, {{"x", "~", "z"}}},
+    };
+    for (const Case &c : cases) {
         drfx::FieldDesc fdesc = c.desc;
         drfx::Decomp d = drfx::decompose(fdesc, c.area, c.fd_len);
         EXPECT_EQ(d.ok, c.ok) << c.name;

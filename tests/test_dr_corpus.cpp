@@ -86,18 +86,11 @@ std::vector<std::string> corpus_files()
     return files;
 }
 
-// Files that end with a failure, and why.
+// Files that end with a failure, and why (none in the corpus today; a file
+// that is really broken is named here with the failure it ends with).
 const std::map<std::string, std::string> &expected_failures()
 {
-    // Each ADRG image file has one byte (0x1E) after its only record: the
-    // record's last subfield comes with status 3, and reading on fails.
-    static const std::map<std::string, std::string> m = {
-        {"adrg/SMALL_ADRG/ABCDEF01.IMG", "fail in record 1"},
-        {"adrg/SMALL_ADRG_ZNA18/ABCDEF01.IMG", "fail in record 1"},
-        {"adrg/SMALL_ADRG_ZNA9/ABCDEF01.IMG", "fail in record 1"},
-        {"adrg/subdataset/XXXXXX01.IMG", "fail in record 1"},
-        {"adrg/subdataset/XXXXXX02.IMG", "fail in record 1"},
-    };
+    static const std::map<std::string, std::string> m = {};
     return m;
 }
 

@@ -152,7 +152,9 @@ TEST_F(Extract, FixedWidthText)
     };
     const Case cases[] = {
         {"ABCDE", 3, 1, "ABC", 3},
-        {"AB" + FTS + "X", 3, 1, "AB", 3},
+        {"AB" + FTS, 3, 1, "AB", 3},
+        {"AB" + FTS + "X", 3, 1, "AB" + FTS, 3},
+        {FTS + "BC" + FTS, 3, 1, FTS + "BC", 3},
         {"AB" + FTS, 4, 0, "", 0},
         {"ABCD", 5, 0, "", 0},
         {"ABC" + FTS, 3, 1, "ABC", 3},

@@ -234,8 +234,9 @@ TEST_F(Files, G123fstrReadsBlocksAcrossTheChunkSize)
 
 TEST_F(Files, Set123statSeesTheEndWithoutConsuming)
 {
-    // Leader, then: 'X' at 24, 0x1A at 25, '^' at 26, NUL at 27, FT at 28, end at 29.
-    std::string bytes = leader24('2', ' ', "   ") + "X\x1a^" + std::string(1, '\0') + FTs;
+    // Leader, then: 'X' at 24, 0x1A at 25, '^' at 26, NUL at 27, FT at 28,
+    // 'Y' at 29, FT at 30 to 32, end at 33.
+    std::string bytes = leader24('2', ' ', "   ") + "X\x1a^" + std::string(1, '\0') + FTs + "Y" + FTs + FTs + FTs;
     std::string path = put("stat.ddf", bytes);
     long lvl = 0;
     char ice[2], ccs[4];
@@ -253,8 +254,10 @@ TEST_F(Files, Set123statSeesTheEndWithoutConsuming)
         {"0x1A", 25, STAT_EOF, 0x1a},
         {"'^'", 26, STAT_EOF, '^'},
         {"a NUL byte", 27, STAT_MID, 0},
-        {"a field terminator", 28, STAT_MID, 0x1e},
-        {"the end of the file", 29, STAT_EOF, EOF},
+        {"a field terminator with another byte behind it", 28, STAT_MID, 0x1e},
+        {"several field terminators up to the end", 30, STAT_EOF, 0x1e},
+        {"one field terminator at the end", 32, STAT_EOF, 0x1e},
+        {"the end of the file", 33, STAT_EOF, EOF},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -221,12 +221,29 @@ TEST_F(Report, EndOfFileMarksAndTrailingBytes)
         {"0x1A after the last record", "\x1a", EOFB, 0},
         {"'^' padding after the last record", std::string(100, '^'), EOFB, 0},
         {"other bytes after the last record", "xyz", EOR + "\nERROR READING DATA RECORD SUBFIELD", 1},
+        {"one field terminator after the last record", std::string(1, FT), EOFB, 0},
+        {"field terminators after the last record", std::string(5, FT), EOFB, 0},
+        {"a field terminator and another byte", std::string(1, FT) + "x", EOR + "\nERROR READING DATA RECORD SUBFIELD",
+         1},
     };
     for (const Case &c : cases) {
         Result r = browse(base + c.tail);
         EXPECT_EQ(r.report, body + c.end) << c.what;
         EXPECT_EQ(r.rc, c.rc) << c.what;
     }
+}
+
+TEST_F(Report, TerminatorBytesInsideAFieldAreData)
+{
+    // A pixel of value 0x1E is a value of length 1 holding that byte; only the
+    // field's last byte is its terminator.
+    std::string file = ddr2({{"PIXL", desc("1600;&", "IMAGE", "PIX", "(A(1))")}});
+    file += record(dr_leader(), {dr_0001(1), {"PIXL", "a" + std::string(1, FT) + "b" + std::string(1, FT)}});
+    Result r = browse(file);
+    EXPECT_EQ(r.report, header("TEST.DDF") + id_line(1) + tline("PIXL", "PIX", "A(1)", 1, "a") +
+                            tline("PIXL", "PIX", "A(1)", 1, std::string(1, FT)) + tline("PIXL", "PIX", "A(1)", 1, "b") +
+                            EOFB);
+    EXPECT_EQ(r.rc, 0);
 }
 
 TEST_F(Report, DdrWithoutDataRecordsAndDdrErrors)
@@ -306,7 +323,7 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
     ASSERT_FALSE(files.empty());
 
     const std::string dir = scratch_dir("real");
-    int complete = 0, ddr_refused = 0, trailing = 0;
+    int complete = 0, ddr_refused = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, root).string();
         SCOPED_TRACE(rel);
@@ -314,24 +331,16 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
         ASSERT_GE(bytes.size(), 24u);
         // The report goes beside the name given, so the file is reached through
         // a link in the scratch directory.
-        std::string name = "F" + std::to_string(complete + ddr_refused + trailing) + ".DDF";
+        std::string name = "F" + std::to_string(complete + ddr_refused) + ".DDF";
         fs::create_symlink(f, dir + "/" + name);
         Result r = run_vantaro(dir, name);
         const std::string fcl = bytes.substr(10, 2);
         // Why a file ends with an error line: a DDR whose field control length is 09
-        // (S-57, S-101, and ADRG re-encoded so) is refused; an ADRG image file has
-        // one byte (0x1E) after its only record, which is not an end-of-file mark.
-        bool trailing_byte = f.extension() == ".IMG" && f.string().find("adrg") != std::string::npos;
+        // (S-57, S-101, and ADRG re-encoded so) is refused.
         if (fcl == "09") {
             EXPECT_EQ(r.report, header(name) + "\n*** ERROR READING DDR ***");
             EXPECT_EQ(r.rc, 1);
             ++ddr_refused;
-        } else if (trailing_byte) {
-            const std::string tail = EOR + "\nERROR READING DATA RECORD SUBFIELD";
-            ASSERT_GE(r.report.size(), tail.size());
-            EXPECT_EQ(r.report.substr(r.report.size() - tail.size()), tail);
-            EXPECT_EQ(r.rc, 1);
-            ++trailing;
         } else {
             ASSERT_GE(r.report.size(), EOFB.size());
             EXPECT_EQ(r.report.substr(r.report.size() - EOFB.size()), EOFB);
@@ -340,7 +349,62 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
         }
         fs::remove(dir + "/" + name);
     }
-    std::printf("real files: %d complete, %d refused at the DDR (field control length 09), %d ended by a "
-                "trailing byte\n",
-                complete, ddr_refused, trailing);
+    std::printf("real files: %d complete, %d refused at the DDR (field control length 09)\n", complete,
+                ddr_refused);
+}
+
+// The pixel field of an image file (ADRG, SRP) by the file's own directory:
+// its length, and whether its last byte is a field terminator.
+long pixel_bytes(const std::string &b)
+{
+    auto num = [&](size_t at, size_t n) { return std::stol(b.substr(at, n)); };
+    size_t pos = static_cast<size_t>(num(0, 5)); // past the DDR
+    long pixels = -1;
+    while (pos + 24 <= b.size()) {
+        long rl = num(pos, 5), da = num(pos + 12, 5);
+        size_t ls = static_cast<size_t>(num(pos + 20, 1)), ps = static_cast<size_t>(num(pos + 21, 1)),
+               ts = static_cast<size_t>(num(pos + 23, 1));
+        for (size_t q = pos + 24; q + ls + ps + ts < pos + static_cast<size_t>(da); q += ls + ps + ts) {
+            if (b.compare(q, ts, "SCN") != 0) continue;
+            long len = num(q + ts, ls), at = num(q + ts + ls, ps);
+            size_t last = pos + static_cast<size_t>(da + at + len - 1);
+            pixels = len - (b[last] == FT ? 1 : 0);
+        }
+        pos += static_cast<size_t>(rl);
+    }
+    return pixels;
+}
+
+// Every pixel of an image field is reported, terminator bytes among them:
+// only the field's last byte can be its terminator.
+TEST(RealFiles, ImageFieldsAreReadWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = VANTARO_TESTDATA;
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
+    const std::string dir = scratch_dir("image");
+    int seen = 0;
+    for (const char *set : {"adrg", "srp"}) {
+        if (!fs::is_directory(root / set)) continue;
+        for (const auto &e : fs::recursive_directory_iterator(root / set)) {
+            if (!e.is_regular_file() || e.path().extension() != ".IMG") continue;
+            SCOPED_TRACE(e.path().string());
+            const std::string bytes = read_file(e.path().string());
+            long want = pixel_bytes(bytes);
+            ASSERT_GT(want, 0);
+            const std::string name = "IMG" + std::to_string(seen++) + ".DDF";
+            fs::create_symlink(e.path(), dir + "/" + name);
+            Result r = run_vantaro(dir, name);
+            EXPECT_EQ(r.rc, 0);
+            ASSERT_GE(r.report.size(), EOFB.size());
+            EXPECT_EQ(r.report.substr(r.report.size() - EOFB.size()), EOFB);
+            long lines = 0;
+            for (size_t at = r.report.find("\nSCN   !PIX "); at != std::string::npos;
+                 at = r.report.find("\nSCN   !PIX ", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, want);
+            fs::remove(dir + "/" + name);
+        }
+    }
+    EXPECT_GT(seen, 0);
 }

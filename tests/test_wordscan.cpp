@@ -51,22 +51,16 @@ Cut ref_dstr(const std::string &area, long buf_size, char delim)
     return r;
 }
 
-// Fixed-width text as the rules read it: a terminator within the width may
-// stand only in its last position, where it ends the value and is consumed.
+// Fixed-width text as the rules read it: the area is the field, and only its
+// last byte can be its terminator; standing in the width's last position it
+// ends the value and is consumed. Terminator bytes before it are data.
 Cut ref_sstr(const std::string &area, long buf_size, long width)
 {
     Cut r;
     long avail = static_cast<long>(area.size());
-    long look = width < avail ? width : avail;
+    if (avail < width) return r;
     long len = width;
-    for (long i = 0; i < look; ++i) {
-        if (area[static_cast<size_t>(i)] == FTC) {
-            if (i + 1 < width) return r;
-            len = width - 1;
-            break;
-        }
-    }
-    if (len == width && avail < width) return r;
+    if (width > 0 && width == avail && area[static_cast<size_t>(width - 1)] == FTC) len = width - 1;
     if (len >= buf_size) return r;
     r.ok = 1;
     r.value = area.substr(0, static_cast<size_t>(len));

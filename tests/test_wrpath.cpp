@@ -116,6 +116,40 @@ TEST(WritePath, TwoFieldRecordByteForByte)
     EXPECT_EQ(wrfx::show(w.close()), wrfx::show(expect));
 }
 
+// A field given with a unit terminator before its field terminator (as
+// other writers end fields) reads back without an empty value after its
+// last one: the writer, like the whole-field reader, writes it without that
+// unit terminator.
+TEST(WritePath, UnitTerminatorBeforeTheEndReadsBackWithoutAnExtraValue)
+{
+    const std::string ddr = test_ddr();
+    Writer w;
+    ASSERT_TRUE(w.ddr(ddr));
+    ASSERT_TRUE(w.record('D', {{"0001", "1" + FTs}, {"ABCD", "xy" + UTs + "zw" + UTs + FTs}}));
+    const std::string file = w.close();
+    EXPECT_NE(file.find(FTs + "xy" + UTs + "zw" + FTs), std::string::npos);
+
+    FILE *fp = wrfx::open_r(w.path);
+    ASSERT_NE(fp, nullptr);
+    long ddr_len = 0;
+    int status = 0;
+    ASSERT_TRUE(get123ddlen(fp, &ddr_len));
+    std::vector<char> d(static_cast<size_t>(ddr_len) + 1);
+    ASSERT_TRUE(rd123ddrec(fp, d.data(), static_cast<long>(d.size()), &status));
+    std::vector<std::string> got;
+    char tag[F123_TAGSZ], buf[64];
+    char id = 0;
+    long len = 0;
+    while (rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status)) {
+        got.push_back(std::string(tag) + "=" + std::string(buf, static_cast<size_t>(len)));
+        if (status == STAT_EOF) break;
+    }
+    EXPECT_EQ(status, STAT_EOF);
+    EXPECT_EQ(got, (std::vector<std::string>{"0001=1", "ABCD=xy", "ABCD=zw"}));
+    end123file(&fp);
+    EXPECT_EQ(fields_of(w.path), (std::vector<std::string>{"0001 D 2 1\\x1E", "ABCD D 4 xy\\x1Fzw\\x1E", "EOF"}));
+}
+
 TEST(WritePath, EntrySizesFollowTheLongestLength)
 {
     const std::string ddr = test_ddr();

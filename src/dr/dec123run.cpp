@@ -28,24 +28,38 @@ void leave_cursors(const dr123dec *s)
 
 int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
+    // The field's bytes by its directory length, within the area.
+    long room = in_str_end - s->start;
+    char *field_end = s->start + (s->fld_len < room ? s->fld_len : room);
     for (long made = 0; made < budget; ++made) {
         int kind = FV_DELIM;
         int ended = 0;
         int new_row = (!s->vector && s->k == 0) ? 1 : 0;
-        if (!fv123cut(in_str, in_str_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row, &s->tail, new_row,
-                      &ended, &kind))
+        if (!fv123cut(in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
+                      &s->tail, new_row, &ended, &kind))
             return 0;
         ++s->made;
         if (!ended) {
             // Every value takes at least one bit of the data or fails, so the
             // rows end with the field area at the latest.
             int last_of_row = s->vector || s->k == s->pdm - 1;
-            if (*in_str >= in_str_end) {
+            // Only the field's last byte can be its terminator: a bit
+            // string's bytes, an image's pixels may take any value.
+            int on_last = (*in_str - s->start) + 1 == s->fld_len;
+            if (*in_str >= in_str_end || *in_str == field_end) {
+                // The area, or the field's bytes by its directory, are used
+                // up without a terminator.
                 ended = 1;
-            } else if (kind == FV_BITS && last_of_row && (*in_str - s->start) + 1 == s->fld_len) {
+            } else if (kind == FV_BITS && last_of_row && on_last) {
                 ended = 1;
                 ++*in_str;
-            } else if (kind == FV_FIXED && last_of_row && **in_str == FT) {
+            } else if (kind == FV_FIXED && last_of_row && on_last && **in_str == FT) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_DELIM && on_last && **in_str == FT) {
+                // A delimited value ended by its own delimiter with only the
+                // field's terminator behind it (UT FT): the terminator closes
+                // the field and opens no empty value.
                 ended = 1;
                 ++*in_str;
             }

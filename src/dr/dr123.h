@@ -52,10 +52,13 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 
 // Cuts the next value of a formatted field: takes the next format from the
 // iterator, cuts the value at the cursor into glb_str and appends it (see
-// dv123add; with head null the value is only checked, not kept). *ended is set when the value carried or consumed the field
-// terminator; *kind tells the end tests what was cut. 0 on failure.
-int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, dv **tail, int new_row,
-             int *ended, int *kind);
+// dv123add; with head null the value is only checked, not kept). field_end
+// stands just behind the field's last byte by its directory length (at most
+// in_str_end): fixed-width text is cut within it. *ended is set when the
+// value carried or consumed the field terminator; *kind tells the end tests
+// what was cut. 0 on failure.
+int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row, dv **tail,
+             int new_row, int *ended, int *kind);
 
 // Copies the subfield the reader stands on (per sf_state_dr, cur_dm, cur_dv
 // and cur_fc) into rd_str with snprintf semantics; *str_len gets its full

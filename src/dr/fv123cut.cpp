@@ -5,8 +5,8 @@
 #include "dr123.h"
 #include "util123.h"
 
-int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, dv **tail, int new_row,
-             int *ended, int *kind)
+int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row, dv **tail,
+             int new_row, int *ended, int *kind)
 {
     char d_type = 0, delim = 0;
     long fwidth = 0;
@@ -14,7 +14,11 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
     long width = fwidth;
     char *before = *in_str;
     glb_str[0] = '\0';
-    if (!get123dval(in_str, in_str_end, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
+    // A fixed-width text is cut from the field's own bytes: its directory
+    // length says where the field's terminator stands.
+    const bool fixed_text = d_type != 'B' && fwidth > 0;
+    char *cut_end = fixed_text ? field_end : in_str_end;
+    if (!get123dval(in_str, cut_end, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
     *ended = 0;
     if (d_type == 'B') {
         *kind = FV_BITS;
@@ -26,13 +30,17 @@ int fv123cut(char **in_str, char *in_str_end, int comprssd, dv *head, dv **row, 
         if (head == nullptr) return 1; // checked only
         return dv123add(head, row, tail, new_row, glb_str, width, cur_fm->cur_fc, width);
     }
-    *kind = fwidth > 0 ? FV_FIXED : FV_DELIM;
+    *kind = fixed_text ? FV_FIXED : FV_DELIM;
     // A text value meets the field terminator when the extractor consumed
     // it: kept as the value's last character (delimited text), taken as the
-    // delimiter itself, or standing at a fixed width's last position. In
-    // each case the field ends here; reading on would take the next field's
-    // bytes for this field's values.
-    *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
+    // delimiter itself, or, for a fixed width, standing at its last position
+    // as the field's last byte (before that it is a data byte). In each case
+    // the field ends here; reading on would take the next field's bytes for
+    // this field's values.
+    if (fixed_text)
+        *ended = (*in_str == field_end && field_end > before && field_end[-1] == FT) ? 1 : 0;
+    else
+        *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
     if (head == nullptr) return 1; // checked only
     // The value is the text cut, up to its first NUL (a data byte the
     // reader does not deliver) or a terminator kept at its end. The cut
