@@ -4,7 +4,7 @@
 // which must read exactly as whole records do.
 #include <climits>
 
-#include "dr/dr123.h"
+#include "dr/record/record123.h"
 #include "drive123.h"
 #include "fuzz_util.h"
 

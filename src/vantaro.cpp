@@ -10,7 +10,7 @@
 #include <string>
 
 #include "f123.h"
-#include "word123.h"
+#include "base/word123.h"
 
 namespace {
 

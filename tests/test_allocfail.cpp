@@ -13,7 +13,7 @@
 #include "../fuzz/write_input.h"
 #include "ddfbuild.h"
 #include "malformed.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define AF_LSAN 1

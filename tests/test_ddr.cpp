@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ddr_fixtures.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 using ddfb::Field;
 

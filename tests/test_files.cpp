@@ -19,7 +19,7 @@
 
 #include "ddfbuild.h"
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

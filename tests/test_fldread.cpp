@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dr_fixtures.h"
-#include "writer/enc123fld.h"
+#include "dr/values/values123.h"
 #include "writer_fixtures.h"
 
 namespace {

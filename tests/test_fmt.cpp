@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

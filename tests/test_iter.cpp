@@ -7,7 +7,7 @@
 
 #include "dr_fixtures.h"
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

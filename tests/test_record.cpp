@@ -9,7 +9,7 @@
 #include "ddfbuild.h"
 #include "dr_fixtures.h"
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

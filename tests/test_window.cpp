@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ddfbuild.h"
-#include "dr/dr123.h"
+#include "dr/record/record123.h"
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dr/dr123.h"
+#include "base/util123.h"
 #include "f123.h"
-#include "util123.h"
+#include "base/util123.h"
 
 namespace {
 

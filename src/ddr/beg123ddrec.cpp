@@ -3,8 +3,8 @@
 // new head entry current.
 #include <cstring>
 
-#include "ddr/ddr123.h"
-#include "mem123.h"
+#include "files/files123.h"
+#include "base/mem123.h"
 
 int beg123ddrec(FILE *fp)
 {

@@ -2,7 +2,7 @@
 // switches a read-mode file to writing around this call), releases the
 // list's head and rewinds the stream.
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 int er123ddrec(FILE *fp, int *status)
 {

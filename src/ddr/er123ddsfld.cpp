@@ -1,9 +1,9 @@
 // Erases one part of the current field description (cur_dd), backwards
 // from its format controls to its entry, and reports which part went
 // through status. Works only on a file open for writing.
-#include "ddr/ddr123.h"
-#include "mem123.h"
-#include "util123.h"
+#include "files/files123.h"
+#include "base/mem123.h"
+#include "base/util123.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "f123.h"
-#include "mem123.h"
-#include "util123.h"
+#include "base/mem123.h"
+#include "base/util123.h"
+#include "files/files123.h"
 
 namespace {
 

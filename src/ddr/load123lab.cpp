@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 namespace {
 

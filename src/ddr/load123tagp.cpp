@@ -2,8 +2,8 @@
 // unit: pairs of tags of the DDR's tag size written one after another.
 #include <cstring>
 
-#include "ddr/ddr123.h"
-#include "mem123.h"
+#include "files/files123.h"
+#include "base/mem123.h"
 
 int load123tagp(const char *string)
 {

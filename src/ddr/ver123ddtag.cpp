@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "f123.h"
-#include "mem123.h"
-#include "util123.h"
+#include "base/mem123.h"
+#include "base/util123.h"
+#include "files/files123.h"
 
 int ver123ddtag(void)
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 fm *fm_hd = nullptr;
 fm *cur_fm = nullptr;

@@ -1,6 +1,6 @@
 // Releases a dimension list from the given entry on.
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 dm *del123dim(dm *dm_ptr)
 {

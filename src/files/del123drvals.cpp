@@ -1,7 +1,8 @@
 // Releases a value structure from its head, row by row. A value text kept
 // in its entry's block (as dv123add stores it) goes with the entry's block;
 // any other text is a block of its own.
-#include "dr/dr123.h"
+#include "f123.h"
+#include "base/dv123.h"
 
 dv *del123drvals(dv *valptr)
 {

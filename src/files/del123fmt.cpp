@@ -3,7 +3,7 @@
 // (left children are rotated onto the right chain), so neither a long list
 // nor deep nesting can exhaust the stack.
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 fc *del123fmt(fc *ct_ptr)
 {

@@ -2,7 +2,7 @@
 // Walks the label chains iteratively so that a long label list cannot
 // exhaust the stack.
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 
 sl *del123labs(sl *d_lab)

@@ -1,17 +1,15 @@
 // Finishes a file and closes it: writes out a pending record (one that
 // cannot be written is dropped and the close reports 0), trims a file
-// opened for writing, erases every description, closes the stream and
+// opened for writing, releases every description, closes the stream and
 // releases the management record (and the list head with the last file).
-#include "ddr/ddr123.h"
-#include "dr/dr123.h"
-#include "mem123.h"
+#include "files/files123.h"
+#include "base/mem123.h"
 
 int end123file(FILE **fp)
 {
     if (fp == nullptr) return 0;
     if (!get123level(*fp)) return 0;
     fm *rec = cur_fm;
-    dr123windrop(rec);
 
     // A pending record that cannot be written (one under leader reuse that
     // leaves entries of the reused directory unfilled, a refused write, no
@@ -37,14 +35,17 @@ int end123file(FILE **fp)
         rec->fp = *fp;
     }
 
-    int switched = 0;
-    if (rec->open_mode == 'r') {
-        rec->open_mode = 'w';
-        switched = 1;
+    // Every description goes, in either mode: the releases take each entry
+    // with all it owns, the title record's parts go with the title record
+    // below.
+    for (dd *d = rec->dd_hd; d != nullptr;) {
+        dd *n = d->next;
+        del123dd(d);
+        d = n;
     }
-    int status = STAT_FAIL;
-    if (!er123ddrec(*fp, &status)) return 0;
-    if (switched) rec->open_mode = 'r';
+    rec->dd_hd = nullptr;
+    rec->cur_dd = nullptr;
+    rec->sf_state_dd = SDD_EMPTY;
 
     // The stream is gone whatever fclose reports, so the record is released
     // in either case; a close error is still reported as a failure.

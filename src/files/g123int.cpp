@@ -1,7 +1,7 @@
 // Reads a fixed-length decimal integer item (at most 11 characters) from a
 // stream, converted like atol.
 #include "f123.h"
-#include "util123.h"
+#include "base/util123.h"
 
 int g123int(FILE *fp, long str_len, long *int_val)
 {

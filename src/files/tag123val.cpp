@@ -2,7 +2,8 @@
 // integer (0000 is the file control field, 0001 the record identifier), -1
 // for any other tag.
 #include "f123.h"
-#include "util123.h"
+#include "base/util123.h"
+#include "files/files123.h"
 
 long tag123val(const char *tag)
 {

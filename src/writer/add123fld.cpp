@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "f123.h"
-#include "mem123.h"
-#include "writer/enc123fld.h"
+#include "base/mem123.h"
+#include "dr/values/values123.h"
 
 namespace {
 

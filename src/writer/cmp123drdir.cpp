@@ -1,7 +1,7 @@
 // Measures every field of the pending data record in its written form
 // (packed bit strings) and sets each field's directory length and position;
 // then checks the record's tags against the descriptive record.
-#include "writer/enc123fld.h"
+#include "dr/values/values123.h"
 
 int cmp123drdir(void)
 {

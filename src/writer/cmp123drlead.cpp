@@ -2,7 +2,7 @@
 // entry-map sizes, base address of the field area and record length.
 #include <cstring>
 
-#include "writer/enc123fld.h"
+#include "dr/values/values123.h"
 
 namespace {
 long digits(long v)

@@ -2,8 +2,8 @@
 // stream's current position: leader, directory and field area, or the field
 // area alone once a record with leader identifier 'R' has been written
 // (leader reuse). Any write the stream refuses makes the result 0.
-#include "mem123.h"
-#include "writer/enc123fld.h"
+#include "base/mem123.h"
+#include "dr/values/values123.h"
 
 namespace {
 

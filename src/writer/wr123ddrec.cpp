@@ -13,7 +13,7 @@
 // own leader wins over what the open was given. A file gets one DDR: once
 // given, a second call fails; a refused one may be followed by another.
 #include "f123.h"
-#include "mem123.h"
+#include "base/mem123.h"
 
 int wr123ddrec(FILE *fp, const char *string, long str_len)
 {

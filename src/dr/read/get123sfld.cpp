@@ -1,0 +1,14 @@
+// Copies the subfield that the last successful rd123sfld call delivered
+// once more, so that a caller whose buffer was too small can fetch it again
+// into a larger one.
+#include "dr/read/read123.h"
+
+int get123sfld(FILE *fp, char *rd_str, long rd_size, long *str_len)
+{
+    if (!get123level(fp) || str_len == nullptr) return 0;
+    if (rd_str == nullptr) rd_size = 0;
+    if (rd_size > 0) rd_str[0] = '\0';
+    *str_len = 0;
+    if (cur_fm->sf_fmt != SF_HELD) return 0;
+    return sfld123put(rd_str, rd_size, str_len);
+}

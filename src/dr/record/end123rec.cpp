@@ -1,0 +1,45 @@
+// Ends the current data record of a stream: in write mode writes it first,
+// then releases its structures (under leader reuse only its values, since
+// its leader and directory serve the following records).
+#include "dr/record/record123.h"
+#include "files/files123.h"
+#include "base/mem123.h"
+
+int end123rec(FILE *fp)
+{
+    if (!get123level(fp)) return 0;
+    fm *f = cur_fm;
+    // The subfield reader's window belongs to the record ending here.
+    dr123windrop(f);
+    if (f->dr_hd == nullptr) {
+        // A leader without a field list is left by a start that ran out of
+        // memory; it belongs to no record.
+        if (f->nld == 0 && f->rl_hd != nullptr) {
+            mem123put(f->rl_hd);
+            f->rl_hd = nullptr;
+        }
+        return 1;
+    }
+    if (f->open_mode == 'w' && !stc123empty()) {
+        if (!uld123rec()) return 0;
+        cur_fm = f;
+    }
+    // The reader's cursors point into the values released here.
+    f->cur_dm = nullptr;
+    f->cur_dv = nullptr;
+    f->row_dvh = nullptr;
+    if (f->sf_fmt == SF_HELD) f->sf_fmt = SF_NONE;
+    free123lab();
+    if (f->nld != 0) {
+        del123drflds(f->dr_hd->next, 0);
+        f->cur_dr = f->dr_hd;
+        return 1;
+    }
+    mem123put(f->rl_hd);
+    f->rl_hd = nullptr;
+    dr *d = f->dr_hd;
+    f->dr_hd = nullptr;
+    del123drflds(d, 1);
+    f->cur_dr = nullptr;
+    return 1;
+}

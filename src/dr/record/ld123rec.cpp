@@ -1,0 +1,282 @@
+// Loads the next data record from the current file's stream: leader (unless
+// an 'R' record put leader reuse in force), directory, tag check, and the
+// field area, which is decomposed field by field into value lists.
+#include <climits>
+#include <cstring>
+
+#include "dr/record/record123.h"
+#include "base/mem123.h"
+#include "base/util123.h"
+
+namespace {
+
+// Records where the record begins. Only the writer and leader reuse look
+// back at positions, so in read mode the list keeps the head, the entry of
+// the 'R' record and the last entry, and the last entry is reused: the list
+// does not grow with the file.
+int note_position(fm *f, long pos)
+{
+    rp *last = f->cur_rp != nullptr ? f->cur_rp : f->rec_loc_hd;
+    if (last == nullptr) return 1;
+    if (last != f->rec_loc_hd && last != f->nld_rp) {
+        last->dr_start = pos;
+        return 1;
+    }
+    rp *e = static_cast<rp *>(mem123get(sizeof(rp)));
+    if (e == nullptr) return 0;
+    e->dr_start = pos;
+    e->back = last;
+    last->next = e;
+    f->cur_rp = e;
+    return 1;
+}
+
+// The leader and the directory are fetched in blocks and their items cut
+// from memory, with the rules of g123str: an item ends early only at a field
+// terminator in its last position, and the end of the file fails it. Only
+// the bytes that a successful read consumes are fetched; when an item fails,
+// the bytes fetched beyond it are given back, so that the stream stands where
+// reading the items one character at a time would have left it.
+struct Block {
+    FILE *fp;
+    long left; // bytes still to fetch
+    long pos;
+    long got;
+    int hit_end; // a character was wanted beyond what the stream gave
+    char buf[4096];
+};
+
+void block_start(Block &b, FILE *fp, long total)
+{
+    b.fp = fp;
+    b.left = total;
+    b.pos = 0;
+    b.got = 0;
+    b.hit_end = 0;
+}
+
+inline int block_char(Block &b, char *c)
+{
+    if (b.pos == b.got) {
+        if (b.left <= 0) {
+            b.hit_end = 1;
+            return 0;
+        }
+        long n = b.left < static_cast<long>(sizeof b.buf) ? b.left : static_cast<long>(sizeof b.buf);
+        b.left -= n;
+        b.pos = 0;
+        b.got = static_cast<long>(std::fread(b.buf, 1, static_cast<size_t>(n), b.fp));
+        if (b.got < n) b.left = 0; // end of file or read error: nothing more comes
+        if (b.got == 0) {
+            b.hit_end = 1;
+            return 0;
+        }
+    }
+    *c = b.buf[b.pos++];
+    return 1;
+}
+
+// Gives back the fetched bytes not consumed, and the end-of-file mark of a
+// block read that reached the end when the failure came before it; returns 0
+// for the caller's failure return.
+int block_fail(Block &b)
+{
+    if (!b.hit_end && (b.got > b.pos || std::feof(b.fp))) {
+        (void)std::fseek(b.fp, b.pos - b.got, SEEK_CUR);
+        b.got = b.pos;
+    }
+    return 0;
+}
+
+int item(Block &b, char *out, long len)
+{
+    if (len <= b.got - b.pos) {
+        // The whole item is at hand.
+        const char *p = b.buf + b.pos;
+        const char *ft = static_cast<const char *>(std::memchr(p, FT, static_cast<size_t>(len)));
+        long n = ft != nullptr ? static_cast<long>(ft - p) : len;
+        std::memcpy(out, p, static_cast<size_t>(n));
+        out[n] = '\0';
+        if (ft != nullptr && n + 1 < len) {
+            b.pos += n + 1;
+            return 0;
+        }
+        b.pos += len;
+        return 1;
+    }
+    long stored = 0;
+    long consumed = 0;
+    while (stored < len) {
+        char c;
+        if (!block_char(b, &c)) return 0; // characters read so far stay unterminated
+        ++consumed;
+        if (c == FT) break;
+        out[stored++] = c;
+    }
+    out[stored] = '\0';
+    return consumed == len ? 1 : 0;
+}
+
+int int_item(Block &b, long len, long *v)
+{
+    if (len < 0 || len > 9) {
+        char text[12];
+        if (len > 11 || !item(b, text, len)) return 0;
+        *v = a123tol(text);
+        return 1;
+    }
+    if (len <= b.got - b.pos) {
+        // Digits only (the usual case): the value as a123tol gives it.
+        const char *p = b.buf + b.pos;
+        long x = 0;
+        long i = 0;
+        for (; i < len && p[i] >= '0' && p[i] <= '9'; ++i) x = x * 10 + (p[i] - '0');
+        if (i == len) {
+            b.pos += len;
+            *v = x;
+            return 1;
+        }
+    }
+    char text[12];
+    if (!item(b, text, len)) return 0;
+    *v = a123tol(text);
+    return 1;
+}
+
+int read_leader(fm *f, rl *l)
+{
+    Block b;
+    block_start(b, f->fp, 24);
+    char c[2];
+    if (!int_item(b, 5, &l->rec_len)) return block_fail(b);
+    if (!item(b, c, 1)) return block_fail(b);
+    l->resv_sp = c[0];
+    if (!item(b, c, 1)) return block_fail(b);
+    l->lead_id = c[0];
+    if (l->lead_id != 'D' && l->lead_id != 'R') return block_fail(b);
+    if (l->lead_id == 'R') {
+        f->nld = 1;
+        if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
+    }
+    if (!item(b, l->s_resv, 5)) return block_fail(b);
+    if (!int_item(b, 5, &l->da_base)) return block_fail(b);
+    if (!item(b, l->r_space, 3)) return block_fail(b);
+    if (!int_item(b, 1, &l->s_fdlen) || l->s_fdlen < 1 || l->s_fdlen > 9) return block_fail(b);
+    if (!int_item(b, 1, &l->s_fdpos) || l->s_fdpos < 1 || l->s_fdpos > 9) return block_fail(b);
+    if (!int_item(b, 1, &l->sp_rsrv)) return block_fail(b);
+    if (!int_item(b, 1, &l->s_tag) || l->s_tag < 1 || l->s_tag > 7) return block_fail(b);
+    if (f->dl_hd == nullptr || l->s_tag != f->dl_hd->s_tag) return block_fail(b);
+    return 1;
+}
+
+int read_directory(fm *f, rl *l)
+{
+    // The directory takes what lies between the leader and its terminating
+    // FT; a size that is not a whole number of entries would have its last
+    // entry read across the directory's end, so it is refused.
+    long size = l->da_base - 25;
+    long entry = l->s_tag + l->s_fdlen + l->s_fdpos;
+    if (size < 0 || size % entry != 0) return 0;
+    Block b;
+    block_start(b, f->fp, size + 1); // the entries and the terminator
+    for (long total = 0; total < size; total += entry) {
+        dr *e = static_cast<dr *>(mem123get(sizeof(dr)));
+        if (e == nullptr) return block_fail(b);
+        f->cur_dr->next = e;
+        f->cur_dr = e;
+        if (!item(b, e->tag, l->s_tag)) return block_fail(b);
+        if (!int_item(b, l->s_fdlen, &e->fd_len)) return block_fail(b);
+        if (!int_item(b, l->s_fdpos, &e->fd_pos)) return block_fail(b);
+    }
+    if (!ver123drtag()) return block_fail(b);
+    char ft;
+    if (!block_char(b, &ft)) return 0;
+    if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
+        long sum = f->cur_dr->fd_len + f->cur_dr->fd_pos + l->da_base;
+        if (sum > INT_MAX) return 0;
+        l->rec_len = sum;
+    }
+    return 1;
+}
+
+// A field area larger than this is checked against what is left of the
+// file before it is allocated, so a leader cannot make the reader allocate
+// far beyond the file.
+const long kCheckAreaAbove = 1L << 20;
+
+int area_fits(FILE *fp, long fld_len)
+{
+    if (fld_len <= kCheckAreaAbove) return 1;
+    long here = std::ftell(fp);
+    if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(fp);
+    if (end >= 0 && end - here >= fld_len) return std::fseek(fp, here, SEEK_SET) == 0;
+    // The read would have met the end of the file: leave the stream as that
+    // read would have, so that the reader tells the end of the file.
+    (void)std::getc(fp);
+    return 0;
+}
+
+} // namespace
+
+int ld123rec(void) { return dr123load(0); }
+
+int dr123load(int windowed)
+{
+    if (cur_fm == nullptr || cur_fm->fp == nullptr) return 0;
+    FILE *fp = cur_fm->fp;
+    if (!beg123rec(fp)) return 0;
+    fm *f = cur_fm;
+    if (f->open_mode == 'r') {
+        long pos = std::ftell(fp);
+        if (pos < 0 || !note_position(f, pos)) return 0;
+    }
+    rl *l = f->rl_hd;
+    if (l == nullptr || f->dr_hd == nullptr) return 0;
+    int reuse = f->nld != 0;
+    if (!reuse) {
+        if (!read_leader(f, l)) return 0;
+        if (!read_directory(f, l)) return 0;
+    }
+    f->cur_dr = f->dr_hd->next;
+
+    long fld_len = l->rec_len - l->da_base;
+    // Under leader reuse a record is its field area alone: one of no bytes
+    // would be read again and again without the file ever ending.
+    if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
+    if (!area_fits(fp, fld_len)) return 0;
+    char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
+    if (area == nullptr) return 0;
+    int ok = g123fstr(fp, area, fld_len);
+    char *cursor = area;
+    char *end = area + fld_len;
+    const int comprssd = 1;
+    const long budget = (windowed && dr123_window > 0) ? dr123_window : LONG_MAX;
+    long used = 0; // values made so far
+    for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
+        f->cur_dr = d;
+        f->bit_cnt = 0;
+        dr123dec s;
+        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) &&
+             dec123run(&s, &cursor, end, budget - used);
+        if (!ok) break;
+        used += s.made;
+        int full = used >= budget && d->next != nullptr;
+        if (s.kind == DEC_DONE && !full) continue;
+        // More values than a window: the rest of the record is checked now,
+        // without keeping its values, and decomposed as the reader reaches
+        // it, from this field on (or from the next one when this one is
+        // done). The check runs on a copy of the format iterator's state, so
+        // the decomposition goes on from where it stopped.
+        if (s.kind == DEC_DONE) ok = dr123winmake(f, area, cursor, end, d->next, nullptr);
+        else ok = dr123winmake(f, area, cursor, end, d, &s);
+        area = nullptr; // the window's now (or released)
+        if (ok) ok = dr123wincheck(f);
+        break;
+    }
+    mem123put(area);
+    if (!ok) return 0;
+    f->sf_state_dr = SDR_FIELD;
+    f->cur_dr = f->dr_hd;
+    return 1;
+}

@@ -1,0 +1,148 @@
+// Cuts the values of one field into its value list, a number of values at a
+// time: formatted values by walking the format tree, unformatted text by its
+// unit terminators. Whole-field decompositions run it without a limit; the
+// subfield reader runs it a window at a time.
+#include <cstring>
+
+#include "dr/values/values123.h"
+#include "base/mem123.h"
+
+namespace {
+
+int fresh_list(dr123dec *s)
+{
+    dr *d = cur_fm->cur_dr;
+    d->values = del123drvals(d->values);
+    dv *head = static_cast<dv *>(mem123get(sizeof(dv)));
+    if (head == nullptr) return 0;
+    d->values = head;
+    s->head = head;
+    return 1;
+}
+
+void leave_cursors(const dr123dec *s)
+{
+    cur_fm->cur_dv = s->tail;
+    cur_fm->row_dvh = s->row;
+}
+
+int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
+{
+    // The field's bytes by its directory length, within the area.
+    long room = in_str_end - s->start;
+    char *field_end = s->start + (s->fld_len < room ? s->fld_len : room);
+    for (long made = 0; made < budget; ++made) {
+        int kind = FV_DELIM;
+        int ended = 0;
+        int new_row = (!s->vector && s->k == 0) ? 1 : 0;
+        if (!fv123cut(in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
+                      &s->tail, new_row, &ended, &kind))
+            return 0;
+        ++s->made;
+        if (!ended) {
+            // Every value takes at least one bit of the data or fails, so the
+            // rows end with the field area at the latest.
+            int last_of_row = s->vector || s->k == s->pdm - 1;
+            // Only the field's last byte can be its terminator: a bit
+            // string's bytes, an image's pixels may take any value.
+            int on_last = (*in_str - s->start) + 1 == s->fld_len;
+            if (*in_str >= in_str_end || *in_str == field_end) {
+                // The area, or the field's bytes by its directory, are used
+                // up without a terminator.
+                ended = 1;
+            } else if (kind == FV_BITS && last_of_row && on_last) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_FIXED && last_of_row && on_last && **in_str == FT) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_DELIM && on_last && **in_str == FT) {
+                // A delimited value ended by its own delimiter with only the
+                // field's terminator behind it (UT FT): the terminator closes
+                // the field and opens no empty value.
+                ended = 1;
+                ++*in_str;
+            }
+        }
+        if (ended) {
+            s->kind = DEC_DONE;
+            return 1;
+        }
+        s->k = (!s->vector && s->k + 1 < s->pdm) ? s->k + 1 : 0;
+    }
+    return 1;
+}
+
+int run_rows(dr123dec *s, long budget)
+{
+    if (s->check_only) {
+        // Unformatted text has no value that could fail.
+        s->i = s->n;
+        s->kind = DEC_DONE;
+        return 1;
+    }
+    const char *text = s->text;
+    const long n = s->n;
+    long i = s->i;
+    int ok = 1;
+    for (long made = 0; ok && made < budget; ++made) {
+        while (i < n && (text[i] == UT || text[i] == FT)) ++i;
+        if (i >= n) break;
+        long start = i;
+        while (i < n && text[i] != UT && text[i] != FT) ++i;
+        int new_row = (s->row == nullptr || s->in_row >= s->pdm) ? 1 : 0;
+        if (new_row) s->in_row = 0;
+        // The reader delivers a text up to its first NUL; the writer keeps
+        // every byte.
+        const char *v = text + start;
+        const char *nul = static_cast<const char *>(std::memchr(v, '\0', static_cast<size_t>(i - start)));
+        long len = nul != nullptr ? static_cast<long>(nul - v) : i - start;
+        ok = dv123add(s->head, &s->row, &s->tail, new_row, v, i - start, nullptr, len);
+        ++s->in_row;
+        ++s->made;
+    }
+    s->i = i;
+    if (ok) {
+        // Done once nothing but terminators is left.
+        while (i < n && (text[i] == UT || text[i] == FT)) ++i;
+        if (i >= n) s->kind = DEC_DONE;
+    }
+    return ok;
+}
+
+} // namespace
+
+int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector)
+{
+    *s = dr123dec{};
+    if (prim_dms <= 0) return 0;
+    if (!fresh_list(s)) return 0;
+    s->kind = DEC_FV;
+    s->start = start;
+    s->pdm = prim_dms;
+    s->fld_len = fld_len;
+    s->comprssd = comprssd;
+    s->vector = vector;
+    return 1;
+}
+
+int dec123rows(dr123dec *s, const char *text, long n, long prim_dms)
+{
+    *s = dr123dec{};
+    if (!fresh_list(s)) return 0;
+    s->kind = DEC_ROWS;
+    s->text = text;
+    s->n = n;
+    s->pdm = prim_dms;
+    return 1;
+}
+
+int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget)
+{
+    if (s->kind == DEC_DONE) return 1;
+    int ok = 1;
+    if (s->kind == DEC_FV) ok = run_fv(s, in_str, in_str_end, budget);
+    else if (s->kind == DEC_ROWS) ok = run_rows(s, budget);
+    leave_cursors(s);
+    return ok;
+}

@@ -1,0 +1,194 @@
+// Re-encodes one data record field from its value lists into the form it
+// has in a file's field area, packing fixed-width bit strings when asked.
+#include <cstring>
+
+#include "base/util123.h"
+#include "dr/values/values123.h"
+
+namespace {
+
+// Destination of the encoded bytes: stores what fits, counts everything, so
+// that one pass both measures a field and fills a buffer of any size.
+struct sink {
+    char *buf;
+    long cap;
+    long pos;              // bytes placed so far (byte_pos)
+    int bit_pos;           // valid bits of the pending partial byte
+    unsigned char partial; // the pending partial byte, unused bits 0
+    bool over;             // the field grew past F123_MAXFLD
+};
+
+void put_byte(sink &s, unsigned char b)
+{
+    if (s.pos < s.cap) s.buf[s.pos] = static_cast<char>(b);
+    if (++s.pos > F123_MAXFLD) s.over = true;
+}
+
+// Places n bytes: copied from p, or n times the byte b when p is null.
+void put_span(sink &s, const char *p, unsigned char b, long n)
+{
+    if (n <= 0 || s.over) return;
+    if (n > F123_MAXFLD - s.pos) {
+        s.over = true;
+        return;
+    }
+    if (s.pos < s.cap) {
+        size_t k = static_cast<size_t>(s.cap - s.pos < n ? s.cap - s.pos : n);
+        if (p != nullptr)
+            std::memcpy(s.buf + s.pos, p, k);
+        else
+            std::memset(s.buf + s.pos, b, k);
+    }
+    s.pos += n;
+}
+
+void put_bytes(sink &s, const char *p, long n) { put_span(s, p, 0, n); }
+
+void put_fill(sink &s, unsigned char b, long n) { put_span(s, nullptr, b, n); }
+
+// A pending partial byte counts as a whole byte once anything else follows.
+void close_partial(sink &s)
+{
+    if (s.bit_pos == 0) return;
+    put_byte(s, s.partial);
+    s.bit_pos = 0;
+    s.partial = 0;
+}
+
+// Places the first `bits` bits of `v` (most significant first) right behind
+// the bits already placed. A null value places zero bits, so that later
+// values keep their places.
+void put_bits(sink &s, const unsigned char *v, long bits)
+{
+    long idx = 0;
+    while (bits > 0 && !s.over) {
+        int nb = bits >= 8 ? 8 : static_cast<int>(bits);
+        unsigned char b = v ? v[idx] : 0;
+        ++idx;
+        b = static_cast<unsigned char>(b & (0xFFu << (8 - nb)));
+        if (s.bit_pos == 0) {
+            if (nb == 8) {
+                put_byte(s, b);
+            } else {
+                s.partial = b;
+                s.bit_pos = nb;
+            }
+        } else {
+            int p = s.bit_pos;
+            s.partial = static_cast<unsigned char>(s.partial | (b >> p));
+            if (p + nb >= 8) {
+                put_byte(s, s.partial);
+                int used = 8 - p;
+                s.partial = static_cast<unsigned char>((b << used) & 0xFFu);
+                s.bit_pos = nb - used;
+                if (s.bit_pos == 0) s.partial = 0;
+            } else {
+                s.bit_pos = p + nb;
+            }
+        }
+        bits -= nb;
+    }
+}
+
+// Places one value of a field under format controls.
+void put_value(sink &s, const char *v, char d_type, long width, int compress, bool last)
+{
+    if (d_type == 'B' && width > 0) {
+        if (compress) {
+            put_bits(s, reinterpret_cast<const unsigned char *>(v), width);
+        } else {
+            long n = bits123bytes(width);
+            if (v != nullptr) put_bytes(s, v, n);
+            else put_fill(s, 0, n);
+        }
+        return;
+    }
+    close_partial(s);
+    long n = len123val(v, d_type, width);
+    if (d_type != 'B' && width > 0) {
+        // A fixed-width text keeps its width: a value whose text stopped
+        // early (at a NUL byte of the data, or at the terminator that ended
+        // the field) is padded with NUL bytes, so later values keep their
+        // positions; a longer one cannot come out of decomposition and is cut.
+        // The field's last value one character short of its width is the
+        // form of a value cut short by the terminator: it is written so, and
+        // the terminator that follows completes the width; padding it would
+        // make the terminator read as one more value.
+        if (n > width) n = width;
+        if (v != nullptr) put_bytes(s, v, n);
+        if (!(last && n == width - 1)) put_fill(s, 0, width - n);
+        return;
+    }
+    if (v != nullptr) put_bytes(s, v, n);
+}
+
+// The separator written after a value that is followed by another in the
+// field: nothing for fixed widths and bit strings, else its delimiter or UT.
+void put_sep(sink &s, char d_type, long width, char delim)
+{
+    if (d_type == 'B' || width > 0) return;
+    close_partial(s);
+    char c = delim != 0 ? delim : UT;
+    put_bytes(s, &c, 1);
+}
+
+} // namespace
+
+int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
+{
+    if (out_len != nullptr) *out_len = 0;
+    if (cur_fm == nullptr || field == nullptr) return 0;
+    if (!ret123match(field->tag)) return 0;
+    dd *desc = cur_fm->cur_dd;
+
+    sink s{out, out ? (out_cap > 0 ? out_cap : 0) : 0, 0, 0, 0, false};
+    char num[24];
+
+    if (field->num_dim > 0) {
+        i123toa(field->num_dim, num);
+        put_bytes(s, num, static_cast<long>(std::strlen(num)));
+        put_bytes(s, UT_STR, 1);
+        cur_fm->cur_dm = field->dim_lptr;
+        // The list holds num_dim entries behind its head; walk what is there.
+        dm *d = field->dim_lptr ? field->dim_lptr->nxt : nullptr;
+        for (; d != nullptr; d = d->nxt) {
+            i123toa(d->len, num);
+            put_bytes(s, num, static_cast<long>(std::strlen(num)));
+            put_bytes(s, UT_STR, 1);
+            cur_fm->cur_dm = d;
+        }
+    }
+
+    dv *head = field->values;
+    fc *root = desc->fmt_rt;
+    if (head != nullptr) {
+        cur_fm->cur_dv = head;
+        if (root != nullptr) {
+            cur_fm->cur_fc = root;
+            cur_fm->cur_fcr = root;
+        }
+        for (dv *row = head->nxt_vset; row != nullptr && !s.over; row = row->nxt_vset) {
+            cur_fm->row_dvh = row;
+            for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
+                cur_fm->cur_dv = v;
+                bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
+                if (root == nullptr) {
+                    if (v->value != nullptr)
+                        put_bytes(s, v->value, static_cast<long>(std::strlen(v->value)));
+                    if (more) put_bytes(s, UT_STR, 1);
+                    continue;
+                }
+                char d_type = 0, delim = 0;
+                long width = 0;
+                if (!get123fmt(&d_type, &width, &delim)) return 0;
+                put_value(s, v->value, d_type, width, compress, !more);
+                if (more) put_sep(s, d_type, width, delim);
+            }
+        }
+    }
+    close_partial(s);
+    put_bytes(s, FT_STR, 1);
+    if (s.over) return 0;
+    if (out_len != nullptr) *out_len = s.pos;
+    return 1;
+}

@@ -1,0 +1,150 @@
+// Decomposes one field of the current data record into its value list (and
+// any dimension list), by the method that its description's labels, formats
+// and data structure code call for; moves the cursor behind the field.
+#include <climits>
+#include <cstring>
+
+#include "dr/values/values123.h"
+#include "base/mem123.h"
+
+namespace {
+
+// The directory's field length, checked against the rest of the area: the
+// whole-field and split methods take exactly that many bytes.
+int field_bytes(const dr *d, char *cur, char *end)
+{
+    return d->fd_len > 0 && d->fd_len <= end - cur;
+}
+
+int new_head(dr *d, dv **head)
+{
+    d->values = del123drvals(d->values);
+    *head = static_cast<dv *>(mem123get(sizeof(dv)));
+    if (*head == nullptr) return 0;
+    d->values = *head;
+    return 1;
+}
+
+// Whole field as one value: its bytes without the terminator.
+int whole(dr *d, char **in_str, char *end)
+{
+    if (!field_bytes(d, *in_str, end)) return 0;
+    dv *head;
+    if (!new_head(d, &head)) return 0;
+    dv *row = nullptr, *tail = nullptr;
+    long n = d->fd_len - 1;
+    char *text = *in_str;
+    *in_str += d->fd_len;
+    // NUL bytes end a text value; the entry holds the bytes up to them.
+    const char *nul = static_cast<const char *>(std::memchr(text, '\0', static_cast<size_t>(n)));
+    long t = nul != nullptr ? static_cast<long>(nul - text) : n;
+    if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t, nullptr, t)) return 0;
+    cur_fm->cur_dv = tail;
+    cur_fm->row_dvh = row;
+    return 1;
+}
+
+// One row of the runs between unit and field terminators.
+int split(dr *d, char **in_str, char *end, dr123dec *s)
+{
+    if (!field_bytes(d, *in_str, end)) return 0;
+    const char *text = *in_str;
+    *in_str += d->fd_len;
+    return dec123rows(s, text, d->fd_len, LONG_MAX);
+}
+
+// Dimensions of an array: fixed by the description, or read from the data.
+// *field_ended is set when the dimension list took the field's terminator.
+int dims(const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
+{
+    *field_ended = 0;
+    if (desc->num_dim != 0) {
+        *pdm = desc->prim_dms;
+        cur_fm->cur_dm = desc->dim_lptr != nullptr ? desc->dim_lptr->nxt : nullptr;
+        return 1;
+    }
+    long nd = 0;
+    if (!get123dim(in_str, end, &nd, pdm)) return 0;
+    *field_ended = ((*in_str)[-1] == FT) ? 1 : 0;
+    return 1;
+}
+
+// The rest of the field up to its terminator, split into rows. The text is
+// taken where it stands in the area: the runs up to the terminator, which
+// must come within GLB_STR_SIZE bytes.
+int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended, dr123dec *s)
+{
+    if (d->fd_len > GLB_STR_SIZE) return 0;
+    const char *text = *in_str;
+    long n = 0;
+    if (!field_ended) {
+        long limit = end > *in_str ? static_cast<long>(end - *in_str) : 0;
+        if (limit > GLB_STR_SIZE) limit = GLB_STR_SIZE;
+        const char *ft = static_cast<const char *>(std::memchr(*in_str, FT, static_cast<size_t>(limit)));
+        if (ft == nullptr) return 0;
+        n = static_cast<long>(ft - text); // the terminator is not kept
+        *in_str += n + 1;
+    }
+    return dec123rows(s, text, n, pdm);
+}
+
+} // namespace
+
+int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+{
+    *s = dr123dec{};
+    if (cur_fm == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
+    dr *d = cur_fm->cur_dr;
+    dd *desc = cur_fm->cur_dd;
+    if (d == nullptr || desc == nullptr || *in_str > in_str_end) return 0;
+
+    // A label structure without any set labels nothing: the field is taken
+    // as one without labels.
+    int has_labels = desc->labels != nullptr && desc->labels->nxt_lset != nullptr;
+    int has_formats = desc->fmt_rt != nullptr;
+    char code = desc->fd_cntrl[0];
+    int vector = (code == '0' || code == '1');
+
+    if (!has_labels && !has_formats) {
+        if (code == '\0') return whole(d, in_str, in_str_end);
+        if (vector) return split(d, in_str, in_str_end, s);
+        long pdm = 0;
+        int field_ended = 0;
+        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        return rows_of_text(d, in_str, in_str_end, pdm, field_ended, s);
+    }
+    if (!has_labels) {
+        if (vector) {
+            cur_fm->cur_fc = desc->fmt_rt;
+            cur_fm->cur_fcr = desc->fmt_rt;
+            return dec123fv(s, *in_str, 1, d->fd_len, comprssd, 1);
+        }
+        char *before = *in_str;
+        long pdm = 0;
+        int field_ended = 0;
+        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        if (field_ended) {
+            dv *head;
+            return new_head(d, &head);
+        }
+        cur_fm->cur_fc = desc->fmt_rt;
+        cur_fm->cur_fcr = desc->fmt_rt;
+        long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
+                                : static_cast<long>(in_str_end - *in_str);
+        return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
+    }
+    long pdm = 0;
+    if (!ret123pdm(&pdm)) return 0;
+    if (!has_formats) return rows_of_text(d, in_str, in_str_end, pdm, 0, s);
+    cur_fm->cur_fc = desc->fmt_rt;
+    cur_fm->cur_fcr = desc->fmt_rt;
+    long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
+    return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
+}
+
+int load123fld(char **in_str, char *in_str_end, int comprssd)
+{
+    dr123dec s;
+    if (!load123part(in_str, in_str_end, comprssd, &s)) return 0;
+    return dec123run(&s, in_str, in_str_end, LONG_MAX);
+}

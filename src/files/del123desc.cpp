@@ -1,0 +1,34 @@
+// Releases the pieces of a descriptive record: tag pair lists, the file
+// title record and field description entries.
+#include "files/files123.h"
+#include "base/mem123.h"
+
+tl *del123tagp(tl *t)
+{
+    while (t != nullptr) {
+        tl *n = t->next;
+        mem123put(t);
+        t = n;
+    }
+    return nullptr;
+}
+
+cr *del123cr(cr *c)
+{
+    if (c == nullptr) return nullptr;
+    mem123put(c->f_title);
+    mem123put(c->u_afd);
+    c->tag_l = del123tagp(c->tag_l);
+    mem123put(c);
+    return nullptr;
+}
+
+void del123dd(dd *d)
+{
+    if (d == nullptr) return;
+    d->dim_lptr = del123dim(d->dim_lptr);
+    d->labels = del123labs(d->labels);
+    d->fmt_rt = del123fmt(d->fmt_rt);
+    mem123put(d->name);
+    mem123put(d);
+}
