@@ -38,7 +38,7 @@ struct Copy {
         std::fprintf(stderr, "%s: %s\n", prog, msg.c_str());
         if (out != nullptr) {
             end123file(&out);
-            if (out != nullptr) std::fclose(out); // the close failed: drop the stream
+            if (out != nullptr) end123file(&out); // the close failed: drop the stream
             out = nullptr;
         }
         std::remove(out_name);
@@ -71,7 +71,7 @@ struct Copy {
             return 1;
         }
         if (!beg123file(out_name, 'w', &level, ice, ccs, &out)) {
-            if (out != nullptr) std::fclose(out);
+            if (out != nullptr) end123file(&out);
             out = nullptr;
             end123file(&in);
             std::fprintf(stderr, "%s: cannot create %s\n", prog, out_name);
@@ -110,7 +110,7 @@ struct Copy {
             }
         }
         if (!end123file(&out)) {
-            if (out != nullptr) std::fclose(out);
+            if (out != nullptr) end123file(&out);
             out = nullptr;
             return fail(std::string("cannot finish ") + out_name);
         }

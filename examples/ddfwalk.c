@@ -12,18 +12,12 @@
 
 #include "f123.h"
 
-/* Closes a file the library opened. When beg123file failed after opening
- * the stream but before taking it into its list (out of memory), the
- * library does not know the stream, and it is closed here. */
+/* Closes a file the library opened (a failed open leaves either no stream
+ * or one the library has listed, which its close releases). */
 static int close_file(FILE **fp)
 {
     if (*fp == NULL) return 1;
-    if (end123file(fp)) return 1;
-    if (*fp != NULL && !get123level(*fp)) {
-        fclose(*fp);
-        *fp = NULL;
-    }
-    return 0;
+    return end123file(fp);
 }
 
 /* A binary value (its format's type letter is B) in hexadecimal, because it

@@ -86,10 +86,6 @@ inline void close_input(FILE **fp, Run &r)
     bool listed = get123level(*fp) != 0;
     long before = listed_files();
     int ok = end123file(fp);
-    if (!ok && *fp != nullptr && !get123level(*fp)) {
-        std::fclose(*fp);
-        *fp = nullptr;
-    }
     if (ok && *fp != nullptr && r.fault.empty()) r.fault = "end123file succeeded but left the handle set";
     if (!ok && r.opened && r.fault.empty()) r.fault = "end123file failed on a read-mode file";
     if (*fp != nullptr) {

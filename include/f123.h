@@ -21,6 +21,21 @@
  * current record (cur_fm->dr_hd) hold every value after ld123rec and
  * rd123fld, but only the values at hand while rd123sfld reads such a
  * record; get123fld refuses the fields read that way.
+ *
+ * Releases. del123dim, del123drvals, del123labs and del123fmt release
+ * structures that the library made, and only those: their entries and texts
+ * come from the library's own allocator, so a structure a caller put
+ * together with malloc or on the stack must not be given to them. A value
+ * text (dv.value) made by the library may live inside its entry's block and
+ * goes with the entry; it is never released, moved or replaced on its own.
+ * Structures still hanging from a file's descriptions or current record are
+ * released by the library (by the operation that replaces them, or by
+ * end123file), not by the caller.
+ *
+ * Open and close. beg123file fails with *fp null when it could not open the
+ * file or take it into its list (the stream is closed again); when the
+ * leader probe fails, the file stays listed and *fp set, and end123file
+ * releases it.
  */
 #ifndef F123_H
 #define F123_H

@@ -50,15 +50,12 @@ bool same_file(const std::string &a, const std::string &b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Closes the input through the library; a stream the library never took
-// into its list (an allocation failure while opening) is closed directly.
+// Closes the input through the library (a failed open leaves either no
+// stream or one the library has listed).
 void close_input(FILE **fpin)
 {
     if (*fpin == nullptr) return;
-    if (!end123file(fpin) && *fpin != nullptr && !get123level(*fpin)) {
-        std::fclose(*fpin);
-        *fpin = nullptr;
-    }
+    end123file(fpin);
 }
 
 

@@ -3,7 +3,8 @@
 // kept on free lists for reuse: a data record's value lists are made of many
 // small blocks that live exactly as long as the record, so each record reuses
 // the blocks of the one before, and a record of a million values costs no
-// heap call per value.
+// heap call per value. The sanitizer builds run the same pool, with the free
+// blocks poisoned.
 #include "base/mem123.h"
 
 #include <cstdlib>
@@ -64,9 +65,12 @@ __attribute__((noinline)) void *slab_block(size_t cls)
         slabs = sl;
         slab_cur = reinterpret_cast<char *>(sl + 1);
         slab_end = reinterpret_cast<char *>(sl) + SLAB_BYTES;
+        // The part not yet cut is no block of anyone's.
+        MEM123_POISON(slab_cur, static_cast<size_t>(slab_end - slab_cur));
     }
     // Fresh slab memory is zero.
     Head *h = reinterpret_cast<Head *>(slab_cur);
+    MEM123_UNPOISON(h, need);
     slab_cur += need;
     h->cls = cls;
     ++mem123_slab_live;
@@ -99,6 +103,7 @@ void *mem123get_other(size_t n)
         size_t cls = (n + GRAIN - 1) / GRAIN;
         Free *f = mem123_free_list[cls];
         if (f != nullptr) {
+            MEM123_UNPOISON(f, cls * GRAIN);
             mem123_free_list[cls] = f->next;
             std::memset(f, 0, cls * GRAIN);
             ++mem123_slab_live;
@@ -119,6 +124,7 @@ void mem123put_other(void *p)
         f->next = mem123_free_list[cls];
         mem123_free_list[cls] = f;
         --mem123_slab_live;
+        MEM123_POISON(f, cls * GRAIN);
         return;
     }
     std::free(h);
@@ -127,10 +133,37 @@ void mem123put_other(void *p)
 void mem123trim(void)
 {
     // Blocks still in use keep their slabs (and with them the free lists).
-    if (mem123_slab_live != 0) return;
+    if (mem123_slab_live != 0) {
+#ifdef MEM123_ASAN
+        // With nothing open, blocks still out are either held by a caller or
+        // lost. The slabs are let go of without being freed: a slab stays
+        // reachable through the blocks held in it, and one whose blocks are
+        // all lost is reported as a leak, as lost heap blocks would be.
+        // No link between them is left to keep a slab reachable.
+        for (size_t c = 0; c <= CLASSES; ++c) {
+            for (Free *f = mem123_free_list[c]; f != nullptr;) {
+                MEM123_UNPOISON(f, c * GRAIN);
+                Free *n = f->next;
+                f->next = nullptr;
+                MEM123_POISON(f, c * GRAIN);
+                f = n;
+            }
+            mem123_free_list[c] = nullptr;
+        }
+        while (slabs != nullptr) {
+            Slab *n = slabs->next;
+            slabs->next = nullptr;
+            slabs = n;
+        }
+        slab_cur = nullptr;
+        slab_end = nullptr;
+#endif
+        return;
+    }
     for (size_t c = 0; c <= CLASSES; ++c) mem123_free_list[c] = nullptr;
     while (slabs != nullptr) {
         Slab *n = slabs->next;
+        MEM123_UNPOISON(slabs, SLAB_BYTES); // the heap takes it back whole
         std::free(slabs);
         slabs = n;
     }

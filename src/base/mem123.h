@@ -10,17 +10,28 @@
 #include <stddef.h>
 #include <string.h>
 
-/* Small blocks are pooled except in builds whose memory checker must see
- * every block on its own. */
-#if defined(__SANITIZE_ADDRESS__)
-#define MEM123_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define MEM123_POOL 0
-#endif
-#endif
+/* Small blocks are pooled in every build, the sanitizer builds included:
+ * under AddressSanitizer a block on a free list is poisoned, so that a use
+ * after its release is reported as with the heap, and unpoisoned when it is
+ * handed out again. A build for a checker that cannot be told (valgrind's
+ * memcheck) may switch the pool off with -DMEM123_POOL=0. */
 #ifndef MEM123_POOL
 #define MEM123_POOL 1
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM123_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEM123_ASAN 1
+#endif
+#endif
+#ifdef MEM123_ASAN
+#include <sanitizer/asan_interface.h>
+#define MEM123_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MEM123_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MEM123_POISON(p, n) ((void)(p), (void)(n))
+#define MEM123_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 #ifdef __cplusplus
@@ -64,6 +75,7 @@ static inline void *mem123get(size_t n)
         size_t cls = (n + MEM123_GRAIN - 1) / MEM123_GRAIN;
         struct mem123_free *f = mem123_free_list[cls];
         if (f != NULL) {
+            MEM123_UNPOISON(f, cls * MEM123_GRAIN);
             mem123_free_list[cls] = f->next;
             ++mem123_count;
             ++mem123_slab_live;
@@ -92,6 +104,7 @@ static inline void mem123put(void *p)
         f->next = mem123_free_list[cls];
         mem123_free_list[cls] = f;
         --mem123_slab_live;
+        MEM123_POISON(f, cls * MEM123_GRAIN);
         return;
     }
 #endif

@@ -1,6 +1,9 @@
 // Opens a file for reading or writing, creates its management record behind
 // the list head and, for reading, probes the DDR leader for the interchange
-// level and the two indicators. Also defines the library's shared globals.
+// level and the two indicators. A failure before the record is listed closes
+// the stream again (the handle comes back null); a failure after it (the
+// probe) leaves the record listed, for end123file. Also defines the
+// library's shared globals.
 #include <cstring>
 
 #include "f123.h"
@@ -30,6 +33,15 @@ static int skip_bytes(FILE *fp, int n)
     return 1;
 }
 
+// A stream that no management record took in is closed here: no close of
+// the library could find it. Returns 0 for the caller's failure return.
+static int close_unlisted(FILE **fp)
+{
+    std::fclose(*fp);
+    *fp = nullptr;
+    return 0;
+}
+
 int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *ccs, FILE **fp)
 {
     char m;
@@ -56,11 +68,10 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
 
     if (fm_hd == nullptr) {
         fm *head = static_cast<fm *>(mem123get(sizeof(fm)));
-        if (head == nullptr) return 0;
-        head->f_name = mem123dup("");
-        if (head->f_name == nullptr) {
+        if (head != nullptr) head->f_name = mem123dup("");
+        if (head == nullptr || head->f_name == nullptr) {
             mem123put(head);
-            return 0;
+            return close_unlisted(fp);
         }
         fm_hd = head;
     }
@@ -83,7 +94,7 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
             mem123put(fm_hd);
             fm_hd = nullptr;
         }
-        return 0;
+        return close_unlisted(fp);
     }
     rec->fp = *fp;
     rec->open_mode = m;
