@@ -88,9 +88,10 @@ const std::vector<Case> &cases()
     return c;
 }
 
-TEST(Decomposition, MethodsAndEndOfFieldTests)
+// Decomposes each case's field and compares outcome, bytes consumed and rows.
+void check(const std::vector<Case> &cases)
 {
-    for (const Case &c : cases()) {
+    for (const Case &c : cases) {
         drfx::FieldDesc fdesc = c.desc;
         drfx::Decomp d = drfx::decompose(fdesc, c.area, c.fd_len);
         EXPECT_EQ(d.ok, c.ok) << c.name;
@@ -99,6 +100,11 @@ TEST(Decomposition, MethodsAndEndOfFieldTests)
             EXPECT_EQ(d.rows, c.rows) << c.name;
         }
     }
+}
+
+TEST(Decomposition, MethodsAndEndOfFieldTests)
+{
+    check(cases());
 }
 
 // A field's extent is its directory length: a terminator byte before the
@@ -134,15 +140,7 @@ TEST(Decomposition, FieldsEndWhereTheirDirectorySays)
         {"empty delimited value in mid-field is a value", {"FVEC", "1600", "", "(A,A,A)", {}},
          "x" + U + U + "z" + F, -1, true, 5, {{"x", "~", "z"}}},
     };
-    for (const Case &c : cases) {
-        drfx::FieldDesc fdesc = c.desc;
-        drfx::Decomp d = drfx::decompose(fdesc, c.area, c.fd_len);
-        EXPECT_EQ(d.ok, c.ok) << c.name;
-        if (c.ok && d.ok) {
-            EXPECT_EQ(d.consumed, c.consumed) << c.name;
-            EXPECT_EQ(d.rows, c.rows) << c.name;
-        }
-    }
+    check(cases);
 }
 
 TEST(Decomposition, LabelHeadWithoutSets)
