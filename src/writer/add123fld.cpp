@@ -16,6 +16,23 @@
 
 namespace {
 
+// Every fixed-width text value holds its width. The reader takes a field
+// terminator in the last place of a field's last fixed-width value as ending
+// the value one byte short, but other readers take the terminator into the
+// value; such a field is refused rather than written in a form that reads
+// two ways.
+int widths_kept(dr *f)
+{
+    if (f->values == nullptr) return 1;
+    for (dv *row = f->values->nxt_vset; row != nullptr; row = row->nxt_vset)
+        for (dv *v = row; v != nullptr; v = v->nxt_val) {
+            const dv123info *info = dv123meta(v);
+            const fc *e = info->fmt;
+            if (e != nullptr && e->d_type != 'B' && e->width > 0 && info->kept != e->width) return 0;
+        }
+    return 1;
+}
+
 void release(dr *f)
 {
     f->dim_lptr = del123dim(f->dim_lptr);
@@ -80,7 +97,7 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
         cur_fm = rec;
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
-        ok = ok && cursor == copy + str_len && field->values != nullptr;
+        ok = ok && cursor == copy + str_len && field->values != nullptr && widths_kept(field);
     }
     mem123put(copy);
     // What the record writer would refuse is refused here, while the caller

@@ -90,9 +90,26 @@ void put_bits(sink &s, const unsigned char *v, long bits)
     }
 }
 
-// Places one value of a field under format controls.
-void put_value(sink &s, const char *v, char d_type, long width, int compress, bool last)
+// Places a fixed-width text value from the n bytes its entry keeps (every
+// byte it was cut from, NUL bytes included), so that it comes back as it was
+// read. A value cut short by the field terminator standing in its last
+// position keeps one byte less than its width; as the field's last value it
+// is written so, and the terminator that follows completes the width as it
+// did when it was read (padding it would make the terminator read as one
+// more value). Shorter values cannot come out of decomposition; for any
+// other they are padded with NUL bytes so that later values keep their
+// places, and a longer one is cut.
+void put_fixed(sink &s, long n, const char *v, long width, bool last)
 {
+    if (n > width) n = width;
+    if (v != nullptr) put_bytes(s, v, n);
+    if (!(last && n == width - 1)) put_fill(s, 0, width - n);
+}
+
+// Places one value of a field under format controls.
+void put_value(sink &s, dv *e, char d_type, long width, int compress, bool last)
+{
+    const char *v = e->value;
     if (d_type == 'B' && width > 0) {
         if (compress) {
             put_bits(s, reinterpret_cast<const unsigned char *>(v), width);
@@ -104,21 +121,11 @@ void put_value(sink &s, const char *v, char d_type, long width, int compress, bo
         return;
     }
     close_partial(s);
-    long n = len123val(v, d_type, width);
     if (d_type != 'B' && width > 0) {
-        // A fixed-width text keeps its width: a value whose text stopped
-        // early (at a NUL byte of the data, or at the terminator that ended
-        // the field) is padded with NUL bytes, so later values keep their
-        // positions; a longer one cannot come out of decomposition and is cut.
-        // The field's last value one character short of its width is the
-        // form of a value cut short by the terminator: it is written so, and
-        // the terminator that follows completes the width; padding it would
-        // make the terminator read as one more value.
-        if (n > width) n = width;
-        if (v != nullptr) put_bytes(s, v, n);
-        if (!(last && n == width - 1)) put_fill(s, 0, width - n);
+        put_fixed(s, v != nullptr ? dv123meta(e)->kept : 0, v, width, last);
         return;
     }
+    long n = len123val(v, d_type, width);
     if (v != nullptr) put_bytes(s, v, n);
 }
 
@@ -181,7 +188,7 @@ int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
                 char d_type = 0, delim = 0;
                 long width = 0;
                 if (!get123fmt(&d_type, &width, &delim)) return 0;
-                put_value(s, v->value, d_type, width, compress, !more);
+                put_value(s, v, d_type, width, compress, !more);
                 if (more) put_sep(s, d_type, width, delim);
             }
         }
