@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "f123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
 #include "dr/values/values123.h"
+#include "writer/writer123.h"
 
 namespace {
 
@@ -44,26 +46,40 @@ void release(dr *f)
 
 int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    if (!get123level(fp)) return 0;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
-    if (rec->open_mode != 'w' || rec->dl_hd == nullptr || rec->dd_hd == nullptr) return 0;
-    if (tag == nullptr || rd_str == nullptr || str_len < 1 || rd_str[str_len - 1] != FT) return 0;
+    // A field being built value by value is closed by its own operation;
+    // one added whole in between would take its place in the record.
+    if (rec->wf_hd != nullptr) return err123fail(rec, F123_E_PENDING);
+    int ok = fld123add(rec, tag, leadid, rd_str, str_len);
+    cur_fm = rec;
+    return ok;
+}
+
+int fld123add(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
+{
+    cur_fm = rec;
+    if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
+    if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
+    if (tag == nullptr || rd_str == nullptr || str_len < 1) return err123fail(rec, F123_E_ARG);
+    if (rd_str[str_len - 1] != FT) return err123fail(rec, F123_E_NOFT);
     size_t tlen = strnlen(tag, F123_TAGSZ);
-    if (tlen == 0 || tlen >= F123_TAGSZ) return 0;
-    if (leadid != 'D' && leadid != 'R') return 0;
-    if (!ret123match(tag)) return 0;
+    if (tlen == 0 || tlen >= F123_TAGSZ) return err123fail(rec, F123_E_ARG);
+    if (leadid != 'D' && leadid != 'R') return err123fail(rec, F123_E_LEADID);
+    if (!ret123match(tag)) return err123fail(rec, F123_E_TAG);
+    cur_fm = rec;
 
     if (rec->dr_hd == nullptr) {
-        if (!beg123rec(fp)) return 0;
+        if (!beg123rec(rec->fp)) return err123fail(rec, F123_E_NOMEM);
         cur_fm = rec;
     }
-    if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return 0;
+    if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return err123fail(rec, F123_E_NOMEM);
     bool reuse = rec->nld && rec->nld_rp != nullptr;
     bool first = true;
     for (dr *f = rec->dr_hd->next; f != nullptr && first; f = f->next)
         if (f->values != nullptr) first = false;
     if (reuse || !first) {
-        if (leadid != rec->rl_hd->lead_id) return 0;
+        if (leadid != rec->rl_hd->lead_id) return err123fail(rec, F123_E_LEADID);
     }
 
     dr *prev = rec->cur_dr ? rec->cur_dr : rec->dr_hd;
@@ -72,20 +88,22 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     if (reuse) {
         field = prev->next;
         if (field == nullptr || std::strcmp(field->tag, tag) != 0 || field->values != nullptr)
-            return 0;
+            return err123fail(rec, F123_E_REUSE);
         kept_len = field->fd_len;
     } else {
         while (prev->next != nullptr) prev = prev->next;
         field = static_cast<dr *>(mem123get(sizeof(dr)));
-        if (field == nullptr) return 0;
+        if (field == nullptr) return err123fail(rec, F123_E_NOMEM);
         std::memcpy(field->tag, tag, tlen + 1);
         prev->next = field;
     }
 
     // The decomposition reads a field area that ends with a NUL byte and
     // takes the field's length from its entry.
+    long why = F123_OK;
     char *copy = mem123dupn(rd_str, static_cast<size_t>(str_len));
     int ok = copy != nullptr;
+    if (!ok) why = F123_E_NOMEM;
     if (ok) {
         char *cursor = copy;
         field->fd_len = str_len;
@@ -97,7 +115,12 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
         cur_fm = rec;
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
-        ok = ok && cursor == copy + str_len && field->values != nullptr && widths_kept(field);
+        ok = ok && cursor == copy + str_len && field->values != nullptr;
+        if (!ok) why = F123_E_FIELD;
+        if (ok && !widths_kept(field)) {
+            ok = 0;
+            why = F123_E_WIDTH;
+        }
     }
     mem123put(copy);
     // What the record writer would refuse is refused here, while the caller
@@ -108,11 +131,13 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     if (ok && !reuse) {
         ok = ver123drtag();
         cur_fm = rec;
+        if (!ok) why = F123_E_ORDER;
     }
     if (ok && reuse) {
         long len = 0;
         ok = enc123fld(field, 1, nullptr, 0, &len) && len == kept_len;
         cur_fm = rec;
+        if (!ok) why = F123_E_REUSE;
     }
 
     if (!ok) {
@@ -124,7 +149,7 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
             mem123put(field);
         }
         rec->cur_dr = prev;
-        return 0;
+        return err123fail(rec, why);
     }
     if (reuse) field->fd_len = kept_len;
     else if (first) rec->rl_hd->lead_id = leadid;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dr/read/read123.h"
+#include "base/err123.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ int put_text(char *dst, long size, const char *text)
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
 }
 
-} // namespace
-
-int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+int check(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
     if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
     descr[0] = '\0';
@@ -169,4 +168,17 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         descr[pos] = '\0';
     }
     return 1;
+}
+
+} // namespace
+
+int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+{
+    if (check(fp, tag, descr, descr_size, frmt, frmt_size)) return 1;
+    // The reasons are told apart here, off the path of the checks that pass.
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0 || tag == nullptr)
+        return err123fail(cur_fm, F123_E_ARG);
+    if (cur_fm->sf_fmt != SF_HELD) return err123fail(cur_fm, F123_E_NOFIELD);
+    return err123fail(cur_fm, F123_E_BUFFER);
 }

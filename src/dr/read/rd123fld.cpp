@@ -6,13 +6,17 @@
 
 #include "dr/read/read123.h"
 #include "dr/values/values123.h"
+#include "base/err123.h"
 
 namespace {
 
-int fail(fm *f)
+// A failed read: only the close is defined afterwards. The reason is noted
+// unless the load that failed noted its own.
+int fail(fm *f, long mark, long code)
 {
     f->sf_fmt = SF_FAILED;
-    return 0;
+    if (f->err_n != mark) return 0;
+    return err123read(f, code);
 }
 
 } // namespace
@@ -25,21 +29,22 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
     if (str_len != nullptr) *str_len = 0;
     if (rd_str == nullptr) rd_size = 0;
     if (rd_size > 0) rd_str[0] = '\0';
-    if (!get123level(fp)) return 0;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *f = cur_fm;
+    const long mark = f->err_n;
     // After a failed read only the close is defined, as for the subfield
     // reader (the record may be partly built); such calls deliver nothing,
     // with STAT_FAIL.
-    if (f->sf_fmt == SF_FAILED) return 0;
+    if (f->sf_fmt == SF_FAILED) return err123fail(f, F123_E_FAILED);
     // The subfield last delivered is no longer on hand.
     f->sf_fmt = SF_NONE;
     // Records are only loaded from files being read; the pending record of
     // a file being written is not a source of fields.
-    if (f->open_mode != 'r') return 0;
-    if (f->dd_hd == nullptr) return fail(f);
+    if (f->open_mode != 'r') return err123fail(f, F123_E_MODE);
+    if (f->dd_hd == nullptr) return fail(f, mark, F123_E_NODDR);
     // Whole fields are made from complete value lists: what the subfield
     // reader left for later is decomposed now.
-    if (!dr123wincomplete(f)) return fail(f);
+    if (!dr123wincomplete(f)) return fail(f, mark, F123_E_FIELD);
 
     if (f->cur_dr != nullptr) f->cur_dr = f->cur_dr->next;
     while (f->cur_dr == nullptr) {
@@ -48,7 +53,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         // inside is a damaged file, and is reported as a failure, so that a
         // cut file does not pass for a complete one.
         int end = STAT_FAIL;
-        if (!set123stat(fp, &end)) return fail(f);
+        if (!set123stat(fp, &end)) return fail(f, mark, F123_E_IO);
         cur_fm = f;
         if (end == STAT_EOF) {
             // Not a failure of the file: every further call says the same.
@@ -58,7 +63,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         long before = std::ftell(fp);
         if (!ld123rec()) {
             cur_fm = f;
-            return fail(f);
+            return fail(f, mark, F123_E_RECORD);
         }
         cur_fm = f;
         st = STAT_BEG_REC;
@@ -67,7 +72,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         // Records without fields (interchange level 3) are passed over, as
         // the subfield reader does; one that took no byte of the file would
         // come again for ever, so it ends the read.
-        if (f->cur_dr == nullptr && std::ftell(fp) <= before) return fail(f);
+        if (f->cur_dr == nullptr && std::ftell(fp) <= before) return fail(f, mark, F123_E_RECORD);
     }
     dr *field = f->cur_dr;
 
@@ -75,7 +80,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
     long len = 0;
     if (!enc123fld(field, f->compress ? 1 : 0, rd_str, cap, &len)) {
         cur_fm = f;
-        return fail(f);
+        return fail(f, mark, F123_E_TOOLONG);
     }
     cur_fm = f;
     if (rd_size > 0) rd_str[len < cap ? len : cap] = '\0';
@@ -93,7 +98,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         int eof = st;
         if (!set123stat(fp, &eof)) {
             cur_fm = f;
-            return fail(f);
+            return fail(f, mark, F123_E_IO);
         }
         cur_fm = f;
         st = (eof == STAT_EOF) ? STAT_EOF : STAT_END_REC;

@@ -1,14 +1,25 @@
-// Ends the current data record of a stream: in write mode writes it first,
-// then releases its structures (under leader reuse only its values, since
-// its leader and directory serve the following records).
+// Ends the current data record of a stream: in write mode closes a field
+// being built value by value and writes the record first, then releases its
+// structures (under leader reuse only its values, since its leader and
+// directory serve the following records). So a written record's memory goes
+// as it is written.
 #include "dr/record/record123.h"
 #include "files/files123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
+#include "writer/writer123.h"
 
 int end123rec(FILE *fp)
 {
-    if (!get123level(fp)) return 0;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *f = cur_fm;
+    // Closing the field is part of ending the record, as writing it is (one
+    // of the calls that run back up into the writer).
+    if (f->wf_hd != nullptr) {
+        int closed = wf123close(f);
+        cur_fm = f;
+        if (!closed) return 0;
+    }
     // The subfield reader's window belongs to the record ending here.
     dr123windrop(f);
     if (f->dr_hd == nullptr) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dr/record/record123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
 
@@ -169,6 +170,8 @@ int read_leader(fm *f, rl *l)
     return 1;
 }
 
+// 1 when read; 0 when the directory cannot be read, -1 when its tags fail
+// the tag check.
 int read_directory(fm *f, rl *l)
 {
     // The directory takes what lies between the leader and its terminating
@@ -188,7 +191,10 @@ int read_directory(fm *f, rl *l)
         if (!int_item(b, l->s_fdlen, &e->fd_len)) return block_fail(b);
         if (!int_item(b, l->s_fdpos, &e->fd_pos)) return block_fail(b);
     }
-    if (!ver123drtag()) return block_fail(b);
+    if (!ver123drtag()) {
+        block_fail(b);
+        return -1; // a directory as read, whose tags the DDR does not allow
+    }
     char ft;
     if (!block_char(b, &ft)) return 0;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
@@ -223,31 +229,44 @@ int ld123rec(void) { return dr123load(0); }
 
 int dr123load(int windowed)
 {
-    if (cur_fm == nullptr || cur_fm->fp == nullptr) return 0;
+    if (cur_fm == nullptr || cur_fm->fp == nullptr) return err123fail(cur_fm, F123_E_NOFILE);
     FILE *fp = cur_fm->fp;
-    if (!beg123rec(fp)) return 0;
+    if (!beg123rec(fp)) return err123fail(cur_fm, F123_E_NOMEM);
     fm *f = cur_fm;
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
-        if (pos < 0 || !note_position(f, pos)) return 0;
+        if (pos < 0) return err123fail(f, F123_E_IO);
+        ++f->rec_num;
+        f->rec_pos = pos;
+        if (!note_position(f, pos)) return err123read(f, F123_E_NOMEM);
     }
     rl *l = f->rl_hd;
-    if (l == nullptr || f->dr_hd == nullptr) return 0;
+    if (l == nullptr || f->dr_hd == nullptr) return err123read(f, F123_E_NOMEM);
     int reuse = f->nld != 0;
     if (!reuse) {
-        if (!read_leader(f, l)) return 0;
-        if (!read_directory(f, l)) return 0;
+        if (!read_leader(f, l)) {
+            // No byte where a record would begin: the file has ended, which
+            // is no failure of its own.
+            if (f->open_mode == 'r' && std::feof(fp) && std::ftell(fp) == f->rec_pos) {
+                --f->rec_num;
+                return 0;
+            }
+            return err123read(f, F123_E_LEADER);
+        }
+        int dir = read_directory(f, l);
+        if (dir <= 0) return err123read(f, dir < 0 ? F123_E_ORDER : F123_E_DIR);
     }
     f->cur_dr = f->dr_hd->next;
 
     long fld_len = l->rec_len - l->da_base;
     // Under leader reuse a record is its field area alone: one of no bytes
     // would be read again and again without the file ever ending.
-    if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
-    if (!area_fits(fp, fld_len)) return 0;
+    if (fld_len < 0 || (reuse && fld_len == 0)) return err123read(f, F123_E_LEADER);
+    if (!area_fits(fp, fld_len)) return err123read(f, F123_E_RECORD);
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
-    if (area == nullptr) return 0;
+    if (area == nullptr) return err123read(f, F123_E_NOMEM);
     int ok = g123fstr(fp, area, fld_len);
+    long why = ok ? F123_E_FIELD : F123_E_RECORD;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
@@ -275,7 +294,7 @@ int dr123load(int windowed)
         break;
     }
     mem123put(area);
-    if (!ok) return 0;
+    if (!ok) return err123read(f, why);
     f->sf_state_dr = SDR_FIELD;
     f->cur_dr = f->dr_hd;
     return 1;
