@@ -251,7 +251,7 @@ int dr123load(int windowed)
                 --f->rec_num;
                 return 0;
             }
-            return err123read(f, F123_E_LEADER);
+            return err123read(f, std::feof(fp) ? F123_E_RECORD : F123_E_LEADER);
         }
         int dir = read_directory(f, l);
         if (dir <= 0) return err123read(f, dir < 0 ? F123_E_ORDER : F123_E_DIR);
