@@ -1,4 +1,4 @@
-// Reads the DDR of the current file (cur_fm) into its descriptions: leader,
+// Reads the DDR of a file into its descriptions: leader,
 // directory, then each field's name, tag pairs, labels or array descriptor
 // and format tree, in directory order; ends with the tag check.
 #include <cstring>
@@ -6,6 +6,7 @@
 #include "f123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
 #include "files/files123.h"
 
 namespace {
@@ -85,9 +86,8 @@ char *read_whole(FILE *fp, long n)
     return text;
 }
 
-bool file_control_field(FILE *fp, dd *d, long level, long cntrl_l)
+bool file_control_field(fm *rec, FILE *fp, dd *d, long level, long cntrl_l)
 {
-    fm *rec = cur_fm;
     // One title record per file: a field 0002 read earlier may have made it.
     if (rec->cr_hd == nullptr) {
         rec->cr_hd = static_cast<cr *>(mem123get(sizeof(cr)));
@@ -106,14 +106,13 @@ bool file_control_field(FILE *fp, dd *d, long level, long cntrl_l)
         rec->cr_hd->f_title = mem123dup(title);
         if (rec->cr_hd->f_title == nullptr) ok = false;
     }
-    if (ok && pairs != nullptr && is_real(pairs)) ok = load123tagp(pairs) == 1;
+    if (ok && pairs != nullptr && is_real(pairs)) ok = load123tagp_fm(rec, pairs) == 1;
     mem123put(text);
     return ok;
 }
 
-bool user_augmented_field(FILE *fp, dd *d)
+bool user_augmented_field(fm *rec, FILE *fp, dd *d)
 {
-    fm *rec = cur_fm;
     if (rec->cr_hd == nullptr) {
         rec->cr_hd = static_cast<cr *>(mem123get(sizeof(cr)));
         if (rec->cr_hd == nullptr) return false;
@@ -125,7 +124,7 @@ bool user_augmented_field(FILE *fp, dd *d)
     return true;
 }
 
-bool elementary_field(FILE *fp, dd *d, long rest)
+bool elementary_field(fm *rec, FILE *fp, dd *d, long rest)
 {
     if (rest <= 1) {
         // Only a terminator (or nothing): consumed, no name, no format.
@@ -140,12 +139,12 @@ bool elementary_field(FILE *fp, dd *d, long rest)
     char *name = str123tok(&cur, DEL_STR, &n);
     char *format = name ? str123tok(&cur, DEL_STR, &n) : nullptr;
     if (name != nullptr) ok = set_name(d, name);
-    if (ok && format != nullptr && is_real(format)) ok = load123fmt(format) == 1;
+    if (ok && format != nullptr && is_real(format)) ok = load123fmt_fm(rec, format) == 1;
     mem123put(text);
     return ok;
 }
 
-bool structured_field(FILE *fp, dd *d, long rest)
+bool structured_field(fm *rec, FILE *fp, dd *d, long rest)
 {
     char *text = read_units(fp, rest);
     if (text == nullptr) return false;
@@ -158,24 +157,22 @@ bool structured_field(FILE *fp, dd *d, long rest)
     if (name != nullptr) ok = set_name(d, name);
     if (ok && labels != nullptr) {
         if (d->fd_cntrl[0] == '2' && is123adscr(labels))
-            ok = get123adscr(labels) == 1;
+            ok = get123adscr_fm(rec, labels) == 1;
         else if (is_real(labels))
-            ok = load123lab(labels) == 1;
+            ok = load123lab_fm(rec, labels) == 1;
     }
-    if (ok && format != nullptr && is_real(format)) ok = load123fmt(format) == 1;
+    if (ok && format != nullptr && is_real(format)) ok = load123fmt_fm(rec, format) == 1;
     mem123put(text);
     return ok;
 }
 
 } // namespace
 
-int ld123ddrec(void)
+int ld123ddrec_fm(fm *rec)
 {
-    if (cur_fm == nullptr) return 0;
-    fm *rec = cur_fm;
+    if (rec == nullptr) return 0;
     FILE *fp = rec->fp;
-    if (!beg123ddrec(fp)) return 0;
-    cur_fm = rec;
+    if (!beg123ddrec_fm(rec)) return 0;
 
     dl *ld = static_cast<dl *>(mem123get(sizeof(dl)));
     if (ld == nullptr) return 0;
@@ -229,9 +226,9 @@ int ld123ddrec(void)
         }
         bool ok;
         if (v == 0) {
-            ok = file_control_field(fp, d, level, cntrl_l);
+            ok = file_control_field(rec, fp, d, level, cntrl_l);
         } else if (v == 2) {
-            ok = user_augmented_field(fp, d);
+            ok = user_augmented_field(rec, fp, d);
         } else if (level == 1) {
             mem123put(d->name);
             d->name = read_whole(fp, d->fd_len);
@@ -239,15 +236,16 @@ int ld123ddrec(void)
         } else if (!g123str(fp, d->fd_cntrl, cntrl_l)) {
             ok = false;
         } else if (d->fd_cntrl[0] == '0') {
-            ok = elementary_field(fp, d, d->fd_len - cntrl_l);
+            ok = elementary_field(rec, fp, d, d->fd_len - cntrl_l);
         } else {
-            ok = structured_field(fp, d, d->fd_len - cntrl_l);
+            ok = structured_field(rec, fp, d, d->fd_len - cntrl_l);
         }
         if (!ok) return 0;
-        cur_fm = rec;
     }
 
     rec->cur_dd = rec->dd_hd;
     rec->sf_state_dd = SDD_WHOLE;
-    return ver123ddtag();
+    return ver123ddtag_fm(rec);
 }
+
+int ld123ddrec(void) { return cur_fm != nullptr && ld123ddrec_fm(cur_fm); }

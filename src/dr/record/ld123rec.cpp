@@ -7,6 +7,7 @@
 #include "dr/record/record123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ int read_directory(fm *f, rl *l)
         if (!int_item(b, l->s_fdlen, &e->fd_len)) return block_fail(b);
         if (!int_item(b, l->s_fdpos, &e->fd_pos)) return block_fail(b);
     }
-    if (!ver123drtag()) return block_fail(b);
+    if (!ver123drtag_fm(f)) return block_fail(b);
     char ft;
     if (!block_char(b, &ft)) return 0;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
@@ -219,14 +220,13 @@ int area_fits(FILE *fp, long fld_len)
 
 } // namespace
 
-int ld123rec(void) { return dr123load(0); }
+int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
 
-int dr123load(int windowed)
+int dr123load(fm *f, int windowed)
 {
-    if (cur_fm == nullptr || cur_fm->fp == nullptr) return 0;
-    FILE *fp = cur_fm->fp;
-    if (!beg123rec(fp)) return 0;
-    fm *f = cur_fm;
+    if (f->fp == nullptr) return 0;
+    FILE *fp = f->fp;
+    if (!beg123rec_fm(f)) return 0;
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
         if (pos < 0 || !note_position(f, pos)) return 0;
@@ -257,7 +257,7 @@ int dr123load(int windowed)
         f->cur_dr = d;
         f->bit_cnt = 0;
         dr123dec s;
-        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) &&
+        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
              dec123run(&s, &cursor, end, budget - used);
         if (!ok) break;
         used += s.made;
