@@ -7,37 +7,67 @@
 #include "base/mem123.h"
 #include "base/util123.h"
 #include "ddr/ddr123.h"
+#include "files/block123.h"
 #include "files/files123.h"
 
 namespace {
 
 // Reads a one-character leader item; an FT in its place gives 0.
-bool get_char(FILE *fp, char *c)
+bool get_char(blk123 &b, char *c)
 {
     char buf[2];
-    if (!g123str(fp, buf, 1)) return false;
+    if (!blk123item(b, buf, 1)) return false;
     *c = buf[0];
+    return true;
+}
+
+bool leader_items(blk123 &b, dl *ld)
+{
+    char id;
+    if (!blk123int(b, 5, &ld->rec_len)) return false;
+    if (!blk123int(b, 1, &ld->ilevel) || ld->ilevel < 1 || ld->ilevel > 3) return false;
+    if (!get_char(b, &id) || id != 'L') return false;
+    ld->lead_id = id;
+    if (!get_char(b, &ld->ice_ind) || !get_char(b, &ld->resv_sp) || !get_char(b, &ld->appl_ind)) return false;
+    // Field control length: none at level 1, six characters otherwise.
+    if (!blk123int(b, 2, &ld->fd_cntrl_l)) return false;
+    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6)) return false;
+    if (!blk123int(b, 5, &ld->da_base)) return false;
+    if (!blk123item(b, ld->ccs_ind, 3)) return false;
+    if (!blk123int(b, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
+    if (!blk123int(b, 1, &ld->s_fdpos) || ld->s_fdpos < 1 || ld->s_fdpos > 9) return false;
+    if (!blk123int(b, 1, &ld->s_resv)) return false;
+    if (!blk123int(b, 1, &ld->s_tag) || ld->s_tag < 1 || ld->s_tag > 7) return false;
     return true;
 }
 
 bool read_leader(FILE *fp, dl *ld)
 {
-    char id;
-    if (!g123int(fp, 5, &ld->rec_len)) return false;
-    if (!g123int(fp, 1, &ld->ilevel) || ld->ilevel < 1 || ld->ilevel > 3) return false;
-    if (!get_char(fp, &id) || id != 'L') return false;
-    ld->lead_id = id;
-    if (!get_char(fp, &ld->ice_ind) || !get_char(fp, &ld->resv_sp) || !get_char(fp, &ld->appl_ind)) return false;
-    // Field control length: none at level 1, six characters otherwise.
-    if (!g123int(fp, 2, &ld->fd_cntrl_l)) return false;
-    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6)) return false;
-    if (!g123int(fp, 5, &ld->da_base)) return false;
-    if (!g123str(fp, ld->ccs_ind, 3)) return false;
-    if (!g123int(fp, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
-    if (!g123int(fp, 1, &ld->s_fdpos) || ld->s_fdpos < 1 || ld->s_fdpos > 9) return false;
-    if (!g123int(fp, 1, &ld->s_resv)) return false;
-    if (!g123int(fp, 1, &ld->s_tag) || ld->s_tag < 1 || ld->s_tag > 7) return false;
+    blk123 b;
+    blk123start(b, fp, 24);
+    if (!leader_items(b, ld)) return blk123fail(b);
     return true;
+}
+
+// The directory's entries and its terminator; a failure leaves the stream
+// where reading the entries one character at a time would have.
+bool read_directory(fm *rec, FILE *fp, const dl *ld, long dir_size, long entry)
+{
+    blk123 b;
+    blk123start(b, fp, (dir_size > 0 ? dir_size : 0) + 1);
+    dd *last = rec->dd_hd;
+    for (long used = 0; used < dir_size; used += entry) {
+        dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
+        if (d == nullptr) return blk123fail(b);
+        last->next = d;
+        last = d;
+        rec->cur_dd = d;
+        if (!blk123item(b, d->tag, ld->s_tag)) return blk123fail(b);
+        if (!blk123int(b, ld->s_fdlen, &d->fd_len)) return blk123fail(b);
+        if (!blk123int(b, ld->s_fdpos, &d->fd_pos)) return blk123fail(b);
+    }
+    char ft;
+    return blk123char(b, &ft) == 1;
 }
 
 // Bytes from the current position to the end of the file, or -1 when the
@@ -192,18 +222,7 @@ int ld123ddrec_fm(fm *rec)
     long entry = ld->s_tag + ld->s_fdlen + ld->s_fdpos;
     long dir_size = ld->da_base - 25;
     if (dir_size > 0 && dir_size % entry != 0) return 0;
-    dd *last = rec->dd_hd;
-    for (long used = 0; used < dir_size; used += entry) {
-        dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
-        if (d == nullptr) return 0;
-        last->next = d;
-        last = d;
-        rec->cur_dd = d;
-        if (!g123str(fp, d->tag, ld->s_tag)) return 0;
-        if (!g123int(fp, ld->s_fdlen, &d->fd_len)) return 0;
-        if (!g123int(fp, ld->s_fdpos, &d->fd_pos)) return 0;
-    }
-    if (std::getc(fp) == EOF) return 0;
+    if (!read_directory(rec, fp, ld, dir_size, entry)) return 0;
 
     // The field area is read in directory order, field after field. A field
     // length is checked before it sizes a read: never negative, never short
