@@ -113,7 +113,8 @@ std::string ddr2(const std::vector<Field> &fields)
 
 class Report : public ::testing::Test {
 protected:
-    std::string dir = scratch_dir("report");
+    const Scratch scratch{"report"};
+    const std::string dir = scratch.path();
     Result browse(const std::string &bytes, const std::string &name = "TEST.DDF")
     {
         write_file(dir + "/" + name, bytes);
@@ -322,7 +323,8 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
 
-    const std::string dir = scratch_dir("real");
+    const Scratch scratch("real");
+    const std::string &dir = scratch.path();
     int complete = 0, ddr_refused = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, root).string();
@@ -382,7 +384,8 @@ TEST(RealFiles, ImageFieldsAreReadWhole)
     namespace fs = std::filesystem;
     const fs::path root = VANTARO_TESTDATA;
     if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
-    const std::string dir = scratch_dir("image");
+    const Scratch scratch("image");
+    const std::string &dir = scratch.path();
     int seen = 0;
     for (const char *set : {"adrg", "srp"}) {
         if (!fs::is_directory(root / set)) continue;
