@@ -1,8 +1,11 @@
 // vantaro - console browse utility for ISO 8211 data descriptive files.
 // Reads one DDF file through the record-structure library and writes a
 // plain-text report of every subfield.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,22 +24,29 @@ void print_help()
     std::printf("usage: vantaro [-i] FILE\n"
                 "\n"
                 "Browse an ISO 8211 (FIPS 123) data descriptive file, such as an SDTS\n"
-                "module, and write a report of every subfield to FILE's name up to its\n"
-                "first '.' followed by \"txt\" (FILE.txt when the name has no '.').\n"
+                "module, and write a report of every subfield next to FILE, in FILE's\n"
+                "directory: FILE's base name up to and including its first '.', then\n"
+                "\"txt\" (dir/TR01LE01.DDF gives dir/TR01LE01.txt; a base name without\n"
+                "'.' gets \".txt\" appended). The report never replaces FILE itself.\n"
                 "\n"
                 "options:\n"
                 "  -i          interactive: show each record on the console and pause\n"
                 "  -h, --help  show this help and exit\n"
                 "  --version   show the version and exit\n"
                 "\n"
-                "exit status: 0 report completed, 1 an error stopped the run, 2 usage error\n");
+                "exit status: 0 report completed, 1 an error stopped the run (also when\n"
+                "standard output could not be written), 2 usage error\n");
 }
 
-// The report name: the input name up to and including its first '.',
-// followed by "txt"; a name without '.' gets ".txt" appended.
+// The report name: the input's directory part as given, then its base name
+// (the part after the last '/') up to and including its first '.', then
+// "txt"; a base name without '.' gets ".txt" appended. A '.' in a directory
+// never shapes the name, so the report always lies beside its input.
 std::string report_name(const std::string &in)
 {
-    std::string::size_type dot = in.find('.');
+    std::string::size_type slash = in.rfind('/');
+    std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
+    std::string::size_type dot = in.find('.', base);
     if (dot == std::string::npos) return in + ".txt";
     return in.substr(0, dot + 1) + "txt";
 }
@@ -56,6 +66,77 @@ void close_input(FILE **fpin)
 {
     if (*fpin == nullptr) return;
     end123file(fpin);
+}
+
+// Opens the input through the library. Only a regular file is taken: the
+// library reads by seeking, and a FIFO or a terminal would hold the run in
+// its open or its first read. The name is therefore opened here first,
+// without waiting (O_NONBLOCK: a FIFO without a writer opens at once), and
+// checked; the library then opens the very file this descriptor holds, by
+// the descriptor's own name where the system has one, so a name replaced
+// between the check and the library's open is never read. Without /dev/fd
+// the library opens the name and the file it got must be the one checked.
+bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const std::string by_fd = "/dev/fd/" + std::to_string(fd);
+    struct stat via;
+    const bool have_fd_name =
+        stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
+    bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
+    close(fd);
+    struct stat got;
+    if (ok && (fstat(fileno(*fpin), &got) != 0 || got.st_dev != st.st_dev || got.st_ino != st.st_ino)) ok = false;
+    return ok;
+}
+
+// Creates or empties the report. A FIFO of the report's name without a
+// reader is refused at once instead of holding the run in its open.
+FILE *open_report(const std::string &name)
+{
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    int fl = fcntl(fd, F_GETFL);
+    FILE *fp = nullptr;
+    if (fl != -1 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != -1) fp = fdopen(fd, "w");
+    if (fp == nullptr) close(fd);
+    return fp;
+}
+
+// Removes a report that could not be written to its end, so that no cut
+// report is left to pass for a whole one. Only a regular file that the name
+// still leads to directly is removed: a link the user made stays.
+void remove_report(const std::string &name, const struct stat &made)
+{
+    struct stat now;
+    if (!S_ISREG(made.st_mode) || lstat(name.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
+        now.st_dev != made.st_dev || now.st_ino != made.st_ino)
+        return;
+    std::remove(name.c_str());
+}
+
+// Standard output is flushed and checked at the end of every run: console
+// text that could not be written (a full disk, a closed descriptor) fails
+// the run, as with any other output.
+int finish_stdout(int rc)
+{
+    errno = 0;
+    bool bad = std::fflush(stdout) != 0;
+    int err = errno;
+    if (std::ferror(stdout)) bad = true;
+    if (!bad) return rc;
+    if (err != 0) {
+        std::fprintf(stderr, "vantaro: write error on standard output: %s\n", std::strerror(err));
+    } else {
+        std::fprintf(stderr, "vantaro: write error on standard output\n");
+    }
+    return 1;
 }
 
 
@@ -423,9 +504,8 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One run; main adds the check of standard output.
+int run(int argc, char **argv)
 {
     int interactive = 0;
     const char *arg = nullptr;
@@ -469,10 +549,9 @@ int main(int argc, char **argv)
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    if (!beg123file(file_name.c_str(), 'R', &int_level, ice, ccs, &fpin)) {
+    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin)) {
         std::printf("\nERROR OPENING FILE %s", file_name.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
 
@@ -486,14 +565,14 @@ int main(int argc, char **argv)
     if (same_file(file_name, out_file)) {
         std::printf("\nERROR REPORT FILE %s IS THE INPUT FILE", out_file.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
-    FILE *fpout = std::fopen(out_file.c_str(), "w");
-    if (fpout == nullptr) {
+    FILE *fpout = open_report(out_file);
+    struct stat made;
+    if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
+        if (fpout != nullptr) std::fclose(fpout);
         std::printf("\nERROR OPENING FILE %s", out_file.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
 
@@ -516,9 +595,13 @@ int main(int argc, char **argv)
     if (std::fclose(fpout) != 0) write_error = true;
     if (write_error) {
         std::printf("\nERROR WRITING REPORT FILE %s", out_file.c_str());
+        remove_report(out_file, made);
         rc = 1;
     }
     close_input(&fpin);
-    std::fflush(stdout);
     return rc;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return finish_stdout(run(argc, argv)); }
