@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../fuzz/drive123.h"
-#include "../fuzz/write_input.h"
+#include "drive123.h"
+#include "write_input.h"
 #include "ddfbuild.h"
 #include "malformed.h"
 #include "base/mem123.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "drive123.h"
 #include "ddfbuild.h"
 #include "f123.h"
 #include "sample.h"
@@ -77,9 +78,7 @@ std::vector<std::string> subfields(const std::string &path)
     if (fp == nullptr) return {"OPEN FAILED"};
     long ddr_len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &ddr_len)) ddr.resize(static_cast<size_t>(ddr_len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
+    if (!drive::read_ddr(fp, &ddr_len, &status)) {
         end123file(&fp);
         return {"DDR FAILED"};
     }
@@ -295,7 +294,8 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
 // Without its input name line; "" when vantaro failed.
 std::string report_of(const std::string &path, int *exit_status)
 {
-    const std::string dir = ddfb::scratch_dir("rep");
+    const ddfb::Scratch scratch("rep");
+    const std::string &dir = scratch.path();
     const std::string name = fs::path(path).filename().string();
     fs::create_symlink(fs::absolute(path), dir + "/" + name);
     *exit_status = run({VANTARO_BIN, name}, dir);
@@ -303,7 +303,6 @@ std::string report_of(const std::string &path, int *exit_status)
     std::string text;
     std::error_code ec;
     if (fs::exists(dir + "/" + rep_name, ec)) text = ddfb::read_file(dir + "/" + rep_name);
-    fs::remove_all(dir, ec);
     std::string out;
     size_t i = 0;
     while (i < text.size()) {

@@ -2,17 +2,19 @@
 // with the fixture builder and compare the report byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ddfbuild.h"
+#include "runbin.h"
 #include "sample.h"
 
 using namespace ddfb;
@@ -25,29 +27,21 @@ struct Result {
     std::string report;
 };
 
-std::string shell_quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
 // Runs vantaro in `dir` on `name` (relative to dir), with `input` on stdin.
 Result run_vantaro(const std::string &dir, const std::string &name, const std::string &opts = "",
                 const std::string &input = "")
 {
     Result r;
-    write_file(dir + "/stdin.txt", input);
-    std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(VANTARO_BIN) + " " + opts + " " +
-                      shell_quote(name) + " < stdin.txt > console.out 2> console.err";
-    int st = std::system(cmd.c_str());
-    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.console = read_file(dir + "/console.out");
+    runbin::Options opt;
+    opt.cwd = dir;
+    opt.stdin_text = input;
+    std::vector<std::string> argv = {VANTARO_BIN};
+    std::istringstream words(opts);
+    for (std::string w; words >> w;) argv.push_back(w);
+    argv.push_back(name);
+    runbin::Result run = runbin::run(argv, opt);
+    r.rc = run.signal == 0 ? run.status : -1;
+    r.console = run.out;
     std::string rep = name.substr(0, name.find('.')) + ".txt";
     if (name.find('.') != std::string::npos) rep = name.substr(0, name.find('.') + 1) + "txt";
     FILE *f = std::fopen((dir + "/" + rep).c_str(), "rb");
@@ -113,7 +107,8 @@ std::string ddr2(const std::vector<Field> &fields)
 
 class Report : public ::testing::Test {
 protected:
-    std::string dir = scratch_dir("report");
+    const Scratch scratch{"report"};
+    const std::string dir = scratch.path();
     Result browse(const std::string &bytes, const std::string &name = "TEST.DDF")
     {
         write_file(dir + "/" + name, bytes);
@@ -322,7 +317,8 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
 
-    const std::string dir = scratch_dir("real");
+    const Scratch scratch("real");
+    const std::string &dir = scratch.path();
     int complete = 0, ddr_refused = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, root).string();
@@ -351,6 +347,62 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
     }
     std::printf("real files: %d complete, %d refused at the DDR (field control length 09)\n", complete,
                 ddr_refused);
+}
+
+// A 64-bit FNV-1a hash of a text: the checksum kept for each real file's
+// report and console text.
+std::string fnv64(const std::string &s)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
+
+// The report and console text of every real file, as checksums kept in
+// tests/corpus-reports.txt: a change to the reader shows every report it
+// changes. Each file is browsed under its own name (the report's header
+// shows it). With VANTARO_UPDATE_CORPUS_REPORTS=1 in the environment the
+// test writes the list anew instead, for a change that means to alter
+// reports; the difference of the list then names them.
+TEST(RealFiles, ReportsAreAsRecorded)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = VANTARO_TESTDATA;
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
+    const std::string list = std::string(VANTARO_SOURCE_DIR) + "/tests/corpus-reports.txt";
+    std::map<std::string, std::string> kept;
+    {
+        std::istringstream in(read_file(list));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') kept[line.substr(0, line.find(' '))] = line;
+    }
+    std::vector<fs::path> files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    const Scratch scratch("sums");
+    std::string now = "# file, exit status, report and console checksums (64-bit FNV-1a) of vantaro FILE\n";
+    for (const fs::path &f : files) {
+        const std::string rel = fs::relative(f, root).string();
+        const std::string dir = scratch.subdir("f");
+        fs::create_symlink(f, dir + "/" + f.filename().string());
+        Result r = run_vantaro(dir, f.filename().string());
+        const std::string line = rel + " " + std::to_string(r.rc) + " " + fnv64(r.report) + " " + fnv64(r.console);
+        now += line + "\n";
+        auto it = kept.find(rel);
+        if (it == kept.end())
+            ADD_FAILURE() << rel << ": not in the list";
+        else
+            EXPECT_EQ(it->second, line) << "the report of " << rel << " changed";
+    }
+    if (const char *u = std::getenv("VANTARO_UPDATE_CORPUS_REPORTS"); u != nullptr && std::string(u) == "1")
+        write_file(list, now);
 }
 
 // The pixel field of an image file (ADRG, SRP) by the file's own directory:
@@ -382,7 +434,8 @@ TEST(RealFiles, ImageFieldsAreReadWhole)
     namespace fs = std::filesystem;
     const fs::path root = VANTARO_TESTDATA;
     if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
-    const std::string dir = scratch_dir("image");
+    const Scratch scratch("image");
+    const std::string &dir = scratch.path();
     int seen = 0;
     for (const char *set : {"adrg", "srp"}) {
         if (!fs::is_directory(root / set)) continue;

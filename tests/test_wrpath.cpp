@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive123.h"
 #include "ddfbuild.h"
 #include "f123.h"
 #include "writer_fixtures.h"
@@ -72,9 +73,7 @@ std::vector<std::string> fields_of(const std::string &path, long bufsize = 1 << 
     if (packed && get123level(fp)) cur_fm->compress = 1;
     long ddr_len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &ddr_len)) ddr.resize(static_cast<size_t>(ddr_len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
+    if (!drive::read_ddr(fp, &ddr_len, &status)) {
         end123file(&fp);
         return {"DDR FAILED"};
     }

@@ -5,24 +5,19 @@
 
 #include "files/files123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
-int beg123ddrec(FILE *fp)
+int beg123ddrec_fm(fm *rec)
 {
-    if (!get123level(fp)) return 0;
-    std::rewind(fp);
-    fm *rec = cur_fm;
+    if (rec->fp == nullptr) return 0;
+    std::rewind(rec->fp);
 
     rec->cr_hd = del123cr(rec->cr_hd);
     if (rec->open_mode == 'r' && rec->dl_hd != nullptr) {
         mem123put(rec->dl_hd);
         rec->dl_hd = nullptr;
     }
-    for (dd *d = rec->dd_hd; d != nullptr;) {
-        dd *n = d->next;
-        del123dd(d);
-        d = n;
-    }
-    rec->dd_hd = nullptr;
+    rec->dd_hd = del123ddlist(rec->dd_hd);
     rec->cur_dd = nullptr;
 
     dd *head = static_cast<dd *>(mem123get(sizeof(dd)));
@@ -34,3 +29,5 @@ int beg123ddrec(FILE *fp)
     rec->nld = 0;
     return 1;
 }
+
+int beg123ddrec(FILE *fp) { return get123level(fp) && beg123ddrec_fm(cur_fm); }

@@ -5,6 +5,7 @@
 
 #include "f123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ fc *new_node(fc *back)
 
 } // namespace
 
-int load123fmt(const char *ch_ptr)
+int load123fmt_fm(fm *f, const char *ch_ptr)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dd == nullptr || ch_ptr == nullptr) return 0;
-    dd *fld = cur_fm->cur_dd;
+    if (f == nullptr || f->cur_dd == nullptr || ch_ptr == nullptr) return 0;
+    dd *fld = f->cur_dd;
 
     const char *p = ch_ptr;
     while (*p == ' ') ++p;
@@ -50,7 +51,7 @@ int load123fmt(const char *ch_ptr)
     root->rep_no = 1;
     fld->fmt_rt = root;
     fc *cur = root;
-    cur_fm->cur_fc = root;
+    f->cur_fc = root;
     int state = ST_COUNT;
 
     for (; p < end; ++p) {
@@ -79,7 +80,7 @@ int load123fmt(const char *ch_ptr)
                 if (n == nullptr) return 0;
                 cur->left = n;
                 cur = n;
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 if (c == '(') {
                     state = ST_OPEN;
                 } else {
@@ -99,7 +100,7 @@ int load123fmt(const char *ch_ptr)
                     cur = cur->back;
                     if (cur->right == nullptr && cur->left != nullptr && cur->left->rep_no != 0) break;
                 }
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 // Once the outermost group is closed the tree is complete;
                 // text after it (as in "(A)(5)") would need a node behind
                 // the root, so it is ignored.
@@ -110,7 +111,7 @@ int load123fmt(const char *ch_ptr)
                 if (n == nullptr) return 0;
                 cur->right = n;
                 cur = n;
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 state = ST_COMMA;
             }
             break;
@@ -121,7 +122,7 @@ int load123fmt(const char *ch_ptr)
             } else if (c == ')') {
                 if (cur->back != nullptr && cur->back->left == cur) {
                     cur = cur->back;
-                    cur_fm->cur_fc = cur;
+                    f->cur_fc = cur;
                     // Only a width written after the outermost group's first
                     // member, as in "(A()(5)", climbs to the root: the tree
                     // is complete there, as after the outermost group.
@@ -136,3 +137,5 @@ int load123fmt(const char *ch_ptr)
     }
     return 1;
 }
+
+int load123fmt(const char *ch_ptr) { return cur_fm != nullptr && load123fmt_fm(cur_fm, ch_ptr); }

@@ -17,16 +17,16 @@ int end123file(FILE **fp)
     // memory) would otherwise keep the file open for good, since every later
     // close would try it again. It is dropped instead: the file is cut back
     // to where the record began, the close goes on, and the result is 0.
+    // The record and writer rooms stand above this one: the close reaches
+    // them through their public operations.
     int lost = 0;
     long rec_start = rec->open_mode == 'w' ? std::ftell(*fp) : -1;
     if (!end123rec(*fp)) {
-        cur_fm = rec;
         if (rec->open_mode != 'w' || rec_start < 0 || std::fseek(*fp, rec_start, SEEK_SET) != 0) return 0;
         del123drflds(rec->dr_hd, 0);
         if (!end123rec(*fp)) return 0;
         lost = 1;
     }
-    cur_fm = rec;
     // The reason a dropped record could not be written outlives the file's
     // record as the library's last failure.
     long lost_why = rec->err;
@@ -34,7 +34,6 @@ int end123file(FILE **fp)
     if (rec->open_mode == 'w') {
         long pos = std::ftell(*fp);
         if (pos < 0) return 0;
-        cur_fm = rec;
         if (!ch123size(fp, pos)) return err123fail(rec, F123_E_IO);
         rec->fp = *fp;
     }
@@ -42,12 +41,7 @@ int end123file(FILE **fp)
     // Every description goes, in either mode: the releases take each entry
     // with all it owns, the title record's parts go with the title record
     // below.
-    for (dd *d = rec->dd_hd; d != nullptr;) {
-        dd *n = d->next;
-        del123dd(d);
-        d = n;
-    }
-    rec->dd_hd = nullptr;
+    rec->dd_hd = del123ddlist(rec->dd_hd);
     rec->cur_dd = nullptr;
     rec->sf_state_dd = SDD_EMPTY;
 
@@ -80,11 +74,9 @@ int end123file(FILE **fp)
     rec->next = nullptr;
     rec->back = nullptr;
 
-    cur_fm = rec;
-    if (rec->lp_hd != nullptr) free123lab();
-    long rnum;
-    while (pop123rs(&rnum)) {
-    }
+    rec->lp_hd = del123lp(rec->lp_hd);
+    rec->cur_lp = nullptr;
+    rec->rs_hd = del123rs(rec->rs_hd);
     if (rec->rl_hd != nullptr) {
         mem123put(rec->rl_hd);
         rec->rl_hd = nullptr;

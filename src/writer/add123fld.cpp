@@ -13,6 +13,8 @@
 #include "f123.h"
 #include "base/err123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
+#include "dr/record/record123.h"
 #include "dr/values/values123.h"
 #include "writer/writer123.h"
 
@@ -51,14 +53,11 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     // A field being built value by value is closed by its own operation;
     // one added whole in between would take its place in the record.
     if (rec->wf_hd != nullptr) return err123fail(rec, F123_E_PENDING);
-    int ok = fld123add(rec, tag, leadid, rd_str, str_len);
-    cur_fm = rec;
-    return ok;
+    return add123fld_fm(rec, tag, leadid, rd_str, str_len);
 }
 
-int fld123add(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
+int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    cur_fm = rec;
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
     if (tag == nullptr || rd_str == nullptr || str_len < 1) return err123fail(rec, F123_E_ARG);
@@ -66,12 +65,10 @@ int fld123add(fm *rec, const char *tag, char leadid, const char *rd_str, long st
     size_t tlen = strnlen(tag, F123_TAGSZ);
     if (tlen == 0 || tlen >= F123_TAGSZ) return err123fail(rec, F123_E_ARG);
     if (leadid != 'D' && leadid != 'R') return err123fail(rec, F123_E_LEADID);
-    if (!ret123match(tag)) return err123fail(rec, F123_E_TAG);
-    cur_fm = rec;
+    if (!ret123match_fm(rec, tag)) return err123fail(rec, F123_E_TAG);
 
     if (rec->dr_hd == nullptr) {
-        if (!beg123rec(rec->fp)) return err123fail(rec, F123_E_NOMEM);
-        cur_fm = rec;
+        if (!beg123rec_fm(rec)) return err123fail(rec, F123_E_NOMEM);
     }
     if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return err123fail(rec, F123_E_NOMEM);
     bool reuse = rec->nld && rec->nld_rp != nullptr;
@@ -109,10 +106,8 @@ int fld123add(fm *rec, const char *tag, char leadid, const char *rd_str, long st
         field->fd_len = str_len;
         rec->cur_dr = field;
         rec->bit_cnt = 0;
-        ok = ret123match(tag);
-        cur_fm = rec;
-        ok = ok && load123fld(&cursor, copy + str_len, 1);
-        cur_fm = rec;
+        ok = ret123match_fm(rec, tag);
+        ok = ok && load123fld_fm(rec, &cursor, copy + str_len, 1);
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
         ok = ok && cursor == copy + str_len && field->values != nullptr;
@@ -129,14 +124,12 @@ int fld123add(fm *rec, const char *tag, char leadid, const char *rd_str, long st
     // record's does), or, under leader reuse, one whose written form would
     // not fill its reused directory entry exactly.
     if (ok && !reuse) {
-        ok = ver123drtag();
-        cur_fm = rec;
+        ok = ver123drtag_fm(rec);
         if (!ok) why = F123_E_ORDER;
     }
     if (ok && reuse) {
         long len = 0;
-        ok = enc123fld(field, 1, nullptr, 0, &len) && len == kept_len;
-        cur_fm = rec;
+        ok = enc123fld(rec, field, 1, nullptr, 0, &len) && len == kept_len;
         if (!ok) why = F123_E_REUSE;
     }
 

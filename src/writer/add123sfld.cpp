@@ -11,6 +11,8 @@
 #include "base/err123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
+#include "dr/values/values123.h"
 #include "writer/writer123.h"
 
 namespace {
@@ -130,9 +132,7 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
     rec->cur_fc = st->cur_fc;
     rec->cur_fcr = st->cur_fcr;
     rec->rs_hd = st->rs_hd;
-    cur_fm = rec;
-    int ok = get123fmt(d_type, width, delim);
-    cur_fm = rec;
+    int ok = get123fmt_fm(rec, d_type, width, delim);
     st->cur_fc = rec->cur_fc;
     st->cur_fcr = rec->cur_fcr;
     st->rs_hd = rec->rs_hd;
@@ -212,9 +212,8 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
 
 } // namespace
 
-int sfld123add(fm *rec, const char *tag, const char *value, long len)
+int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
 {
-    cur_fm = rec;
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
     if (tag == nullptr || (value == nullptr && len > 0)) return err123fail(rec, F123_E_ARG);
@@ -224,14 +223,12 @@ int sfld123add(fm *rec, const char *tag, const char *value, long len)
 
     wf *w = rec->wf_hd;
     if (w != nullptr && std::strcmp(w->tag, tag) != 0) {
-        if (!wf123close(rec)) return 0;
-        cur_fm = rec;
+        if (!end123fld_fm(rec)) return 0;
         w = nullptr;
     }
     bool opened = false;
     if (w == nullptr) {
-        if (!ret123match(tag)) return err123fail(rec, F123_E_TAG);
-        cur_fm = rec;
+        if (!ret123match_fm(rec, tag)) return err123fail(rec, F123_E_TAG);
         dd *desc = rec->cur_dd;
         // A field whose data carry their own array descriptor is added whole.
         if (desc->fd_cntrl[0] == '2' && desc->dim_lptr == nullptr && desc->labels == nullptr &&
@@ -273,7 +270,5 @@ int add123sfld(FILE *fp, const char *tag, const char *value, long len)
 {
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
-    int ok = sfld123add(rec, tag, value, len);
-    cur_fm = rec;
-    return ok;
+    return add123sfld_fm(rec, tag, value, len);
 }

@@ -24,7 +24,7 @@ void wf123drop(fm *rec)
     mem123put(w);
 }
 
-int wf123close(fm *rec)
+int end123fld_fm(fm *rec)
 {
     wf *w = rec->wf_hd;
     if (w == nullptr) return err123fail(rec, F123_E_NOFIELD);
@@ -46,8 +46,7 @@ int wf123close(fm *rec)
     if (rec->rl_hd != nullptr && (rec->rl_hd->lead_id == 'D' || rec->rl_hd->lead_id == 'R')) id = rec->rl_hd->lead_id;
     // Detached first: the add below must not see it as a field still open.
     rec->wf_hd = nullptr;
-    int ok = fld123add(rec, w->tag, id, w->buf, w->len);
-    cur_fm = rec;
+    int ok = add123fld_fm(rec, w->tag, id, w->buf, w->len);
     rec->wf_hd = w;
     wf123drop(rec);
     return ok;
@@ -58,7 +57,5 @@ int end123fld(FILE *fp)
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
-    int ok = wf123close(rec);
-    cur_fm = rec;
-    return ok;
+    return end123fld_fm(rec);
 }

@@ -28,9 +28,8 @@ bool has_text(const char *s) { return s != nullptr && s[0] != '\0'; }
 
 } // namespace
 
-int ddr123make(fm *rec, const char *title, const char *tag_pairs, const fd *fields, long n_fields)
+int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *fields, long n_fields)
 {
-    cur_fm = rec;
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr) return err123fail(rec, F123_E_NOMEM);
     if (n_fields < 0 || (n_fields > 0 && fields == nullptr)) return err123fail(rec, F123_E_ARG);
@@ -89,7 +88,7 @@ int ddr123make(fm *rec, const char *title, const char *tag_pairs, const fd *fiel
         }
         out += ft;
         for (auto &e : f) out += e.second;
-        return ddr123write(rec, out.data(), static_cast<long>(out.size()));
+        return wr123ddrec_fm(rec, out.data(), static_cast<long>(out.size()));
     } catch (...) {
         return err123fail(rec, F123_E_NOMEM);
     }
@@ -99,7 +98,5 @@ int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const fd *fie
 {
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
-    int ok = ddr123make(rec, title, tag_pairs, fields, n_fields);
-    cur_fm = rec;
-    return ok;
+    return mk123ddrec_fm(rec, title, tag_pairs, fields, n_fields);
 }

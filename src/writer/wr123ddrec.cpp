@@ -16,19 +16,17 @@
 #include "base/err123.h"
 #include "base/mem123.h"
 #include "writer/writer123.h"
+#include "ddr/ddr123.h"
 
 int wr123ddrec(FILE *fp, const char *string, long str_len)
 {
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
-    int ok = ddr123write(rec, string, str_len);
-    cur_fm = rec;
-    return ok;
+    return wr123ddrec_fm(rec, string, str_len);
 }
 
-int ddr123write(fm *rec, const char *string, long str_len)
+int wr123ddrec_fm(fm *rec, const char *string, long str_len)
 {
-    cur_fm = rec;
     FILE *fp = rec->fp;
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (string == nullptr || str_len < 24) return err123fail(rec, F123_E_ARG);
@@ -43,8 +41,7 @@ int ddr123write(fm *rec, const char *string, long str_len)
 
     dl *opened = rec->dl_hd;
     rec->dl_hd = nullptr;
-    int ok = ld123ddrec();
-    cur_fm = rec;
+    int ok = ld123ddrec_fm(rec);
     // The loader reads the DDR strictly in sequence, so its position tells
     // whether the text held exactly one DDR: trailing bytes would sit in
     // front of the first data record and make the file unreadable.
@@ -60,8 +57,7 @@ int ddr123write(fm *rec, const char *string, long str_len)
     // may give another (its text overwrites this one; the close trims what
     // would stand behind the last record).
     int status = STAT_FAIL;
-    er123ddrec(fp, &status);
-    cur_fm = rec;
+    er123ddrec_fm(rec, &status);
     if (rec->dd_hd == nullptr) {
         if (rec->dl_hd != nullptr) mem123put(rec->dl_hd);
         rec->dl_hd = opened;

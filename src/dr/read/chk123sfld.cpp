@@ -3,6 +3,7 @@
 // fixed name of an array descriptor item) and its format text, such as I(5).
 #include <cstring>
 
+#include "ddr/ddr123.h"
 #include "dr/read/read123.h"
 #include "base/err123.h"
 
@@ -23,13 +24,8 @@ int put_text(char *dst, long size, const char *text)
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
 }
 
-int check(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
-    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
-    descr[0] = '\0';
-    frmt[0] = '\0';
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
     if (tag == nullptr) return 0;
     dr *d = f->cur_dr;
     // The reader keeps the field's description current (always the first
@@ -39,7 +35,7 @@ int check(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, l
     if (f->cur_dd == nullptr || d == nullptr || !tag123eq(f->cur_dd->tag, d->tag) ||
         !tag123eq(d->tag, tag)) {
         if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
-            if (!ret123match(tag)) return 0;
+            if (!ret123match_fm(f, tag)) return 0;
         }
         // Only the subfield just delivered can be described, and only with
         // the tag it came with: after a whole-field read, a failed read or a
@@ -174,11 +170,16 @@ int check(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, l
 
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
-    if (check(fp, tag, descr, descr_size, frmt, frmt_size)) return 1;
-    // The reasons are told apart here, off the path of the checks that pass.
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0)
+        return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
+    descr[0] = '\0';
+    frmt[0] = '\0';
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
-    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0 || tag == nullptr)
-        return err123fail(cur_fm, F123_E_ARG);
-    if (cur_fm->sf_fmt != SF_HELD) return err123fail(cur_fm, F123_E_NOFIELD);
-    return err123fail(cur_fm, F123_E_BUFFER);
+    fm *f = cur_fm;
+    if (describe(f, tag, descr, descr_size, frmt, frmt_size)) return 1;
+    // The reasons are told apart here, off the path of the checks that pass.
+    if (tag == nullptr) return err123fail(f, F123_E_ARG);
+    if (f->sf_fmt != SF_HELD || f->cur_dr == nullptr || !tag123eq(f->cur_dr->tag, tag))
+        return err123fail(f, F123_E_NOFIELD);
+    return err123fail(f, F123_E_BUFFER);
 }

@@ -5,21 +5,13 @@
 // as it is written.
 #include "dr/record/record123.h"
 #include "files/files123.h"
+#include "writer/writer123.h" // the calls back: ending a record closes its open field and writes it
 #include "base/err123.h"
 #include "base/mem123.h"
-#include "writer/writer123.h"
 
-int end123rec(FILE *fp)
+int end123rec_fm(fm *f)
 {
-    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
-    fm *f = cur_fm;
-    // Closing the field is part of ending the record, as writing it is (one
-    // of the calls that run back up into the writer).
-    if (f->wf_hd != nullptr) {
-        int closed = wf123close(f);
-        cur_fm = f;
-        if (!closed) return 0;
-    }
+    if (f->wf_hd != nullptr && !end123fld_fm(f)) return 0;
     // The subfield reader's window belongs to the record ending here.
     dr123windrop(f);
     if (f->dr_hd == nullptr) {
@@ -31,16 +23,15 @@ int end123rec(FILE *fp)
         }
         return 1;
     }
-    if (f->open_mode == 'w' && !stc123empty()) {
-        if (!uld123rec()) return 0;
-        cur_fm = f;
+    if (f->open_mode == 'w' && !stc123empty_fm(f)) {
+        if (!uld123rec_fm(f)) return 0;
     }
     // The reader's cursors point into the values released here.
     f->cur_dm = nullptr;
     f->cur_dv = nullptr;
     f->row_dvh = nullptr;
     if (f->sf_fmt == SF_HELD) f->sf_fmt = SF_NONE;
-    free123lab();
+    free123lab_fm(f);
     if (f->nld != 0) {
         del123drflds(f->dr_hd->next, 0);
         f->cur_dr = f->dr_hd;
@@ -53,4 +44,10 @@ int end123rec(FILE *fp)
     del123drflds(d, 1);
     f->cur_dr = nullptr;
     return 1;
+}
+
+int end123rec(FILE *fp)
+{
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    return end123rec_fm(cur_fm);
 }
