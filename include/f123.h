@@ -161,8 +161,10 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * and refused when longer, delimited text ended by its delimiter (or a unit
  * terminator) when another value follows, bit strings B(n) given as the
  * ceil(n/8) bytes of their value, most significant bit first, and packed
- * behind each other, self-measuring bit strings (B) given as their data
- * bytes and prefixed with their bit count. len < 0 takes strlen(value). The
+ * behind each other, self-measuring bit strings (B) given as rd123sfld
+ * delivers them (digit count, bit count, the bytes). Every value comes back
+ * from rd123sfld as it was added, fixed widths with their padding and bit
+ * strings without the bits beyond their width. len < 0 takes strlen(value). The
  * first value for a tag opens the field; a value for another tag, or
  * end123fld, closes it (so a field of a tag repeats by closing it between).
  * end123fld closes the open field: adds its terminator and adds it to the

@@ -168,16 +168,18 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
         return 1;
     }
     // Everything else starts on a byte boundary.
-    char head[16];
-    long head_n = 0;
     if (d_type == 'B') {
-        // Self-measuring: the count of digits, the bit count, the bytes.
-        if (n > 99999999L) return refuse(F123_E_TOOLONG);
-        char digits[12];
-        i123toa(n * 8, digits);
-        head[0] = static_cast<char>('0' + std::strlen(digits));
-        std::memcpy(head + 1, digits, std::strlen(digits));
-        head_n = 1 + static_cast<long>(std::strlen(digits));
+        // Self-measuring: given as the reader delivers it, its count of
+        // digits, the bit count and the bytes that hold the bits; the whole
+        // must be as long as it says.
+        long c = n > 0 && v[0] >= '0' && v[0] <= '9' ? v[0] - '0' : -1;
+        if (c < 0 || n < 1 + c) return refuse(F123_E_VALUE);
+        long bits = 0;
+        for (long i = 1; i <= c; ++i) {
+            if (v[i] < '0' || v[i] > '9') return refuse(F123_E_VALUE);
+            bits = bits * 10 + (v[i] - '0');
+        }
+        if (n != 1 + c + bits123bytes(bits)) return refuse(F123_E_WIDTH);
     } else if (width > 0) {
         if (n > width) return refuse(F123_E_TOOLONG);
     } else {
@@ -188,7 +190,7 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
             if (v[i] == d || v[i] == UT || v[i] == FT || v[i] == '\0') return refuse(F123_E_VALUE);
     }
     long body = (d_type != 'B' && width > 0) ? width : n;
-    if (!room(w, 2 + head_n + body, why)) return refuse(*why);
+    if (!room(w, 2 + body, why)) return refuse(*why);
     if (w->bit_pos > 0) {
         w->buf[w->len++] = static_cast<char>(w->partial);
         w->bit_pos = 0;
@@ -196,7 +198,6 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
     }
     if (w->sep != 0) put(w, &w->sep, 1);
     w->sep = 0;
-    if (head_n > 0) put(w, head, head_n);
     if (d_type != 'B' && width > 0) {
         // Numbers stand to the right of their width, other text to the left.
         long pad = width - n;
