@@ -166,8 +166,12 @@ int dr123load(fm *f, int windowed)
         f->cur_dr = d;
         f->bit_cnt = 0;
         dr123dec s;
-        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
-             dec123run(&s, &cursor, end, budget - used);
+        if (!ret123match_fm(f, d->tag)) {
+            ok = 0;
+            why = F123_E_TAG;
+            break;
+        }
+        ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, budget - used);
         if (!ok) break;
         used += s.made;
         int full = used >= budget && d->next != nullptr;
