@@ -4,7 +4,8 @@
 // end either with the complete and identical result of the run without a
 // failure, or with a clean failure whose output so far is a prefix of it:
 // no crash, no leak, no failure passed off as success. A run in which the
-// failing allocation was made must end in a failure with status STAT_FAIL.
+// failing allocation was made must end in a failure, the read that met it
+// leaving a failure status and never the end of the file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
