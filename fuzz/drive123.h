@@ -34,6 +34,8 @@ struct Run {
     long items = 0;         // subfields or fields delivered
     std::string transcript; // one line per item (only when asked for)
     std::string fault;      // set when a promise of the library was broken
+    int end_status = -1;    // status left by the read that failed (stages ddr and read)
+    const char *end_call = ""; // that read: rd123ddrec, rd123sfld or rd123fld
     FILE *left_open = nullptr; // a written file whose close failed (allocation sweep only)
 };
 
@@ -150,6 +152,8 @@ inline FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *d
         if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
             r.fault = "rd123ddrec failed with status " + std::to_string(status);
         r.stage = "ddr";
+        r.end_status = status;
+        r.end_call = "rd123ddrec";
         close_input(&fp, r);
         return nullptr;
     }
@@ -188,6 +192,8 @@ struct SubfieldCursor {
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123sfld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123sfld";
             return false;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
@@ -335,6 +341,8 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123fld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123fld";
             break;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
