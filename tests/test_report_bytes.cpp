@@ -125,7 +125,8 @@ TEST(ReportBytes, RealFilesMatchLinesWrittenFromTheirBytes)
 {
     const fs::path root = VANTARO_TESTDATA;
     if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
-    const std::string dir = ddfb::scratch_dir("rbytes");
+    const ddfb::Scratch scratch("rbytes");
+    const std::string &dir = scratch.path();
     int checked = 0;
     for (const Witness &w : kWitnesses) {
         SCOPED_TRACE(w.file);
