@@ -25,12 +25,8 @@ void release(dr *f)
     f->num_dim = 0;
 }
 
-} // namespace
-
-int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
+int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
     if (rec->open_mode != 'w' || rec->dl_hd == nullptr || rec->dd_hd == nullptr) return 0;
     if (tag == nullptr || rd_str == nullptr || str_len < 1 || rd_str[str_len - 1] != FT) return 0;
     size_t tlen = strnlen(tag, F123_TAGSZ);
@@ -110,4 +106,12 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     else if (first) rec->rl_hd->lead_id = leadid;
     rec->cur_dr = field;
     return 1;
+}
+
+} // namespace
+
+int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
+{
+    if (!get123level(fp)) return 0;
+    return add_field(cur_fm, tag, leadid, rd_str, str_len);
 }
