@@ -15,8 +15,8 @@
 
 namespace {
 
-// Bytes from hex digits; other characters are skipped.
-std::string hx(const char *s) { return ddfb::from_hex(s); }
+using ddfb::hx;
+
 
 // 64 characters of Cyrillic UCS-2 text (128 bytes), as a national-language
 // attribute value carries.

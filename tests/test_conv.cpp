@@ -20,8 +20,8 @@
 
 namespace {
 
-// Bytes from hex digits; spaces are ignored ("2c 01" is two bytes).
-std::string hx(const char *s) { return ddfb::from_hex(s); }
+using ddfb::hx;
+
 
 const char GUARD = '\x5a';
 

@@ -167,7 +167,9 @@ TEST(Malformed, BrowseUtilityOnASample)
     const std::string eof_banner = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     BinRun ok = run_vantaro(dir, mal::fixtures()[0].bytes);
     ASSERT_EQ(ok.code, 0) << ok.errors;
-    if (ok.report.find(eof_banner) == std::string::npos) GTEST_SKIP() << "the browse utility writes no report body yet";
+    // The valid fixture reads to its end: the check of the broken files
+    // below relies on the banner.
+    ASSERT_NE(ok.report.find(eof_banner), std::string::npos) << "no end-of-file banner for a valid file:\n" << ok.report;
 
     long runs = 0, reported = 0;
     std::set<std::string> distinct;

@@ -46,16 +46,6 @@ void release(dr *f)
 
 } // namespace
 
-int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
-{
-    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
-    fm *rec = cur_fm;
-    // A field being built value by value is closed by its own operation;
-    // one added whole in between would take its place in the record.
-    if (rec->wf_hd != nullptr) return err123fail(rec, F123_E_PENDING);
-    return add123fld_fm(rec, tag, leadid, rd_str, str_len);
-}
-
 int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
@@ -148,4 +138,14 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
     else if (first) rec->rl_hd->lead_id = leadid;
     rec->cur_dr = field;
     return 1;
+}
+
+int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
+{
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    fm *rec = cur_fm;
+    // A field being built value by value is closed by its own operation;
+    // one added whole in between would take its place in the record.
+    if (rec->wf_hd != nullptr) return err123fail(rec, F123_E_PENDING);
+    return add123fld_fm(rec, tag, leadid, rd_str, str_len);
 }

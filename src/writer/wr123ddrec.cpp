@@ -18,13 +18,6 @@
 #include "writer/writer123.h"
 #include "ddr/ddr123.h"
 
-int wr123ddrec(FILE *fp, const char *string, long str_len)
-{
-    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
-    fm *rec = cur_fm;
-    return wr123ddrec_fm(rec, string, str_len);
-}
-
 int wr123ddrec_fm(fm *rec, const char *string, long str_len)
 {
     FILE *fp = rec->fp;
@@ -68,4 +61,10 @@ int wr123ddrec_fm(fm *rec, const char *string, long str_len)
     }
     std::rewind(fp);
     return err123fail(rec, F123_E_DDR);
+}
+
+int wr123ddrec(FILE *fp, const char *string, long str_len)
+{
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    return wr123ddrec_fm(cur_fm, string, str_len);
 }

@@ -104,6 +104,8 @@ FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *ddr_len_
         if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
             r.fault = "rd123ddrec failed with status " + std::to_string(status);
         r.stage = "ddr";
+        r.end_status = status;
+        r.end_call = "rd123ddrec";
         close_input(&fp, r);
         return nullptr;
     }
@@ -142,6 +144,8 @@ struct SubfieldCursor {
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123sfld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123sfld";
             return false;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
@@ -279,6 +283,8 @@ Run browse_fields(const char *path, bool keep_transcript, long first_size,
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123fld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123fld";
             break;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())

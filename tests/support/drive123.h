@@ -31,6 +31,8 @@ struct Run {
     long items = 0;         // subfields or fields delivered
     std::string transcript; // one line per item (only when asked for)
     std::string fault;      // set when a promise of the library was broken
+    int end_status = -1;    // status left by the read that failed (stages ddr and read)
+    const char *end_call = ""; // that read: rd123ddrec, rd123sfld or rd123fld
     FILE *left_open = nullptr; // a written file whose close failed (allocation sweep only)
 };
 
