@@ -20,9 +20,12 @@ int main(int argc, char **argv)
     bool whole = false;
     const char *out = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--whole") == 0) whole = true;
-        else if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) n = std::atol(argv[++i]);
-        else out = argv[i];
+        if (std::strcmp(argv[i], "--whole") == 0)
+            whole = true;
+        else if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc)
+            n = std::atol(argv[++i]);
+        else
+            out = argv[i];
     }
     if (out == nullptr || n < 1) {
         std::fputs("usage: writeloop [-n RECORDS] [--whole] OUT.DDF\n", stderr);

@@ -63,7 +63,8 @@ std::vector<std::string> values_of(const std::string &path, std::vector<std::str
             break;
         }
         if (!chk123sfld(fp, tag, descr, sizeof descr, frmt, sizeof frmt)) descr[0] = frmt[0] = '\0';
-        out.push_back(std::string(tag) + " " + descr + " " + frmt + " " + wrfx::show(std::string(buf, static_cast<size_t>(len))));
+        out.push_back(std::string(tag) + " " + descr + " " + frmt + " " +
+                      wrfx::show(std::string(buf, static_cast<size_t>(len))));
         if (raw != nullptr) raw->push_back(std::string(buf, static_cast<size_t>(len)));
         if (status == STAT_EOF) {
             out.push_back("EOF");
@@ -169,22 +170,39 @@ TEST(AddValues, EncodedByTheirFormats)
         std::vector<std::string> values;
         std::string field; // the field as written
     } cases[] = {
-        {"fixed widths: numbers to the right, text to the left", "MODN!RCID!OBRP!NAME", "(A(4),I(6),A(2),A(5))",
-         {"LE01", "1", "LE", "ab"}, "LE01     1LEab   " + FTs},
-        {"delimited text, the last without a delimiter", "NAME!CLASS", "(A,A)", {"MILL CREEK", "STREAM"},
+        {"fixed widths: numbers to the right, text to the left",
+         "MODN!RCID!OBRP!NAME",
+         "(A(4),I(6),A(2),A(5))",
+         {"LE01", "1", "LE", "ab"},
+         "LE01     1LEab   " + FTs},
+        {"delimited text, the last without a delimiter",
+         "NAME!CLASS",
+         "(A,A)",
+         {"MILL CREEK", "STREAM"},
          "MILL CREEK" + UTs + "STREAM" + FTs},
         {"an empty delimited value", "A!B!C", "(A,A,A)", {"", "x", "y"}, UTs + "x" + UTs + "y" + FTs},
         {"a delimiter of its own", "A!B", "(A(,),A)", {"a", "b"}, "a,b" + FTs},
-        {"a delimited value before a fixed one", "N!T!R", "(I(3),A,R(5))", {"7", "text", "1.5"},
+        {"a delimited value before a fixed one",
+         "N!T!R",
+         "(I(3),A,R(5))",
+         {"7", "text", "1.5"},
          "  7text" + UTs + "  1.5" + FTs},
-        {"binary values in rows", "*X!Y", "((2B(32)))",
+        {"binary values in rows",
+         "*X!Y",
+         "((2B(32)))",
          {bytes({0xff, 0xe8, 0xce, 0x80}), bytes({0, 0x37, 0x1d, 0x60}), bytes({1, 2, 3, 4}), bytes({5, 6, 7, 8})},
          bytes({0xff, 0xe8, 0xce, 0x80, 0, 0x37, 0x1d, 0x60, 1, 2, 3, 4, 5, 6, 7, 8}) + FTs},
-        {"bit strings packed behind each other", "P!Q!R", "(B(4),B(12),B(8))",
-         {bytes({0xA0}), bytes({0xBC, 0xD0}), bytes({0xEF})}, bytes({0xAB, 0xCD, 0xEF}) + FTs},
+        {"bit strings packed behind each other",
+         "P!Q!R",
+         "(B(4),B(12),B(8))",
+         {bytes({0xA0}), bytes({0xBC, 0xD0}), bytes({0xEF})},
+         bytes({0xAB, 0xCD, 0xEF}) + FTs},
         {"a partly filled last byte", "P", "(B(4))", {bytes({0xA0})}, bytes({0xA0}) + FTs},
         {"bits, then text on a byte boundary", "P!T", "(B(4),A(2))", {bytes({0xF0}), "xy"}, bytes({0xF0}) + "xy" + FTs},
-        {"a self-measuring bit string", "NAME!BITS", "(A,B)", {"x", "216" + bytes({0x12, 0x34})},
+        {"a self-measuring bit string",
+         "NAME!BITS",
+         "(A,B)",
+         {"x", "216" + bytes({0x12, 0x34})},
          "x" + UTs + "216" + bytes({0x12, 0x34}) + FTs},
         {"rows of one format", "*K!V", "(A(1),I(2))", {"a", "1", "b", "22"}, "a 1b22" + FTs},
     };
@@ -228,8 +246,7 @@ TEST(AddValues, FieldsCloseByTagAndByRecord)
     ddfb::Scratch dir("build");
     FILE *fp = open_w(dir / "F.DDF");
     ASSERT_NE(fp, nullptr);
-    const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
-                        {"NAME", "1600;&", "NAMES", "NAME", "(A)"}};
+    const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr}, {"NAME", "1600;&", "NAMES", "NAME", "(A)"}};
     ASSERT_EQ(mk123ddrec(fp, "", nullptr, descs, 2), 1);
     for (int r = 1; r <= 2; ++r) {
         std::string id = std::to_string(r);
@@ -240,9 +257,9 @@ TEST(AddValues, FieldsCloseByTagAndByRecord)
         ASSERT_EQ(end123rec(fp), 1);
     }
     ASSERT_EQ(end123file(&fp), 1);
-    EXPECT_EQ(values_of(dir / "F.DDF"), (std::vector<std::string>{
-                                            "0001   1", "NAME NAME A first", "NAME NAME A second",
-                                            "0001   2", "NAME NAME A first", "NAME NAME A second", "EOF"}));
+    EXPECT_EQ(values_of(dir / "F.DDF"),
+              (std::vector<std::string>{"0001   1", "NAME NAME A first", "NAME NAME A second", "0001   2",
+                                        "NAME NAME A first", "NAME NAME A second", "EOF"}));
 }
 
 // The module ddfmake writes, as vantaro reports it.

@@ -31,7 +31,11 @@ const fd DESCS[] = {
 };
 
 // Where in the writing of a file a misuse comes.
-enum Stage { BEFORE_DDR, IN_RECORD, IN_FIELD };
+enum Stage {
+    BEFORE_DDR,
+    IN_RECORD,
+    IN_FIELD
+};
 
 struct Misuse {
     const char *what;
@@ -94,13 +98,11 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a field without its terminator", IN_RECORD, fld("ATID", 'D', "NP01     1"), F123_E_NOFT},
         {"a fixed-width value one byte short", IN_RECORD, fld("ATID", 'D', "NP0112345" + FTs), F123_E_WIDTH},
         {"a field whose bytes do not fit its format", IN_RECORD, fld("SADR", 'D', "ab" + FTs), F123_E_FIELD},
-        {"a second leader identifier in one record", IN_RECORD, fld("ATID", 'R', "NP01     1" + FTs),
-         F123_E_LEADID},
+        {"a second leader identifier in one record", IN_RECORD, fld("ATID", 'R', "NP01     1" + FTs), F123_E_LEADID},
         {"a leader identifier that is none", IN_RECORD, fld("ATID", 'X', "NP01     1" + FTs), F123_E_LEADID},
         {"a field out of the DDR's order", IN_RECORD, fld("0001", 'D', "9" + FTs), F123_E_ORDER},
         {"an empty tag", IN_RECORD, fld("", 'D', "x" + FTs), F123_E_ARG},
-        {"a second DDR", IN_RECORD,
-         [](FILE *fp) { return mk123ddrec(fp, "AGAIN", nullptr, DESCS, 5); }, F123_E_HASDDR},
+        {"a second DDR", IN_RECORD, [](FILE *fp) { return mk123ddrec(fp, "AGAIN", nullptr, DESCS, 5); }, F123_E_HASDDR},
         {"a second DDR given whole", IN_RECORD,
          [](FILE *fp) { return wr123ddrec(fp, "000262L   06000250000000000000\x1e", 26); }, F123_E_HASDDR},
         {"a value for a tag the DDR lacks", IN_RECORD, val("XXXX", "x"), F123_E_TAG},
@@ -108,8 +110,7 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a delimited value holding a NUL", IN_RECORD, val("NAME", std::string("MILL\0", 5)), F123_E_VALUE},
         {"a binary value of three bytes for B(32)", IN_RECORD, val("SADR", "abc"), F123_E_WIDTH},
         {"a value longer than its width", IN_FIELD, val("ATID", "1234567"), F123_E_TOOLONG},
-        {"a field added whole while one is built", IN_FIELD, fld("NAME", 'D', "A" + UTs + "B" + FTs),
-         F123_E_PENDING},
+        {"a field added whole while one is built", IN_FIELD, fld("NAME", 'D', "A" + UTs + "B" + FTs), F123_E_PENDING},
         {"a field added to a file being read", IN_RECORD,
          [&](FILE *) {
              FILE *in = wrfx::open_r(sample);

@@ -13,18 +13,26 @@
 // The reason of the library's last failure, whatever its file.
 extern long err123last;
 
+// Failures are the cold paths: their calls are marked so, so that the paths
+// that succeed are laid out and inlined as if the calls were not there.
+#if defined(__GNUC__)
+#define ERR123_COLD __attribute__((cold, noinline))
+#else
+#define ERR123_COLD
+#endif
+
 // Notes `code` as the reason of a failure on f (which may be null) and
 // returns 0, so that a failing path reads `return err123fail(f, code);`.
-int err123fail(fm *f, long code);
+ERR123_COLD int err123fail(fm *f, long code);
 
 // As err123fail, for a failure while reading records: also notes where, the
 // record being read (0 for the DDR) and the offset of its first byte.
-int err123read(fm *f, long code);
+ERR123_COLD int err123read(fm *f, long code);
 
 // For the end of a public operation that failed: notes `code` unless a more
 // particular reason was noted since `mark` (f->err_n when the operation
 // began). Returns 0.
-int err123keep(fm *f, long mark, long code);
+ERR123_COLD int err123keep(fm *f, long mark, long code);
 
 // f->err_n, or 0 for a null f: the mark to give err123keep.
 inline long err123mark(const fm *f) { return f != nullptr ? f->err_n : 0; }

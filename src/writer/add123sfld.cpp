@@ -47,6 +47,12 @@ void put(wf *w, const char *p, long n)
     w->len += n;
 }
 
+void put_blanks(wf *w, long n)
+{
+    std::memset(w->buf + w->len, ' ', static_cast<size_t>(n));
+    w->len += n;
+}
+
 // Places the first `bits` bits of v (most significant first) behind the
 // bits placed so far; room for bits123bytes(bits) + 1 bytes is made first.
 void put_bits(wf *w, const unsigned char *v, long bits)
@@ -201,9 +207,9 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
     if (d_type != 'B' && width > 0) {
         // Numbers stand to the right of their width, other text to the left.
         long pad = width - n;
-        if (numeric(d_type)) std::memset(w->buf + w->len, ' ', static_cast<size_t>(pad)), w->len += pad;
+        if (numeric(d_type)) put_blanks(w, pad);
         if (n > 0) put(w, v, n);
-        if (!numeric(d_type)) std::memset(w->buf + w->len, ' ', static_cast<size_t>(pad)), w->len += pad;
+        if (!numeric(d_type)) put_blanks(w, pad);
         return 1;
     }
     if (n > 0) put(w, v, n);
@@ -232,8 +238,7 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
         if (!ret123match_fm(rec, tag)) return err123fail(rec, F123_E_TAG);
         dd *desc = rec->cur_dd;
         // A field whose data carry their own array descriptor is added whole.
-        if (desc->fd_cntrl[0] == '2' && desc->dim_lptr == nullptr && desc->labels == nullptr &&
-            desc->fmt_rt == nullptr)
+        if (desc->fd_cntrl[0] == '2' && desc->dim_lptr == nullptr && desc->labels == nullptr && desc->fmt_rt == nullptr)
             return err123fail(rec, F123_E_VALUE);
         w = static_cast<wf *>(mem123get(sizeof(wf)));
         if (w == nullptr) return err123fail(rec, F123_E_NOMEM);

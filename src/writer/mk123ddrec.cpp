@@ -79,8 +79,8 @@ int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *f
         long rec_len = base + total;
         if (base > 99999) return err123fail(rec, F123_E_TOOLONG);
         std::string out = digits(rec_len > 99999 ? 0 : rec_len, 5) + std::to_string(level) + "L" + ice + "  " +
-                          (level > 1 ? "06" : "00") + digits(base, 5) + ccs + std::to_string(ls) +
-                          std::to_string(ps) + "0" + std::to_string(tag_size);
+                          (level > 1 ? "06" : "00") + digits(base, 5) + ccs + std::to_string(ls) + std::to_string(ps) +
+                          "0" + std::to_string(tag_size);
         long pos = 0;
         for (auto &e : f) {
             out += e.first + digits(static_cast<long>(e.second.size()), ls) + digits(pos, ps);

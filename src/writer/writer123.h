@@ -32,8 +32,8 @@ struct wf {
     int bit_pos;           // valid bits of `partial`
     unsigned char partial; // pending partial byte, unused bits 0
     long values;
-    fc *cur_fc, *cur_fcr;  // format iterator cursors
-    rs *rs_hd;             // and its repetition stack
+    fc *cur_fc, *cur_fcr; // format iterator cursors
+    rs *rs_hd;            // and its repetition stack
 };
 
 // Releases the field being built without adding it.

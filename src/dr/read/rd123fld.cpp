@@ -13,7 +13,7 @@ namespace {
 
 // A failed read: only the close is defined afterwards. The reason is noted
 // unless the load that failed noted its own.
-int fail(fm *f, long mark, long code)
+ERR123_COLD int fail(fm *f, long mark, long code)
 {
     f->sf_fmt = SF_FAILED;
     if (f->err_n != mark) return 0;

@@ -40,7 +40,7 @@ int start_values(fm *f, dd *desc)
 
 // A failed read: only the close is defined afterwards. The reason is noted
 // unless the load that failed noted its own, or the file just ended.
-int fail(fm *f, long mark, const int *status, long code)
+ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
 {
     f->sf_fmt = SF_FAILED;
     if (status != nullptr && *status == STAT_EOF) return 0;

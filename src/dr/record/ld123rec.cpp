@@ -113,50 +113,45 @@ int area_fits(FILE *fp, long fld_len)
     return 0;
 }
 
-} // namespace
+// Where a load failed, for the reason noted afterwards.
+enum { AT_START, AT_LEADER, AT_DIRECTORY, AT_TAGS, AT_AREA, AT_FIELDS };
 
-int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
-
-int dr123load(fm *f, int windowed)
+int load(fm *f, int windowed, int *at)
 {
-    if (f->fp == nullptr) return err123fail(f, F123_E_NOFILE);
     FILE *fp = f->fp;
-    if (!beg123rec_fm(f)) return err123fail(f, F123_E_NOMEM);
+    if (!beg123rec_fm(f)) return 0;
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
-        if (pos < 0) return err123fail(f, F123_E_IO);
+        if (pos < 0) return 0;
         ++f->rec_num;
         f->rec_pos = pos;
-        if (!note_position(f, pos)) return err123read(f, F123_E_NOMEM);
+        if (!note_position(f, pos)) return 0;
     }
     rl *l = f->rl_hd;
-    if (l == nullptr || f->dr_hd == nullptr) return err123read(f, F123_E_NOMEM);
+    if (l == nullptr || f->dr_hd == nullptr) return 0;
     int reuse = f->nld != 0;
     if (!reuse) {
-        if (!read_leader(f, l)) {
-            // No byte where a record would begin: the file has ended, which
-            // is no failure of its own.
-            if (f->open_mode == 'r' && std::feof(fp) && std::ftell(fp) == f->rec_pos) {
-                --f->rec_num;
-                return 0;
-            }
-            return err123read(f, std::feof(fp) ? F123_E_RECORD : F123_E_LEADER);
-        }
+        *at = AT_LEADER;
+        if (!read_leader(f, l)) return 0;
+        *at = AT_DIRECTORY;
         int dir = read_directory(f, l);
-        if (dir < 0) return err123read(f, F123_E_ORDER);
-        if (dir == 0) return err123read(f, std::feof(fp) ? F123_E_RECORD : F123_E_DIR);
+        if (dir <= 0) {
+            if (dir < 0) *at = AT_TAGS;
+            return 0;
+        }
     }
+    *at = AT_AREA;
     f->cur_dr = f->dr_hd->next;
 
     long fld_len = l->rec_len - l->da_base;
     // Under leader reuse a record is its field area alone: one of no bytes
     // would be read again and again without the file ever ending.
-    if (fld_len < 0 || (reuse && fld_len == 0)) return err123read(f, F123_E_LEADER);
-    if (!area_fits(fp, fld_len)) return err123read(f, F123_E_RECORD);
+    if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
+    if (!area_fits(fp, fld_len)) return 0;
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
-    if (area == nullptr) return err123read(f, F123_E_NOMEM);
+    if (area == nullptr) return 0;
     int ok = g123fstr(fp, area, fld_len);
-    long why = ok ? F123_E_FIELD : F123_E_RECORD;
+    if (ok) *at = AT_FIELDS;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
@@ -166,12 +161,8 @@ int dr123load(fm *f, int windowed)
         f->cur_dr = d;
         f->bit_cnt = 0;
         dr123dec s;
-        if (!ret123match_fm(f, d->tag)) {
-            ok = 0;
-            why = F123_E_TAG;
-            break;
-        }
-        ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, budget - used);
+        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
+             dec123run(&s, &cursor, end, budget - used);
         if (!ok) break;
         used += s.made;
         int full = used >= budget && d->next != nullptr;
@@ -188,8 +179,48 @@ int dr123load(fm *f, int windowed)
         break;
     }
     mem123put(area);
-    if (!ok) return err123read(f, why);
+    if (!ok) return 0;
     f->sf_state_dr = SDR_FIELD;
     f->cur_dr = f->dr_hd;
     return 1;
+}
+
+// The reason of a load that failed at `at`. Reaching the end of the file
+// where a record would begin is no failure of its own and notes nothing.
+ERR123_COLD int load_failed(fm *f, int at)
+{
+    FILE *fp = f->fp;
+    bool at_end = std::feof(fp) != 0;
+    switch (at) {
+    case AT_LEADER:
+        if (f->open_mode == 'r' && at_end && std::ftell(fp) == f->rec_pos) {
+            --f->rec_num;
+            return 0;
+        }
+        return err123read(f, at_end ? F123_E_RECORD : F123_E_LEADER);
+    case AT_DIRECTORY: return err123read(f, at_end ? F123_E_RECORD : F123_E_DIR);
+    case AT_TAGS: return err123read(f, F123_E_ORDER);
+    case AT_AREA:
+        // A field area of a negative size, or one longer than the file.
+        return err123read(f, at_end ? F123_E_RECORD : F123_E_LEADER);
+    case AT_FIELDS:
+        // The field the decomposition stood on: without a description, or
+        // with data that do not fit it.
+        if (f->cur_dr != nullptr && f->cur_dr != f->dr_hd && !ret123match_fm(f, f->cur_dr->tag))
+            return err123read(f, F123_E_TAG);
+        return err123read(f, F123_E_FIELD);
+    default: return err123read(f, F123_E_NOMEM);
+    }
+}
+
+} // namespace
+
+int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
+
+int dr123load(fm *f, int windowed)
+{
+    if (f->fp == nullptr) return err123fail(f, F123_E_NOFILE);
+    int at = AT_START;
+    if (load(f, windowed, &at)) return 1;
+    return load_failed(f, at);
 }

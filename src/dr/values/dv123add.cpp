@@ -16,7 +16,7 @@ int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long 
     dv123info *info = dv123meta(e);
     info->fmt = fmt;
     info->len = static_cast<int>(len);
-    info->kept = text != nullptr ? static_cast<int>(n) : 0;
+    info->kept = static_cast<int>(n); // callers give 0 with a null text
     if (text != nullptr) {
         char *v = dv123text(e);
         copy123n(v, text, n);
