@@ -12,6 +12,7 @@
 #include "ddfbuild.h"
 #include "f123.h"
 #include "runbin.h"
+#include "base/mem123.h"
 #include "writer_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,10 @@ FILE *open_w(const std::string &path, long level = 2, char ice = ' ', const char
     char i[2] = {ice, 0};
     char c[4];
     std::snprintf(c, sizeof c, "%s", ccs);
-    if (!beg123file(path.c_str(), 'w', &level, i, c, &fp)) return nullptr;
+    if (!beg123file(path.c_str(), 'w', &level, i, c, &fp)) {
+        if (fp != nullptr) end123file(&fp); // listed, but without its leader
+        return nullptr;
+    }
     return fp;
 }
 
@@ -260,6 +264,73 @@ TEST(AddValues, FieldsCloseByTagAndByRecord)
     EXPECT_EQ(values_of(dir / "F.DDF"),
               (std::vector<std::string>{"0001   1", "NAME NAME A first", "NAME NAME A second", "0001   2",
                                         "NAME NAME A first", "NAME NAME A second", "EOF"}));
+}
+
+// A small file built from values with the Nth allocation failing (once, and
+// from N on): the operation that meets the failure returns 0 with the reason
+// F123_E_NOMEM, the close still succeeds (at the latest when tried again
+// without failures), nothing leaks, and a run without a failure writes the
+// bytes of the reference.
+TEST(AddValues, AllocationFailuresFailCleanly)
+{
+    ddfb::Scratch dir("buildalloc");
+    const std::string path = dir / "A.DDF";
+    const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
+                        {"LINE", "1600;&", "LINE", "MODN!RCID", "(A(4),I(6))"},
+                        {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},
+                        {"NAME", "1600;&", "NAMES", "NAME!CLASS", "(A,A)"}};
+    // 1 when every call succeeded; the file is closed in any case.
+    auto build = [&]() {
+        FILE *fp = open_w(path);
+        if (fp == nullptr) return 0;
+        int ok = mk123ddrec(fp, "ALLOC", "0001LINE", descs, 4);
+        for (int r = 1; ok && r <= 3; ++r) {
+            std::string id = std::to_string(r);
+            ok = add123sfld(fp, "0001", id.c_str(), -1) && add123sfld(fp, "LINE", "LE01", -1) &&
+                 add123sfld(fp, "LINE", id.c_str(), -1);
+            for (int i = 0; ok && i < 4; ++i) ok = add123sfld(fp, "SADR", "\x01\x02\x03\x04", 4);
+            ok = ok && add123sfld(fp, "NAME", "MILL CREEK", -1) && add123sfld(fp, "NAME", "STREAM", -1);
+            ok = ok && end123rec(fp);
+        }
+        int code = ok ? F123_OK : err123code(fp);
+        if (!ok) {
+            EXPECT_EQ(code, F123_E_NOMEM) << err123text(code);
+        }
+        int closed = end123file(&fp);
+        if (!closed) {
+            long at = mem123_fail_at;
+            mem123_fail_at = 0;
+            if (fp != nullptr) {
+                EXPECT_EQ(end123file(&fp), 1) << "the close fails again without failures";
+            }
+            mem123_fail_at = at;
+        }
+        EXPECT_TRUE(fm_hd == nullptr);
+        return ok && closed ? 1 : 0;
+    };
+    ASSERT_EQ(build(), 1);
+    const std::string ref = ddfb::read_file(path);
+    long runs = 0;
+    for (int sticky = 0; sticky <= 1 && !HasFailure(); ++sticky) {
+        for (long n = 1; !HasFailure(); ++n) {
+            mem123_fail_at = n;
+            mem123_fail_sticky = sticky;
+            long before = mem123_count;
+            int ok = build();
+            long made = mem123_count - before;
+            mem123_fail_at = 0;
+            mem123_fail_sticky = 0;
+            ++runs;
+            if (made >= n) {
+                EXPECT_EQ(ok, 0) << "allocation " << n << ": a failure passed off as success";
+            }
+            if (ok) {
+                EXPECT_EQ(ddfb::read_file(path), ref) << "allocation " << n;
+            }
+            if (made < n) break;
+        }
+    }
+    EXPECT_GT(runs, 20);
 }
 
 // The module ddfmake writes, as vantaro reports it.

@@ -498,6 +498,21 @@ TEST_F(Copy, FixedWidthTextKeepsEveryByte)
     }
 }
 
+TEST_F(Copy, TransferHeaderKeepsTheNulOfItsLastFixedValue)
+{
+    // The real case: the NEA field of an ADRG transmittal header ends its
+    // last fixed-width value, "+48000.50", with a NUL one byte short of the
+    // terminator; the copy keeps it.
+    const std::string in = std::string(VANTARO_TESTDATA) + "/adrg/SMALL_ADRG/TRANSH01.THF";
+    if (!fs::exists(in)) GTEST_SKIP() << "no " << in;
+    ASSERT_TRUE(round_trip(in, "TRANSH01.THF"));
+    CopyResult c = copy_file(in);
+    ASSERT_TRUE(c.copied) << c.err;
+    const std::string tail("+48000.50\0\x1e", 11);
+    EXPECT_NE(ddfb::read_file(in).find(tail), std::string::npos);
+    EXPECT_NE(ddfb::read_file(c.out_path).find(tail), std::string::npos);
+}
+
 TEST_F(Copy, AValueCutShortByTheTerminatorIsNotCopied)
 {
     // The reader takes a terminator in the last place of the field's last

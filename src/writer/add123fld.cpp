@@ -88,6 +88,7 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
     // The decomposition reads a field area that ends with a NUL byte and
     // takes the field's length from its entry.
     long why = F123_OK;
+    const long failed_before = mem123_failed;
     char *copy = mem123dupn(rd_str, static_cast<size_t>(str_len));
     int ok = copy != nullptr;
     if (!ok) why = F123_E_NOMEM;
@@ -101,7 +102,7 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
         ok = ok && cursor == copy + str_len && field->values != nullptr;
-        if (!ok) why = F123_E_FIELD;
+        if (!ok) why = mem123_failed != failed_before ? F123_E_NOMEM : F123_E_FIELD;
         if (ok && !widths_kept(field)) {
             ok = 0;
             why = F123_E_WIDTH;

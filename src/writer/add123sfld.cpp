@@ -251,11 +251,13 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
 
     char d_type = 0, delim = 0;
     long width = 0, why = F123_OK;
+    const long failed_before = mem123_failed;
     step st;
     int ok = next_format(rec, w, &st, &d_type, &width, &delim, &why);
     ok = ok && encode(w, value != nullptr ? value : "", len, d_type, width, delim, &why);
     if (!ok) {
         // The step is dropped: a value refused leaves the field as it was.
+        if (mem123_failed != failed_before) why = F123_E_NOMEM;
         free_stack(st.rs_hd);
         if (opened) {
             rec->wf_hd = w;

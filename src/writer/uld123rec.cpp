@@ -108,6 +108,7 @@ int uld123rec_fm(fm *rec)
 
     int ok;
     long why = F123_E_IO;
+    const long failed_before = mem123_failed;
     if (rec->nld && rec->nld_rp != nullptr) {
         ok = fits_reused(rec);
         if (!ok) why = F123_E_REUSE;
@@ -131,7 +132,7 @@ int uld123rec_fm(fm *rec)
     rec->cur_dd = saved_dd;
     rec->compress = 0;
     rec->sf_state_dr = SDR_DONE;
-    if (!ok) return err123fail(rec, why);
+    if (!ok) return err123fail(rec, mem123_failed != failed_before ? static_cast<long>(F123_E_NOMEM) : why);
     return 1;
 }
 

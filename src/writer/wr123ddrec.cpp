@@ -32,6 +32,7 @@ int wr123ddrec_fm(fm *rec, const char *string, long str_len)
     if (std::fflush(fp) != 0) return err123fail(rec, F123_E_IO);
     std::rewind(fp);
 
+    const long failed_before = mem123_failed;
     dl *opened = rec->dl_hd;
     rec->dl_hd = nullptr;
     int ok = ld123ddrec_fm(rec);
@@ -60,7 +61,7 @@ int wr123ddrec_fm(fm *rec, const char *string, long str_len)
         mem123put(opened);
     }
     std::rewind(fp);
-    return err123fail(rec, F123_E_DDR);
+    return err123fail(rec, mem123_failed != failed_before ? F123_E_NOMEM : F123_E_DDR);
 }
 
 int wr123ddrec(FILE *fp, const char *string, long str_len)

@@ -9,6 +9,15 @@
 #include "base/err123.h"
 #include "base/mem123.h"
 
+// The field being built value by value is closed through a weak reference:
+// a program that builds fields from values links add123sfld, which needs
+// end123fld, so the reference is then bound; one that does not (the browse)
+// does not carry the value builder because of this call. A field can only be
+// open where add123sfld has opened it.
+#if defined(__GNUC__) && defined(__ELF__)
+int end123fld_fm(fm *rec) __attribute__((weak));
+#endif
+
 int end123rec_fm(fm *f)
 {
     if (f->wf_hd != nullptr && !end123fld_fm(f)) return 0;

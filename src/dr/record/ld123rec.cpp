@@ -187,8 +187,9 @@ int load(fm *f, int windowed, int *at)
 
 // The reason of a load that failed at `at`. Reaching the end of the file
 // where a record would begin is no failure of its own and notes nothing.
-ERR123_COLD int load_failed(fm *f, int at)
+ERR123_COLD int load_failed(fm *f, int at, long failed_before)
 {
+    if (mem123_failed != failed_before) return err123read(f, F123_E_NOMEM);
     FILE *fp = f->fp;
     bool at_end = std::feof(fp) != 0;
     switch (at) {
@@ -221,6 +222,7 @@ int dr123load(fm *f, int windowed)
 {
     if (f->fp == nullptr) return err123fail(f, F123_E_NOFILE);
     int at = AT_START;
+    const long failed_before = mem123_failed;
     if (load(f, windowed, &at)) return 1;
-    return load_failed(f, at);
+    return load_failed(f, at, failed_before);
 }
