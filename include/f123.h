@@ -184,8 +184,12 @@ int add123sfld(FILE *fp, const char *tag, const char *value,
 int end123fld(FILE *fp);                    /* close the field being built */
 
 /* ---- Reasons of failure ------------------------------------------------
- * Every operation that fails on a file leaves the reason in the file's
- * record; a success leaves it as it was. err123code(NULL) gives the
+ * Every operation of opening and closing, reading the DDR, reading
+ * subfields and fields, writing and building from values that fails on a
+ * file leaves the reason in the file's record; a success leaves it as it
+ * was. (The parts those operations are built of, the text and number
+ * helpers, the format parser and iterator, the decomposition and the
+ * erasure, report failure by their result alone.) err123code(NULL) gives the
  * library's last failure on any file, which is also where an open that
  * failed leaves its reason. */
 int err123code(FILE *fp);                   /* F123_E_* of the last failure */

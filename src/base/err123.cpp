@@ -22,12 +22,3 @@ int err123read(fm *f, long code)
     }
     return err123fail(f, code);
 }
-
-int err123keep(fm *f, long mark, long code)
-{
-    if (f != nullptr && f->err_n != mark) {
-        err123last = f->err;
-        return 0;
-    }
-    return err123fail(f, code);
-}

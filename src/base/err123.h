@@ -29,12 +29,4 @@ ERR123_COLD int err123fail(fm *f, long code);
 // record being read (0 for the DDR) and the offset of its first byte.
 ERR123_COLD int err123read(fm *f, long code);
 
-// For the end of a public operation that failed: notes `code` unless a more
-// particular reason was noted since `mark` (f->err_n when the operation
-// began). Returns 0.
-ERR123_COLD int err123keep(fm *f, long mark, long code);
-
-// f->err_n, or 0 for a null f: the mark to give err123keep.
-inline long err123mark(const fm *f) { return f != nullptr ? f->err_n : 0; }
-
 #endif
