@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "writeloop: cannot create %s\n", out);
         return 1;
     }
-    const fd descs[] = {
+    const ds descs[] = {
         {"0001", "0100;&", "DDF RECORD IDENTIFIER", nullptr, nullptr},
         {"LINE", "1600;&", "LINE", "MODN!RCID!OBRP", "(A(4),I(6),A(2))"},
         {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},

@@ -18,7 +18,7 @@
 /* The descriptions of the module's fields; field 0000 (the file title and
  * the tag pairs that say which field belongs under which) is made by
  * mk123ddrec from the texts given beside them. */
-static const fd fields[] = {
+static const ds fields[] = {
     {"0001", "0100;&", "DDF RECORD IDENTIFIER", NULL, NULL},
     {"LINE", "1600;&", "LINE", "MODN!RCID!OBRP", "(A(4),I(6),A(2))"},
     {"ATID", "1600;&", "ATTRIBUTE ID", "MODN!RCID", "(A(4),I(6))"},

@@ -170,14 +170,15 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * end123fld closes the open field: adds its terminator and adds it to the
  * record as add123fld does (with leader identifier 'D' unless the record
  * has one). end123rec and end123file close an open field first. */
-typedef struct fd {
+/* ds: the description of one field, for mk123ddrec. */
+typedef struct ds {
     const char *tag;     /* "0001", "LE01": every tag of a DDR is as long */
     const char *cntrl;   /* field controls, "1600;&" */
     const char *name;    /* field name */
     const char *labels;  /* labels or array descriptor, or null */
     const char *formats; /* format controls, or null */
-} fd;
-int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const fd *fields,
+} ds;
+int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const ds *fields,
                long n_fields);              /* make and write the DDR */
 int add123sfld(FILE *fp, const char *tag, const char *value,
                long len);                   /* add a value to a field */

@@ -112,7 +112,7 @@ TEST(BuildDdr, IsTheDdrOfItsDescriptions)
         char ice;
         const char *ccs;
     } cases[] = {{"level 2", 2, ' ', "   "}, {"level 3, code extension, character set", 3, 'E', " ! "}};
-    const fd descs[] = {
+    const ds descs[] = {
         {"0001", "0100;&", "DDF RECORD IDENTIFIER", nullptr, nullptr},
         {"LE01", "1600;&", "LINE", "MODN!RCID!OBRP", "(A(4),I(6),A(2))"},
         {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},
@@ -139,10 +139,10 @@ TEST(BuildDdr, IsTheDdrOfItsDescriptions)
 
 TEST(BuildDdr, RefusesDescriptionsItCannotWrite)
 {
-    const fd good = {"0001", "0100;&", "DDF RECORD IDENTIFIER", nullptr, nullptr};
+    const ds good = {"0001", "0100;&", "DDF RECORD IDENTIFIER", nullptr, nullptr};
     struct Case {
         const char *what;
-        std::vector<fd> descs;
+        std::vector<ds> descs;
         int reason;
     } cases[] = {
         {"tags of two lengths", {good, {"LINE5", "1600;&", "LINE", "A", "(A)"}}, F123_E_ARG},
@@ -214,7 +214,7 @@ TEST(AddValues, EncodedByTheirFormats)
         ddfb::Scratch dir("build");
         FILE *fp = open_w(dir / "V.DDF");
         ASSERT_NE(fp, nullptr);
-        const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
+        const ds descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
                             {"TEST", c.labels[0] == '*' ? "2600;&" : "1600;&", "TEST", c.labels, c.formats}};
         ASSERT_EQ(mk123ddrec(fp, "", nullptr, descs, 2), 1) << c.what;
         ASSERT_EQ(add123sfld(fp, "0001", "1", -1), 1);
@@ -250,7 +250,7 @@ TEST(AddValues, FieldsCloseByTagAndByRecord)
     ddfb::Scratch dir("build");
     FILE *fp = open_w(dir / "F.DDF");
     ASSERT_NE(fp, nullptr);
-    const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr}, {"NAME", "1600;&", "NAMES", "NAME", "(A)"}};
+    const ds descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr}, {"NAME", "1600;&", "NAMES", "NAME", "(A)"}};
     ASSERT_EQ(mk123ddrec(fp, "", nullptr, descs, 2), 1);
     for (int r = 1; r <= 2; ++r) {
         std::string id = std::to_string(r);
@@ -275,7 +275,7 @@ TEST(AddValues, AllocationFailuresFailCleanly)
 {
     ddfb::Scratch dir("buildalloc");
     const std::string path = dir / "A.DDF";
-    const fd descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
+    const ds descs[] = {{"0001", "0100;&", "RECORD ID", nullptr, nullptr},
                         {"LINE", "1600;&", "LINE", "MODN!RCID", "(A(4),I(6))"},
                         {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},
                         {"NAME", "1600;&", "NAMES", "NAME!CLASS", "(A,A)"}};

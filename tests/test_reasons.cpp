@@ -22,7 +22,7 @@ using ddfb::UT;
 const std::string FTs(1, FT);
 const std::string UTs(1, UT);
 
-const fd DESCS[] = {
+const ds DESCS[] = {
     {"0001", "0100;&", "DDF RECORD IDENTIFIER", nullptr, nullptr},
     {"LINE", "1600;&", "LINE", "MODN!RCID", "(A(4),I(6))"},
     {"ATID", "1600;&", "ATTRIBUTE ID", "MODN!RCID", "(A(4),I(6))"},

@@ -28,7 +28,7 @@ bool has_text(const char *s) { return s != nullptr && s[0] != '\0'; }
 
 } // namespace
 
-int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *fields, long n_fields)
+int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const ds *fields, long n_fields)
 {
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr) return err123fail(rec, F123_E_NOMEM);
@@ -51,7 +51,7 @@ int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *f
         if (has_text(tag_pairs)) text += ut + tag_pairs;
         f.push_back({control, text + ft});
         for (long i = 0; i < n_fields; ++i) {
-            const fd &d = fields[i];
+            const ds &d = fields[i];
             if (d.tag == nullptr || std::strlen(d.tag) != tag_size) return err123fail(rec, F123_E_ARG);
             if (control == d.tag) return err123fail(rec, F123_E_ARG);
             std::string t;
@@ -94,7 +94,7 @@ int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *f
     }
 }
 
-int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const fd *fields, long n_fields)
+int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const ds *fields, long n_fields)
 {
     if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;

@@ -13,7 +13,7 @@ int cmp123drdir_fm(fm *rec);
 int cmp123drlead_fm(fm *rec);
 int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len);
 int wr123ddrec_fm(fm *rec, const char *string, long str_len);
-int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const fd *fields, long n_fields);
+int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const ds *fields, long n_fields);
 int add123sfld_fm(fm *rec, const char *tag, const char *value, long len);
 // Closes the field being built; it is released whether or not it could be
 // added to the record.
