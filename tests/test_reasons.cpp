@@ -98,6 +98,7 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a field without its terminator", IN_RECORD, fld("ATID", 'D', "NP01     1"), F123_E_NOFT},
         {"a fixed-width value one byte short", IN_RECORD, fld("ATID", 'D', "NP0112345" + FTs), F123_E_WIDTH},
         {"a field whose bytes do not fit its format", IN_RECORD, fld("SADR", 'D', "ab" + FTs), F123_E_FIELD},
+        {"a fixed-width value one byte too long", IN_RECORD, fld("ATID", 'D', "NP011234567" + FTs), F123_E_FIELD},
         {"a second leader identifier in one record", IN_RECORD, fld("ATID", 'R', "NP01     1" + FTs), F123_E_LEADID},
         {"a leader identifier that is none", IN_RECORD, fld("ATID", 'X', "NP01     1" + FTs), F123_E_LEADID},
         {"a field out of the DDR's order", IN_RECORD, fld("0001", 'D', "9" + FTs), F123_E_ORDER},
@@ -134,6 +135,30 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
     EXPECT_EQ(err123code(nullptr), F123_E_NOFILE);
     EXPECT_EQ(err123code(other), F123_E_NOFILE);
     std::fclose(other);
+}
+
+TEST(Misuse, ARecordThatDoesNotFitTheReusedDirectory)
+{
+    // After a record with leader identifier R, every record is its field
+    // area alone under that record's directory: a field of another length
+    // is refused when added, and a record left short when it is written.
+    ddfb::Scratch dir("reuse");
+    FILE *fp = wrfx::open_w(dir / "R.DDF");
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(mk123ddrec(fp, "REUSE", nullptr, DESCS, 5), 1);
+    ASSERT_EQ(add123fld(fp, "0001", 'R', ("1" + FTs).c_str(), 2), 1);
+    ASSERT_EQ(add123fld(fp, "LINE", 'R', ("LE01     1" + FTs).c_str(), 11), 1);
+    ASSERT_EQ(end123rec(fp), 1);
+    long written = std::ftell(fp);
+    EXPECT_EQ(add123fld(fp, "0001", 'R', ("22" + FTs).c_str(), 3), 0);
+    EXPECT_EQ(err123code(fp), F123_E_REUSE);
+    ASSERT_EQ(add123fld(fp, "0001", 'R', ("2" + FTs).c_str(), 2), 1);
+    EXPECT_EQ(end123rec(fp), 0) << "the LINE entry is left unfilled";
+    EXPECT_EQ(err123code(fp), F123_E_REUSE);
+    EXPECT_EQ(std::ftell(fp), written);
+    EXPECT_EQ(end123file(&fp), 0) << "the record that cannot be written is dropped at the close";
+    EXPECT_EQ(err123code(nullptr), F123_E_REUSE);
+    EXPECT_EQ(fp, nullptr);
 }
 
 TEST(ReadFailure, NamesItsReasonAndWhere)
