@@ -11,6 +11,7 @@
 
 #include "f123.h"
 #include "base/word123.h"
+#include "conv123.h"
 
 namespace {
 
@@ -335,6 +336,62 @@ void write_line(const char *tag, const char *descr, const char *frmts, const cha
     }
 }
 
+// ---- Files with nine-character field controls ---------------------------
+// A report line whose Data column is a text made here: "\n%-5s %-8s %-6s
+// %6ld " and the text. Written piece by piece; such lines are the binary
+// forms and the converted texts of these files.
+void write_text_line(const char *tag, const char *descr, const char *frmts, long len, const char *data, size_t dn,
+                     int interactive)
+{
+    char tmp[32];
+    size_t tl = std::strlen(tag), dl = std::strlen(descr), fl = std::strlen(frmts);
+    both(interactive, "\n", 1);
+    both(interactive, tag, tl);
+    if (tl < 5) both(interactive, SPACES16, 5 - tl);
+    both(interactive, " ", 1);
+    both(interactive, descr, dl);
+    if (dl < 8) both(interactive, SPACES16, 8 - dl);
+    both(interactive, " ", 1);
+    both(interactive, frmts, fl);
+    if (fl < 6) both(interactive, SPACES16, 6 - fl);
+    both(interactive, " ", 1);
+    both(interactive, tmp, static_cast<size_t>(put_num(tmp, len, 6) - tmp));
+    both(interactive, " ", 1);
+    both(interactive, data, dn);
+}
+
+// The room of the converted texts.
+Buf conv_buf;
+
+// Writes the line of a subfield of such a file when its Data column is not
+// the one of any file: a binary form in decimal, floating point or hex; an
+// A value of ISO 8859-1 or UCS-2 in UTF-8. The Length column stays the
+// value's bytes in the file. False when the line is left to write_line.
+bool write_line9(FILE *fp, const char *tag, const char *descr, const char *frmts, const char *val, long len,
+                 int interactive)
+{
+    f123sfmt q;
+    if (!get123sfmt(fp, &q)) return false;
+    size_t n = len > 0 ? static_cast<size_t>(len) : 0;
+    if (q.bf_type != 0) {
+        bf123form form{q.bf_type, q.width, q.bf_msb};
+        size_t room = bf123room(n);
+        if (!buf_reserve(conv_buf, static_cast<long>(room))) return false;
+        size_t dn = bf123text(&form, val, n, conv_buf.p, room);
+        write_text_line(tag, descr, frmts, len, conv_buf.p, dn, interactive);
+        return true;
+    }
+    if (q.d_type == 'A' && (q.lex_set == F123_CS_LATIN1 || q.lex_set == F123_CS_UCS2)) {
+        int set = q.lex_set == F123_CS_LATIN1 ? CS123_LATIN1 : CS123_UCS2;
+        size_t room = cs123room(set, n);
+        if (!buf_reserve(conv_buf, static_cast<long>(room) + 1)) return false;
+        cs123text t = cs123utf8(set, val, n, conv_buf.p, room);
+        write_text_line(tag, descr, frmts, len, conv_buf.p, t.put, interactive);
+        return true;
+    }
+    return false;
+}
+
 // Reads one console line; only its first character counts. End of input
 // counts as "b": no more prompts.
 int read_command()
@@ -372,6 +429,10 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
         return false;
     }
 
+    // Files whose DDR leader says field control length 09 (positions 10
+    // and 11) have binary forms and character sets of their own.
+    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
+
     static const char EOR[] = "\n##### End of Record ##################################";
     static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
@@ -389,7 +450,8 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
-        write_line(tag, descr.p, frmts, str.p, str_len, reverse, interactive);
+        if (!fc9 || !write_line9(fpin, tag, descr.p, frmts, str.p, str_len, interactive))
+            write_line(tag, descr.p, frmts, str.p, str_len, reverse, interactive);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);
@@ -420,6 +482,8 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
     }
     std::free(str.p);
     std::free(descr.p);
+    std::free(conv_buf.p);
+    conv_buf = Buf{};
     return ok;
 }
 

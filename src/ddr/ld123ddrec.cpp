@@ -7,6 +7,8 @@
 #include "base/mem123.h"
 #include "base/util123.h"
 #include "files/files123.h"
+#include "ddr/ddr123.h"
+#include "conv123.h"
 
 namespace {
 
@@ -27,9 +29,10 @@ bool read_leader(FILE *fp, dl *ld)
     if (!get_char(fp, &id) || id != 'L') return false;
     ld->lead_id = id;
     if (!get_char(fp, &ld->ice_ind) || !get_char(fp, &ld->resv_sp) || !get_char(fp, &ld->appl_ind)) return false;
-    // Field control length: none at level 1, six characters otherwise.
+    // Field control length: none at level 1, six characters otherwise, or
+    // nine (with the escape of the field's character set) at levels 2 and 3.
     if (!g123int(fp, 2, &ld->fd_cntrl_l)) return false;
-    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6)) return false;
+    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6) && !(ld->ilevel > 1 && ld->fd_cntrl_l == 9)) return false;
     if (!g123int(fp, 5, &ld->da_base)) return false;
     if (!g123str(fp, ld->ccs_ind, 3)) return false;
     if (!g123int(fp, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
@@ -156,13 +159,18 @@ bool structured_field(FILE *fp, dd *d, long rest)
     char *labels = name ? str123tok(&cur, DEL_STR, &n) : nullptr;
     char *format = labels ? str123tok(&cur, DEL_STR, &n) : nullptr;
     if (name != nullptr) ok = set_name(d, name);
-    if (ok && labels != nullptr) {
+    if (ok && is123fc9(cur_fm) && !(labels != nullptr && d->fd_cntrl[0] == '2' && is123adscr(labels))) {
+        // Labels by the rules of nine-character field controls: a leading
+        // '*', the parts of a concatenated field.
+        ok = lab123fc9(d, labels != nullptr && is_real(labels) ? labels : "");
+    } else if (ok && labels != nullptr) {
         if (d->fd_cntrl[0] == '2' && is123adscr(labels))
             ok = get123adscr(labels) == 1;
         else if (is_real(labels))
             ok = load123lab(labels) == 1;
     }
     if (ok && format != nullptr && is_real(format)) ok = load123fmt(format) == 1;
+    if (ok && d->fmt_rt != nullptr && d->cat_rep != nullptr) fmt123cat(d);
     mem123put(text);
     return ok;
 }
@@ -238,6 +246,13 @@ int ld123ddrec(void)
             ok = d->name != nullptr;
         } else if (!g123str(fp, d->fd_cntrl, cntrl_l)) {
             ok = false;
+        } else if (cntrl_l == 9) {
+            // Every description has the label unit here, elementary ones
+            // too; the escape names the character set of its A subfields.
+            const char *esc = d->fd_cntrl + 6;
+            d->lex_set = cs123class(esc, std::strlen(esc));
+            ok = d->fd_len - cntrl_l > 1 ? structured_field(fp, d, d->fd_len - cntrl_l)
+                                         : elementary_field(fp, d, d->fd_len - cntrl_l);
         } else if (d->fd_cntrl[0] == '0') {
             ok = elementary_field(fp, d, d->fd_len - cntrl_l);
         } else {

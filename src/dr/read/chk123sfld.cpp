@@ -67,7 +67,27 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         return 1;
     }
 
-    if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
+    if (desc->fmt_rt != nullptr && f->cur_fc != nullptr && f->cur_fc->bf_form != 0) {
+        // A binary form, as the description writes it: letter, type digit,
+        // width in as many digits as written.
+        const fc *e = f->cur_fc;
+        char text[F123_FMTSZ];
+        long n = 0;
+        text[n++] = e->bf_form;
+        text[n++] = static_cast<char>('0' + e->bf_type);
+        char digits[24];
+        i123toa(e->width, digits);
+        long dn = static_cast<long>(std::strlen(digits));
+        long wd = e->bf_wdig < 20 ? e->bf_wdig : 20;
+        for (long i = dn; i < wd; ++i) text[n++] = '0';
+        std::memcpy(text + n, digits, static_cast<size_t>(dn));
+        n += dn;
+        long pos = 0;
+        if (!append(frmt, frmt_size, &pos, text, n)) {
+            frmt[0] = '\0';
+            return 0;
+        }
+    } else if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
         // The text depends on type, delimiter and width alone, and a file
         // has few such combinations: the texts made are kept in a small
         // table with what they were made from.

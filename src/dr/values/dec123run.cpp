@@ -73,6 +73,51 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
     return 1;
 }
 
+// True when what remains of a field [p, fend) is only its terminator: one
+// byte FT, or at lexical level 2 also FT and NUL.
+inline bool only_terminator(const char *p, const char *fend, int lex2)
+{
+    long rem = fend - p;
+    if (rem == 1) return p[0] == FT;
+    return lex2 && rem == 2 && p[0] == FT && p[1] == '\0';
+}
+
+// Formatted values of a field of a file with nine-character field
+// controls: the field's values end when nothing but its terminator is left
+// (after any value, at any place in a row), or when a value took it; the
+// next field begins where this one ends by its directory length.
+int run_fv9(dr123dec *s, char **in_str, long budget)
+{
+    char *fend = s->fend;
+    if (s->made == 0 && only_terminator(*in_str, fend, s->lex2)) {
+        // A field of only its terminator has one empty value, labelled and
+        // formatted by the first label and format.
+        if (!get123fmt(nullptr, nullptr, nullptr)) return 0;
+        if (s->head != nullptr && !s->check_only &&
+            !dv123add(s->head, &s->row, &s->tail, 1, nullptr, 0, cur_fm->cur_fc, 0))
+            return 0;
+        ++s->made;
+        *in_str = fend;
+        s->kind = DEC_DONE;
+        return 1;
+    }
+    for (long made = 0; made < budget; ++made) {
+        int ended = 0;
+        int new_row = (!s->vector && s->k == 0) ? 1 : 0;
+        if (!fv123cut9(in_str, fend, s->comprssd, s->lex2, s->check_only ? nullptr : s->head, &s->row, &s->tail,
+                       new_row, &ended))
+            return 0;
+        ++s->made;
+        if (ended || *in_str >= fend || only_terminator(*in_str, fend, s->lex2)) {
+            *in_str = fend;
+            s->kind = DEC_DONE;
+            return 1;
+        }
+        s->k = (!s->vector && s->k + 1 < s->pdm) ? s->k + 1 : 0;
+    }
+    return 1;
+}
+
 int run_rows(dr123dec *s, long budget)
 {
     if (s->check_only) {
@@ -126,6 +171,15 @@ int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd
     return 1;
 }
 
+int dec123fv9(dr123dec *s, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
+{
+    if (!dec123fv(s, start, prim_dms, fd_len, comprssd, vector)) return 0;
+    s->fc9 = 1;
+    s->lex2 = lex2;
+    s->fend = start + fd_len;
+    return 1;
+}
+
 int dec123rows(dr123dec *s, const char *text, long n, long prim_dms)
 {
     *s = dr123dec{};
@@ -141,7 +195,7 @@ int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
     if (s->kind == DEC_DONE) return 1;
     int ok = 1;
-    if (s->kind == DEC_FV) ok = run_fv(s, in_str, in_str_end, budget);
+    if (s->kind == DEC_FV) ok = s->fc9 ? run_fv9(s, in_str, budget) : run_fv(s, in_str, in_str_end, budget);
     else if (s->kind == DEC_ROWS) ok = run_rows(s, budget);
     leave_cursors(s);
     return ok;

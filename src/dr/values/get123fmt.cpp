@@ -93,6 +93,10 @@ FMT_STEP bool same_again(const fm *f, const fc *cf)
            top->nxt->nxt == nullptr;
 }
 
+// One more step of the walk, out of line: the skip of a concatenated
+// field's repetition walks again from within a walk.
+static int walk_on(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim);
+
 FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
     fc *cf = f->cur_fc;
@@ -129,6 +133,19 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
                 if (!descend(f, spare, &n)) return 0;
                 return deliver(n, f_dtyp, f_width, f_delim);
             }
+            if (cf == root && root->back == nullptr && root->cat_skip > 0) {
+                // A concatenated field goes on from the start of its
+                // formats, one skipped for each label read once (fewer
+                // than one pass holds, so no skip comes back here).
+                f->rs_hd->rep_num = count_of(cf);
+                fc *n = cf->left;
+                if (!descend(f, spare, &n)) return 0;
+                f->cur_fc = n;
+                for (long i = 1; i < root->cat_skip - 1; ++i)
+                    if (!walk_on(f, spare, nullptr, nullptr, nullptr)) return 0;
+                if (root->cat_skip == 1) return deliver(n, f_dtyp, f_width, f_delim);
+                return walk_on(f, spare, f_dtyp, f_width, f_delim);
+            }
             if (cf == root) {
                 if (root->back == nullptr) f->cur_fcr = wrap_root(root);
                 if (f->cur_fcr == cf) {
@@ -148,6 +165,11 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
             if (cf->right != nullptr) break;
         }
     }
+}
+
+static int walk_on(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
+{
+    return walk(f, spare, f_dtyp, f_width, f_delim);
 }
 
 int get123fmt(char *f_dtyp, long *f_width, char *f_delim)

@@ -6,6 +6,8 @@
 
 #include "dr/values/values123.h"
 #include "base/mem123.h"
+#include "base/util123.h"
+#include "conv123.h"
 
 namespace {
 
@@ -88,6 +90,49 @@ int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended, dr1
     return dec123rows(s, text, n, pdm);
 }
 
+// A field of a file with nine-character field controls: every value is cut
+// from the field's own bytes, by its directory length, and the next field
+// begins where this one ends by that length.
+int part9(dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+{
+    if (d->fd_len <= 0 || d->fd_len > in_str_end - *in_str) return 0;
+    char *fend = *in_str + d->fd_len;
+    int has_labels = desc->labels != nullptr && desc->labels->nxt_lset != nullptr;
+    char code = desc->fd_cntrl[0];
+    if (desc->fmt_rt == nullptr) {
+        // Fields without formats are shown as they stand, as in any file,
+        // from the field's own bytes.
+        char *start = *in_str;
+        int ok;
+        if (!has_labels && code == '\0') ok = whole(d, in_str, fend);
+        else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(d, in_str, fend, s);
+        else {
+            long pdm = 0;
+            if (has_labels) ok = ret123pdm(&pdm) && rows_of_text(d, in_str, fend, pdm, 0, s);
+            else {
+                int field_ended = 0;
+                ok = dims(desc, in_str, fend, &pdm, &field_ended) &&
+                     rows_of_text(d, in_str, fend, pdm, field_ended, s);
+            }
+        }
+        if (ok && *in_str >= start) *in_str = fend;
+        return ok;
+    }
+    long pdm = 1;
+    // Concatenated fields and fields without labels read as one row; the
+    // label cursor goes on through the repeating labels.
+    int vector = desc->cat_rep != nullptr || (!has_labels && code != '2');
+    if (has_labels && !vector && !ret123pdm(&pdm)) return 0;
+    if (!has_labels && !vector) {
+        int field_ended = 0;
+        if (!dims(desc, in_str, fend, &pdm, &field_ended)) return 0;
+    }
+    cur_fm->cur_fc = desc->fmt_rt;
+    cur_fm->cur_fcr = desc->fmt_rt;
+    char *start = *in_str;
+    return dec123fv9(s, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == CS123_UCS2);
+}
+
 } // namespace
 
 int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
@@ -97,6 +142,7 @@ int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
     dr *d = cur_fm->cur_dr;
     dd *desc = cur_fm->cur_dd;
     if (d == nullptr || desc == nullptr || *in_str > in_str_end) return 0;
+    if (is123fc9(cur_fm)) return part9(d, desc, in_str, in_str_end, comprssd, s);
 
     // A label structure without any set labels nothing: the field is taken
     // as one without labels.

@@ -2,6 +2,7 @@
 // labels of its first set, or, for an array whose first set holds a single
 // label, the number of labels of its second set.
 #include "f123.h"
+#include "base/util123.h"
 
 static long count_set(sl *first)
 {
@@ -28,7 +29,14 @@ int ret123pdm(long *pdm)
         *pdm = n;
         return 1;
     }
-    if (first->nxt_lset == nullptr) return 0;
+    // A single set of a file with nine-character field controls is a set of
+    // labels that repeat (S-57 "*YCOO!XCOO", ADRG "*TSI"): its rows are as
+    // long as the set.
+    if (first->nxt_lset == nullptr) {
+        if (!is123fc9(cur_fm)) return 0;
+        *pdm = n;
+        return 1;
+    }
     *pdm = count_set(first->nxt_lset);
     return 1;
 }

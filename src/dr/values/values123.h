@@ -59,7 +59,26 @@ struct dr123dec {
     const char *text;
     long n, i;        // text length and the next position in it
     long in_row;      // values in the current row
+    // Files with nine-character field controls: formatted values are cut
+    // from the field's own bytes, [start, fend) by its directory length.
+    int fc9;
+    int lex2;         // the field's A subfields have two-byte terminators
+    char *fend;
 };
+
+// Cuts the next value of a formatted field of a file with nine-character
+// field controls from [*in_str, fend), the rest of the field by its
+// directory length: binary forms (W bytes, any byte is data), fixed widths
+// (cut short, ending the field, when they end on its final terminator),
+// delimited values (at lexical level 2, A values end at a two-byte
+// terminator). Appends it as fv123cut does; *ended is set when the value
+// took the field's final terminator. 0 when the value fails.
+int fv123cut9(char **in_str, char *fend, int comprssd, int lex2, dv *head, dv **row, dv **tail, int new_row,
+              int *ended);
+
+// Sets up s for a field of a file with nine-character field controls whose
+// bytes are [start, start + fd_len): as dec123fv, with the field's end.
+int dec123fv9(dr123dec *s, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2);
 
 // Sets up s to cut formatted values of the current field into a fresh value
 // list (the iterator starts at the field's format root). 0 when no memory,
