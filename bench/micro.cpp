@@ -1,7 +1,7 @@
-// micro - micro-benchmarks of the browse's inner steps: the ways of writing
-// the hex bytes, numbers and columns of a report line, the library's number
-// helpers, and (once the data record reader is in the library) decomposing
-// and walking one field of 1 000 to 1 000 000 values.
+// micro - micro-benchmarks of the browse's inner steps: the report line
+// writer against plain formatted output, the library's number helpers, and
+// (once the data record reader is in the library) decomposing and walking
+// one field of 1 000 to 1 000 000 values.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,26 +13,13 @@
 
 #include "ddfbuild.h"
 #include "f123.h"
+#include "report123.h"
 
 namespace {
 
-// ---- Pieces of a report line ----------------------------------------------
-
-const char HEX[] = "0123456789abcdef";
-
-// A sink that keeps the compiler from dropping the work: a big buffer that
-// is reused from its start once full, as an output buffer would be.
-struct Sink {
-    std::vector<char> buf = std::vector<char>(1 << 20);
-    size_t len = 0;
-    char *room(size_t n)
-    {
-        if (len + n > buf.size()) len = 0;
-        char *p = buf.data() + len;
-        len += n;
-        return p;
-    }
-};
+// ---- Report lines -----------------------------------------------------------
+// The report line writer of the browse (src/report123.*) against the plain
+// formatted output of the same lines, and the library's number helpers.
 
 FILE *devnull()
 {
@@ -51,6 +38,22 @@ std::string bytes_of(long n)
     return s;
 }
 
+// A text in an array of at least 16 bytes, as the browse's buffers hold it
+// (the writer reads 16 bytes of each text).
+struct Text {
+    std::vector<char> b;
+    explicit Text(const std::string &s) : b(s.size() + 17, '\0') { std::memcpy(b.data(), s.data(), s.size()); }
+    const char *p() const { return b.data(); }
+};
+
+// The writer with the browse's buffer size, writing to /dev/null.
+struct Writer {
+    std::vector<char> buf = std::vector<char>(1 << 20);
+    rep123out out;
+    Writer() { rep123start(&out, devnull(), buf.data(), buf.size()); }
+    ~Writer() { rep123end(&out); }
+};
+
 // Hex bytes the formatted way: one fprintf("%2.2x") per byte.
 void BM_HexFprintf(benchmark::State &st)
 {
@@ -63,89 +66,32 @@ void BM_HexFprintf(benchmark::State &st)
 }
 BENCHMARK(BM_HexFprintf)->Arg(4)->Arg(64)->Arg(4096);
 
-// Hex bytes through a 16-entry digit table into an output buffer.
-void BM_HexTable(benchmark::State &st)
+// A binary line of n bytes through the report line writer.
+void BM_LineHex(benchmark::State &st)
 {
+    Writer w;
     std::string b = bytes_of(st.range(0));
-    Sink sink;
-    for (auto _ : st) {
-        char *p = sink.room(b.size() * 2);
-        for (char c : b) {
-            unsigned u = static_cast<unsigned char>(c);
-            *p++ = HEX[u >> 4];
-            *p++ = HEX[u & 15];
-        }
-        benchmark::DoNotOptimize(p);
-    }
+    char tag[16] = "SADR";
+    Text lab("X"), fmt("B"), val(b);
+    for (auto _ : st) rep123line(&w.out, tag, lab.p(), fmt.p(), val.p(), st.range(0), 1, nullptr);
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * st.range(0));
 }
-BENCHMARK(BM_HexTable)->Arg(4)->Arg(64)->Arg(4096);
-
-// Hex bytes through a 256-entry table of digit pairs.
-void BM_HexPairTable(benchmark::State &st)
-{
-    static char pairs[512];
-    for (int i = 0; i < 256; ++i) {
-        pairs[2 * i] = HEX[i >> 4];
-        pairs[2 * i + 1] = HEX[i & 15];
-    }
-    std::string b = bytes_of(st.range(0));
-    Sink sink;
-    for (auto _ : st) {
-        char *p = sink.room(b.size() * 2);
-        for (char c : b) {
-            std::memcpy(p, pairs + 2 * static_cast<unsigned char>(c), 2);
-            p += 2;
-        }
-        benchmark::DoNotOptimize(p);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * st.range(0));
-}
-BENCHMARK(BM_HexPairTable)->Arg(4)->Arg(64)->Arg(4096);
+BENCHMARK(BM_LineHex)->Arg(4)->Arg(64)->Arg(4096);
 
 const long NUMS[8] = {4, 6, 10, 1, -1520000, 3612400, 2147483647, -2};
 
-// "%6ld" / "%12ld" through snprintf.
+// "%12ld" through snprintf.
 void BM_NumSnprintf(benchmark::State &st)
 {
-    Sink sink;
+    char buf[24];
     size_t i = 0;
     for (auto _ : st) {
-        char *p = sink.room(24);
-        int n = std::snprintf(p, 24, "%12ld", NUMS[i++ & 7]);
+        int n = std::snprintf(buf, sizeof buf, "%12ld", NUMS[i++ & 7]);
         benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
     }
 }
 BENCHMARK(BM_NumSnprintf);
-
-// The same right-aligned decimal by hand.
-inline char *num_right(char *out, long v, int width)
-{
-    char tmp[24];
-    char *e = tmp + sizeof tmp;
-    char *q = e;
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) *--q = '-';
-    int n = static_cast<int>(e - q);
-    for (; n < width; ++n) *out++ = ' ';
-    std::memcpy(out, q, static_cast<size_t>(e - q));
-    return out + (e - q);
-}
-
-void BM_NumByHand(benchmark::State &st)
-{
-    Sink sink;
-    size_t i = 0;
-    for (auto _ : st) {
-        char *p = num_right(sink.room(24), NUMS[i++ & 7], 12);
-        benchmark::DoNotOptimize(p);
-    }
-}
-BENCHMARK(BM_NumByHand);
 
 // The library's integer-to-text and byte-order helpers, once per value.
 void BM_i123toa(benchmark::State &st)
@@ -172,9 +118,9 @@ void BM_s123tol(benchmark::State &st)
 BENCHMARK(BM_s123tol);
 
 // A whole text line and a whole binary line of the report, first with one
-// fprintf per piece as the line layout reads, then composed in a buffer.
-// Read through volatile pointers so that the lengths are not worked out at
-// compile time, as they cannot be in the browse.
+// fprintf per piece as the line layout reads, then through the report line
+// writer. Read through volatile pointers so that the lengths are not worked
+// out at compile time, as they cannot be in the browse.
 const char *volatile TAG = "LE01";
 const char *volatile LAB = "RCID";
 const char *volatile FMT = "I(6)";
@@ -204,63 +150,18 @@ void BM_LineFprintf(benchmark::State &st)
 }
 BENCHMARK(BM_LineFprintf)->Arg(0)->Arg(1);
 
-inline char *left(char *p, const char *s, size_t width)
+void BM_LineWriter(benchmark::State &st)
 {
-    size_t n = std::strlen(s);
-    std::memcpy(p, s, n);
-    p += n;
-    for (; n < width; ++n) *p++ = ' ';
-    return p;
-}
-
-void BM_LineComposed(benchmark::State &st)
-{
-    Sink sink;
-    std::string bin = bytes_of(4);
+    Writer w;
     bool binary = st.range(0) != 0;
-    for (auto _ : st) {
-        char *p = sink.room(256);
-        *p++ = '\n';
-        if (binary) {
-            p = left(p, BTAG, 5);
-            *p++ = ' ';
-            p = left(p, BLAB, 8);
-            *p++ = ' ';
-            p = left(p, BFMT, 6);
-            *p++ = ' ';
-            p = num_right(p, 4, 6);
-            std::memcpy(p, " Binary: ", 9);
-            p += 9;
-            for (char c : bin) {
-                unsigned u = static_cast<unsigned char>(c);
-                *p++ = HEX[u >> 4];
-                *p++ = HEX[u & 15];
-            }
-            std::memcpy(p, " (hex) ", 7);
-            p += 7;
-            long li = 0;
-            s123tol(bin.data(), &li, 1);
-            p = num_right(p, li, 12);
-            std::memcpy(p, " (decimal)", 10);
-            p += 10;
-        } else {
-            p = left(p, TAG, 5);
-            *p++ = ' ';
-            p = left(p, LAB, 8);
-            *p++ = ' ';
-            p = left(p, FMT, 6);
-            *p++ = ' ';
-            p = num_right(p, 6, 6);
-            *p++ = ' ';
-            size_t n = std::strlen(VAL);
-            std::memcpy(p, VAL, n);
-            p += n;
-        }
-        benchmark::DoNotOptimize(p);
-    }
+    char tag[16] = {0};
+    std::strcpy(tag, binary ? BTAG : TAG);
+    Text lab(binary ? BLAB : LAB), fmt(binary ? BFMT : FMT), val(binary ? bytes_of(4) : std::string(VAL));
+    long len = binary ? 4 : 6;
+    for (auto _ : st) rep123line(&w.out, tag, lab.p(), fmt.p(), val.p(), len, 1, nullptr);
     st.SetLabel(binary ? "binary B(32)" : "text I(6)");
 }
-BENCHMARK(BM_LineComposed)->Arg(0)->Arg(1);
+BENCHMARK(BM_LineWriter)->Arg(0)->Arg(1);
 
 #ifdef VANTARO_BENCH_READER
 

@@ -12,21 +12,36 @@
 
 namespace fz {
 
+// The scratch files of this process: every name handed out is removed when
+// the process ends normally (libFuzzer ends every run, a replay too, with
+// exit). Only the process that made the names removes them.
+struct ScratchFiles {
+    std::string names[4];
+    int next = 0;
+    long owner = static_cast<long>(getpid());
+    ~ScratchFiles()
+    {
+        if (static_cast<long>(getpid()) != owner) return;
+        for (const std::string &n : names)
+            if (!n.empty()) std::remove(n.c_str());
+    }
+};
+
 // A file name private to this process, made once.
 inline const char *scratch_path(const char *suffix)
 {
     static std::string base;
+    static ScratchFiles files;
     if (base.empty()) {
         const char *tmp = std::getenv("TMPDIR");
         base = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantaro-fuzz-" + std::to_string((long)getpid());
     }
-    static std::string names[4];
-    static int next = 0;
     std::string want = base + suffix;
-    for (const std::string &n : names)
+    for (const std::string &n : files.names)
         if (n == want) return n.c_str();
-    names[next & 3] = want;
-    return names[next++ & 3].c_str();
+    if (!files.names[files.next & 3].empty()) std::remove(files.names[files.next & 3].c_str());
+    files.names[files.next & 3] = want;
+    return files.names[files.next++ & 3].c_str();
 }
 
 inline void put_file(const char *path, const void *data, size_t size)

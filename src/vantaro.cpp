@@ -1,16 +1,18 @@
 // vantaro - console browse utility for ISO 8211 data descriptive files.
 // Reads one DDF file through the record-structure library and writes a
 // plain-text report of every subfield.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "f123.h"
-#include "base/word123.h"
+#include "report123.h"
 #include "conv123.h"
 
 namespace {
@@ -22,22 +24,29 @@ void print_help()
     std::printf("usage: vantaro [-i] FILE\n"
                 "\n"
                 "Browse an ISO 8211 (FIPS 123) data descriptive file, such as an SDTS\n"
-                "module, and write a report of every subfield to FILE's name up to its\n"
-                "first '.' followed by \"txt\" (FILE.txt when the name has no '.').\n"
+                "module, and write a report of every subfield next to FILE, in FILE's\n"
+                "directory: FILE's base name up to and including its first '.', then\n"
+                "\"txt\" (dir/TR01LE01.DDF gives dir/TR01LE01.txt; a base name without\n"
+                "'.' gets \".txt\" appended). The report never replaces FILE itself.\n"
                 "\n"
                 "options:\n"
                 "  -i          interactive: show each record on the console and pause\n"
                 "  -h, --help  show this help and exit\n"
                 "  --version   show the version and exit\n"
                 "\n"
-                "exit status: 0 report completed, 1 an error stopped the run, 2 usage error\n");
+                "exit status: 0 report completed, 1 an error stopped the run (also when\n"
+                "standard output could not be written), 2 usage error\n");
 }
 
-// The report name: the input name up to and including its first '.',
-// followed by "txt"; a name without '.' gets ".txt" appended.
+// The report name: the input's directory part as given, then its base name
+// (the part after the last '/') up to and including its first '.', then
+// "txt"; a base name without '.' gets ".txt" appended. A '.' in a directory
+// never shapes the name, so the report always lies beside its input.
 std::string report_name(const std::string &in)
 {
-    std::string::size_type dot = in.find('.');
+    std::string::size_type slash = in.rfind('/');
+    std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
+    std::string::size_type dot = in.find('.', base);
     if (dot == std::string::npos) return in + ".txt";
     return in.substr(0, dot + 1) + "txt";
 }
@@ -59,42 +68,83 @@ void close_input(FILE **fpin)
     end123file(fpin);
 }
 
+// Opens the input through the library. Only a regular file is taken: the
+// library reads by seeking, and a FIFO or a terminal would hold the run in
+// its open or its first read. The name is therefore opened here first,
+// without waiting (O_NONBLOCK: a FIFO without a writer opens at once), and
+// checked; the library then opens the very file this descriptor holds, by
+// the descriptor's own name where the system has one, so a name replaced
+// between the check and the library's open is never read. Without /dev/fd
+// the library opens the name and the file it got must be the one checked.
+bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const std::string by_fd = "/dev/fd/" + std::to_string(fd);
+    struct stat via;
+    const bool have_fd_name =
+        stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
+    bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
+    close(fd);
+    struct stat got;
+    if (ok && (fstat(fileno(*fpin), &got) != 0 || got.st_dev != st.st_dev || got.st_ino != st.st_ino)) ok = false;
+    return ok;
+}
+
+// Creates or empties the report. A FIFO of the report's name without a
+// reader is refused at once instead of holding the run in its open.
+FILE *open_report(const std::string &name)
+{
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    int fl = fcntl(fd, F_GETFL);
+    FILE *fp = nullptr;
+    if (fl != -1 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != -1) fp = fdopen(fd, "w");
+    if (fp == nullptr) close(fd);
+    return fp;
+}
+
+// Removes a report that could not be written to its end, so that no cut
+// report is left to pass for a whole one. Only a regular file that the name
+// still leads to directly is removed: a link the user made stays.
+void remove_report(const std::string &name, const struct stat &made)
+{
+    struct stat now;
+    if (!S_ISREG(made.st_mode) || lstat(name.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
+        now.st_dev != made.st_dev || now.st_ino != made.st_ino)
+        return;
+    std::remove(name.c_str());
+}
+
+// Standard output is flushed and checked at the end of every run: console
+// text that could not be written (a full disk, a closed descriptor) fails
+// the run, as with any other output.
+int finish_stdout(int rc)
+{
+    errno = 0;
+    bool bad = std::fflush(stdout) != 0;
+    int err = errno;
+    if (std::ferror(stdout)) bad = true;
+    if (!bad) return rc;
+    if (err != 0) {
+        std::fprintf(stderr, "vantaro: write error on standard output: %s\n", std::strerror(err));
+    } else {
+        std::fprintf(stderr, "vantaro: write error on standard output\n");
+    }
+    return 1;
+}
+
 
 // ---- Report output ------------------------------------------------------
-// Report lines are composed in one large buffer and written in big blocks:
-// the report is several times larger than the input, so the browse runs at
-// the speed at which lines are produced.
+// The report goes through the report line writer, in one large buffer.
 const size_t OUT_CAP = 1 << 20;
 char out_buf[OUT_CAP];
-size_t out_len = 0;
-bool out_failed = false;
-FILE *out_fp = nullptr;
-
-bool out_flush(FILE *fp)
-{
-    if (out_len > 0 && !out_failed) {
-        if (std::fwrite(out_buf, 1, out_len, fp) != out_len) out_failed = true;
-    }
-    out_len = 0;
-    return !out_failed;
-}
-
-inline void out_bytes(const char *p, size_t n)
-{
-    if (n > OUT_CAP - out_len) {
-        out_flush(out_fp);
-        if (n > OUT_CAP) {
-            if (!out_failed && std::fwrite(p, 1, n, out_fp) != n) out_failed = true;
-            return;
-        }
-    }
-    std::memcpy(out_buf + out_len, p, n);
-    out_len += n;
-}
-
-inline void out_str(const char *s) { out_bytes(s, std::strlen(s)); }
-
-const char HEX[] = "0123456789abcdef";
+rep123out out;
 
 // A buffer that grows to what the library reports it needs.
 struct Buf {
@@ -118,257 +168,21 @@ bool buf_reserve(Buf &b, long need)
 void both(int interactive, const char *s, size_t n)
 {
     if (interactive) std::fwrite(s, 1, n, stdout);
-    out_bytes(s, n);
+    rep123text(&out, s, n);
 }
 
-// Pairs of decimal digits, 00 to 99: numbers are written two digits a step.
-const char DIGITS2[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                       "8081828384858687888990919293949596979899";
-
-// Number of decimal digits of u.
-inline size_t digit_count(unsigned long u)
-{
-    size_t n = 1;
-    for (;;) {
-        if (u < 10) return n;
-        if (u < 100) return n + 1;
-        if (u < 1000) return n + 2;
-        if (u < 10000) return n + 3;
-        u /= 10000;
-        n += 4;
-    }
-}
-
-// Decimal digits of u written backwards from e.
-inline void put_digits(char *e, unsigned long u)
-{
-    while (u >= 100) {
-        unsigned long r = u % 100;
-        u /= 100;
-        e -= 2;
-        std::memcpy(e, DIGITS2 + 2 * r, 2);
-    }
-    if (u >= 10) {
-        std::memcpy(e - 2, DIGITS2 + 2 * u, 2);
-    } else {
-        e[-1] = static_cast<char>('0' + u);
-    }
-}
-
-const char SPACES16[] = "                ";
-
-// Appends s left-aligned in at least `width` (at most 16) characters
-// ("%-Ns") at p. Writes up to 16 bytes at p even when the text is shorter:
-// the caller leaves that much room.
-inline char *put_left(char *p, const char *s, size_t n, size_t width)
-{
-    std::memcpy(p, SPACES16, 16);
-    copy123n(p, s, static_cast<long>(n));
-    return p + (n > width ? n : width);
-}
-
-// Appends v right-aligned in at least `width` (at most 16) characters
-// ("%Nld") at p. Writes up to 16 bytes at p even when the number is
-// shorter: the caller leaves that much room.
-inline char *put_num(char *p, long v, size_t width)
-{
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    size_t n = digit_count(u) + (v < 0 ? 1 : 0);
-    std::memcpy(p, SPACES16, 16);
-    char *e = p + (n > width ? n : width);
-    put_digits(e, u);
-    if (v < 0) e[-static_cast<long>(n)] = '-';
-    return e;
-}
-
-// Short texts of the report are measured and searched eight bytes at a
-// time. Index of the first NUL among the 16 bytes of an array of at least 16
-// bytes (all of them are read; those past the NUL do not count), or 16.
-inline size_t nul_in16(const char *s)
-{
-    std::uint64_t w0, w1;
-    std::memcpy(&w0, s, 8);
-    std::memcpy(&w1, s + 8, 8);
-    if (std::uint64_t z = zero123bytes(w0)) return static_cast<size_t>(first123flag(z));
-    if (std::uint64_t z = zero123bytes(w1)) return 8 + static_cast<size_t>(first123flag(z));
-    return 16;
-}
-
-// Length of a text in an array of at least 16 bytes; texts of 16 characters
-// or more are measured further with strlen.
-inline size_t text_len16(const char *s)
-{
-    size_t n = nul_in16(s);
-    return n < 16 ? n : 16 + std::strlen(s + 16);
-}
-
-// True when one of the first n characters of a text in an array of at least
-// 16 bytes is c (n is the text's length).
-inline bool has_char16(const char *s, size_t n, char c)
-{
-    if (n > 16) return std::memchr(s, c, n) != nullptr;
-    const std::uint64_t rep = 0x0101010101010101ULL * static_cast<unsigned char>(c);
-    std::uint64_t w0, w1;
-    std::memcpy(&w0, s, 8);
-    std::memcpy(&w1, s + 8, 8);
-    if (std::uint64_t z = zero123bytes(w0 ^ rep)) return static_cast<size_t>(first123flag(z)) < n;
-    if (std::uint64_t z = zero123bytes(w1 ^ rep)) return 8 + static_cast<size_t>(first123flag(z)) < n;
-    return false;
-}
-
-// Appends n bytes as two lowercase hexadecimal digits each at p.
-inline char *put_hex(char *p, const unsigned char *b, long n)
-{
-    for (long i = 0; i < n; ++i) {
-        *p++ = HEX[b[i] >> 4];
-        *p++ = HEX[b[i] & 15];
-    }
-    return p;
-}
-
-// One report line: "\n%-5s %-8s %-6s %6ld %s", or for a format containing
-// 'B' the bytes in hex, and for 4 bytes also their signed value. The line is
-// composed in place in the output buffer; only a line larger than the whole
-// buffer goes out piece by piece.
-// Every text is in an array of at least 16 bytes (the texts are measured
-// with text_len16); the tag holds at most F123_TAGSZ - 1 characters.
-void write_line(const char *tag, const char *descr, const char *frmts, const char *val, long len, int reverse,
-                int interactive)
-{
-    // The start of the line, "\n", the padded tag and a space, is the same
-    // for every subfield of a field: it is made again when the tag changes.
-    struct TagPiece {
-        std::uint64_t w0, w1; // the 16 bytes of the tag array it was made from
-        size_t tl;            // the tag's length
-        size_t n;             // the piece's length, at most 11
-        char text[32];        // room for put_left's 16 bytes
-    };
-    // Before the first line no piece is made: the bytes past F123_TAGSZ of
-    // the tag array are never written, so they are never all 0xff.
-    static_assert(F123_TAGSZ < 16, "the last bytes of the 16-byte tag array stay 0");
-    static TagPiece piece = {0, ~0ULL, 0, 0, {0}};
-    std::uint64_t t0, t1;
-    std::memcpy(&t0, tag, 8);
-    std::memcpy(&t1, tag + 8, 8);
-    if (t0 != piece.w0 || t1 != piece.w1) {
-        size_t n = nul_in16(tag);
-        piece.tl = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
-        piece.text[0] = '\n';
-        char *e = put_left(piece.text + 1, tag, piece.tl, 5);
-        *e++ = ' ';
-        piece.n = static_cast<size_t>(e - piece.text);
-        piece.w0 = t0;
-        piece.w1 = t1;
-    }
-    const size_t tl = piece.tl;
-    const size_t dl = text_len16(descr), fl = text_len16(frmts);
-    const bool binary = has_char16(frmts, fl, 'B');
-    const size_t vl = binary ? 0 : text_len16(val);
-    const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
-    // 16 bytes of room after each padded piece (put_left, put_num); each
-    // piece takes at most its text and its padding.
-    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
-    if (need > OUT_CAP - out_len) out_flush(out_fp);
-    if (need <= OUT_CAP - out_len) {
-        char *start = out_buf + out_len;
-        char *p = start;
-        std::memcpy(p, piece.text, 16);
-        p += piece.n;
-        p = put_left(p, descr, dl, 8);
-        *p++ = ' ';
-        p = put_left(p, frmts, fl, 6);
-        *p++ = ' ';
-        p = put_num(p, len, 6);
-        if (binary) {
-            std::memcpy(p, " Binary: ", 9);
-            p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(val), len);
-            std::memcpy(p, " (hex)", 6);
-            p += 6;
-            if (len == 4) {
-                long li = 0;
-                s123tol(val, &li, reverse);
-                *p++ = ' ';
-                p = put_num(p, li, 12);
-                std::memcpy(p, " (decimal)", 10);
-                p += 10;
-            }
-        } else {
-            *p++ = ' ';
-            copy123n(p, val, static_cast<long>(vl));
-            p += vl;
-        }
-        out_len += static_cast<size_t>(p - start);
-        if (interactive) std::fwrite(start, 1, static_cast<size_t>(p - start), stdout);
-        return;
-    }
-    // A line larger than the buffer: the same texts, piece by piece.
-    char tmp[64];
-    both(interactive, "\n", 1);
-    both(interactive, tag, tl);
-    for (size_t i = tl; i < 5; ++i) both(interactive, " ", 1);
-    both(interactive, " ", 1);
-    both(interactive, descr, dl);
-    for (size_t i = dl; i < 8; ++i) both(interactive, " ", 1);
-    both(interactive, " ", 1);
-    both(interactive, frmts, fl);
-    for (size_t i = fl; i < 6; ++i) both(interactive, " ", 1);
-    both(interactive, " ", 1);
-    both(interactive, tmp, static_cast<size_t>(put_num(tmp, len, 6) - tmp));
-    if (binary) {
-        both(interactive, " Binary: ", 9);
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(val);
-        for (long i = 0; i < len; i += 16) {
-            long k = len - i < 16 ? len - i : 16;
-            both(interactive, tmp, static_cast<size_t>(put_hex(tmp, b + i, k) - tmp));
-        }
-        both(interactive, " (hex)", 6);
-        if (len == 4) {
-            long li = 0;
-            s123tol(val, &li, reverse);
-            both(interactive, " ", 1);
-            both(interactive, tmp, static_cast<size_t>(put_num(tmp, li, 12) - tmp));
-            both(interactive, " (decimal)", 10);
-        }
-    } else {
-        both(interactive, " ", 1);
-        both(interactive, val, vl);
-    }
-}
+void out_str(const char *s) { rep123text(&out, s, std::strlen(s)); }
 
 // ---- Files with nine-character field controls ---------------------------
-// A report line whose Data column is a text made here: "\n%-5s %-8s %-6s
-// %6ld " and the text. Written piece by piece; such lines are the binary
-// forms and the converted texts of these files.
-void write_text_line(const char *tag, const char *descr, const char *frmts, long len, const char *data, size_t dn,
-                     int interactive)
-{
-    char tmp[32];
-    size_t tl = std::strlen(tag), dl = std::strlen(descr), fl = std::strlen(frmts);
-    both(interactive, "\n", 1);
-    both(interactive, tag, tl);
-    if (tl < 5) both(interactive, SPACES16, 5 - tl);
-    both(interactive, " ", 1);
-    both(interactive, descr, dl);
-    if (dl < 8) both(interactive, SPACES16, 8 - dl);
-    both(interactive, " ", 1);
-    both(interactive, frmts, fl);
-    if (fl < 6) both(interactive, SPACES16, 6 - fl);
-    both(interactive, " ", 1);
-    both(interactive, tmp, static_cast<size_t>(put_num(tmp, len, 6) - tmp));
-    both(interactive, " ", 1);
-    both(interactive, data, dn);
-}
-
 // The room of the converted texts.
 Buf conv_buf;
 
 // Writes the line of a subfield of such a file when its Data column is not
 // the one of any file: a binary form in decimal, floating point or hex; an
 // A value of ISO 8859-1 or UCS-2 in UTF-8. The Length column stays the
-// value's bytes in the file. False when the line is left to write_line.
+// value's bytes in the file. False when the line is left to rep123line.
 bool write_line9(FILE *fp, const char *tag, const char *descr, const char *frmts, const char *val, long len,
-                 int interactive)
+                 FILE *echo)
 {
     f123sfmt q;
     if (!get123sfmt(fp, &q)) return false;
@@ -378,7 +192,7 @@ bool write_line9(FILE *fp, const char *tag, const char *descr, const char *frmts
         size_t room = bf123room(n);
         if (!buf_reserve(conv_buf, static_cast<long>(room))) return false;
         size_t dn = bf123text(&form, val, n, conv_buf.p, room);
-        write_text_line(tag, descr, frmts, len, conv_buf.p, dn, interactive);
+        rep123data(&out, tag, descr, frmts, len, conv_buf.p, dn, echo);
         return true;
     }
     if (q.d_type == 'A' && (q.lex_set == F123_CS_LATIN1 || q.lex_set == F123_CS_UCS2)) {
@@ -386,7 +200,7 @@ bool write_line9(FILE *fp, const char *tag, const char *descr, const char *frmts
         size_t room = cs123room(set, n);
         if (!buf_reserve(conv_buf, static_cast<long>(room) + 1)) return false;
         cs123text t = cs123utf8(set, val, n, conv_buf.p, room);
-        write_text_line(tag, descr, frmts, len, conv_buf.p, t.put, interactive);
+        rep123data(&out, tag, descr, frmts, len, conv_buf.p, t.put, echo);
         return true;
     }
     return false;
@@ -450,8 +264,8 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
-        if (!fc9 || !write_line9(fpin, tag, descr.p, frmts, str.p, str_len, interactive))
-            write_line(tag, descr.p, frmts, str.p, str_len, reverse, interactive);
+        if (!fc9 || !write_line9(fpin, tag, descr.p, frmts, str.p, str_len, interactive ? stdout : nullptr))
+            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, interactive ? stdout : nullptr);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);
@@ -473,9 +287,9 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
                 std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
                 std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
             }
-            out_bytes(DOLLARS, sizeof DOLLARS - 1);
-            out_bytes(EOFL, sizeof EOFL - 1);
-            out_bytes(DOLLARS, sizeof DOLLARS - 1);
+            rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+            rep123text(&out, EOFL, sizeof EOFL - 1);
+            rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
             ok = true;
             break;
         }
@@ -487,9 +301,8 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One run; main adds the check of standard output.
+int run(int argc, char **argv)
 {
     int interactive = 0;
     const char *arg = nullptr;
@@ -533,10 +346,9 @@ int main(int argc, char **argv)
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    if (!beg123file(file_name.c_str(), 'R', &int_level, ice, ccs, &fpin)) {
+    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin)) {
         std::printf("\nERROR OPENING FILE %s", file_name.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
 
@@ -550,20 +362,20 @@ int main(int argc, char **argv)
     if (same_file(file_name, out_file)) {
         std::printf("\nERROR REPORT FILE %s IS THE INPUT FILE", out_file.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
-    FILE *fpout = std::fopen(out_file.c_str(), "w");
-    if (fpout == nullptr) {
+    FILE *fpout = open_report(out_file);
+    struct stat made;
+    if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
+        if (fpout != nullptr) std::fclose(fpout);
         std::printf("\nERROR OPENING FILE %s", out_file.c_str());
         close_input(&fpin);
-        std::fflush(stdout);
         return 1;
     }
 
     // The report goes through one large buffer of the driver's own.
     std::setvbuf(fpout, nullptr, _IONBF, 0);
-    out_fp = fpout;
+    rep123start(&out, fpout, out_buf, OUT_CAP);
     out_str("\n\nSDTS Report\n\n");
     out_str("\nInput DDF file:  ");
     out_str(file_name.c_str());
@@ -576,13 +388,17 @@ int main(int argc, char **argv)
 
     int rc = report_body(fpin, fpout, order, interactive) ? 0 : 1;
 
-    bool write_error = !out_flush(fpout) || std::ferror(fpout) != 0;
+    bool write_error = !rep123end(&out) || std::ferror(fpout) != 0;
     if (std::fclose(fpout) != 0) write_error = true;
     if (write_error) {
         std::printf("\nERROR WRITING REPORT FILE %s", out_file.c_str());
+        remove_report(out_file, made);
         rc = 1;
     }
     close_input(&fpin);
-    std::fflush(stdout);
     return rc;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return finish_stdout(run(argc, argv)); }

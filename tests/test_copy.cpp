@@ -301,7 +301,8 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
 // Without its input name line; "" when vantaro failed.
 std::string report_of(const std::string &path, int *exit_status)
 {
-    const std::string dir = ddfb::scratch_dir("rep");
+    const ddfb::Scratch scratch("rep");
+    const std::string &dir = scratch.path();
     const std::string name = fs::path(path).filename().string();
     fs::create_symlink(fs::absolute(path), dir + "/" + name);
     *exit_status = run({VANTARO_BIN, name}, dir);
@@ -309,7 +310,6 @@ std::string report_of(const std::string &path, int *exit_status)
     std::string text;
     std::error_code ec;
     if (fs::exists(dir + "/" + rep_name, ec)) text = ddfb::read_file(dir + "/" + rep_name);
-    fs::remove_all(dir, ec);
     std::string out;
     size_t i = 0;
     while (i < text.size()) {

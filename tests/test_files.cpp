@@ -45,22 +45,20 @@ std::string leader24(char level, char ice, const std::string &ccs)
 // without a pending allocation failure.
 class Files : public ::testing::Test {
 protected:
-    std::string dir;
+    const ddfb::Scratch scratch{"files"};
+    const std::string dir = scratch.path();
 
     void SetUp() override
     {
         ASSERT_EQ(fm_hd, nullptr) << "an earlier test left a file open";
         mem123_fail_at = 0;
         mem123_fail_sticky = 0;
-        dir = ddfb::scratch_dir("files");
     }
     void TearDown() override
     {
         mem123_fail_at = 0;
         mem123_fail_sticky = 0;
         EXPECT_EQ(fm_hd, nullptr) << "the test left a file open";
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     std::string put(const std::string &name, const std::string &bytes)

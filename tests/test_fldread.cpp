@@ -69,7 +69,7 @@ struct Enc {
     {
         std::vector<char> buf(static_cast<size_t>(cap > 0 ? cap : 1));
         long len = -1;
-        if (!enc123fld(&field, compress, cap > 0 ? buf.data() : nullptr, cap, &len)) return "FAIL";
+        if (!enc123fld(cur_fm, &field, compress, cap > 0 ? buf.data() : nullptr, cap, &len)) return "FAIL";
         if (full) *full = len;
         return std::string(buf.data(), static_cast<size_t>(len < cap ? len : cap));
     }
@@ -171,7 +171,7 @@ TEST(EncodeField, MeasuresWhatDoesNotFit)
     EXPECT_EQ(e.run(1, 3, &full), "AB" + UT);
     EXPECT_EQ(full, 11);
     long len = -1;
-    ASSERT_EQ(enc123fld(&e.field, 1, nullptr, 0, &len), 1);
+    ASSERT_EQ(enc123fld(cur_fm, &e.field, 1, nullptr, 0, &len), 1);
     EXPECT_EQ(len, 11);
 }
 

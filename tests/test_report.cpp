@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,7 +115,8 @@ std::string ddr2(const std::vector<Field> &fields)
 
 class Report : public ::testing::Test {
 protected:
-    std::string dir = scratch_dir("report");
+    const Scratch scratch{"report"};
+    const std::string dir = scratch.path();
     Result browse(const std::string &bytes, const std::string &name = "TEST.DDF")
     {
         write_file(dir + "/" + name, bytes);
@@ -322,7 +325,8 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
 
-    const std::string dir = scratch_dir("real");
+    const Scratch scratch("real");
+    const std::string &dir = scratch.path();
     int complete = 0, ddr_refused = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, root).string();
@@ -351,6 +355,62 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
         fs::remove(dir + "/" + name);
     }
     std::printf("real files: %d complete, %d ending at a broken record\n", complete, ddr_refused);
+}
+
+// A 64-bit FNV-1a hash of a text: the checksum kept for each real file's
+// report and console text.
+std::string fnv64(const std::string &s)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
+
+// The report and console text of every real file, as checksums kept in
+// tests/corpus-reports.txt: a change to the reader shows every report it
+// changes. Each file is browsed under its own name (the report's header
+// shows it). With VANTARO_UPDATE_CORPUS_REPORTS=1 in the environment the
+// test writes the list anew instead, for a change that means to alter
+// reports; the difference of the list then names them.
+TEST(RealFiles, ReportsAreAsRecorded)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = VANTARO_TESTDATA;
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
+    const std::string list = std::string(VANTARO_SOURCE_DIR) + "/tests/corpus-reports.txt";
+    std::map<std::string, std::string> kept;
+    {
+        std::istringstream in(read_file(list));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') kept[line.substr(0, line.find(' '))] = line;
+    }
+    std::vector<fs::path> files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    const Scratch scratch("sums");
+    std::string now = "# file, exit status, report and console checksums (64-bit FNV-1a) of vantaro FILE\n";
+    for (const fs::path &f : files) {
+        const std::string rel = fs::relative(f, root).string();
+        const std::string dir = scratch.subdir("f");
+        fs::create_symlink(f, dir + "/" + f.filename().string());
+        Result r = run_vantaro(dir, f.filename().string());
+        const std::string line = rel + " " + std::to_string(r.rc) + " " + fnv64(r.report) + " " + fnv64(r.console);
+        now += line + "\n";
+        auto it = kept.find(rel);
+        if (it == kept.end())
+            ADD_FAILURE() << rel << ": not in the list";
+        else
+            EXPECT_EQ(it->second, line) << "the report of " << rel << " changed";
+    }
+    if (const char *u = std::getenv("VANTARO_UPDATE_CORPUS_REPORTS"); u != nullptr && std::string(u) == "1")
+        write_file(list, now);
 }
 
 // The pixel field of an image file (ADRG, SRP) by the file's own directory:
@@ -382,7 +442,8 @@ TEST(RealFiles, ImageFieldsAreReadWhole)
     namespace fs = std::filesystem;
     const fs::path root = VANTARO_TESTDATA;
     if (!fs::is_directory(root)) GTEST_SKIP() << "no real files at " << root;
-    const std::string dir = scratch_dir("image");
+    const Scratch scratch("image");
+    const std::string &dir = scratch.path();
     int seen = 0;
     for (const char *set : {"adrg", "srp"}) {
         if (!fs::is_directory(root / set)) continue;

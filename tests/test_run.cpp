@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,14 +75,24 @@ struct Result {
     std::string out, err;
 };
 
+// How a run's process is set up beyond its arguments.
+struct RunOptions {
+    std::string stdout_to;  // a file for standard output instead of one read back (then out stays empty)
+    long file_size_cap = 0; // > 0: no file of the run may grow past this many bytes (SIGXFSZ ignored)
+};
+
+// A run that has not ended after this long is killed: a run that hangs
+// fails its test instead of holding up the suite.
+constexpr int RUN_LIMIT_SECONDS = 60;
+
 // Runs vantaro with the arguments in the directory `cwd`, stdin empty. In
 // the sanitizer build the run also fails on memory the library still holds
 // at exit through its globals (an input not closed through the library):
 // globals are then not counted as roots of reachable memory.
-Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd)
+Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd, const RunOptions &opt = {})
 {
-    static const std::string io = ddfb::scratch_dir("run-io");
-    const std::string out_path = io + "/out", err_path = io + "/err", supp = io + "/lsan.supp";
+    static const ddfb::Scratch io("run-io");
+    const std::string out_path = io / "out", err_path = io / "err", supp = io / "lsan.supp";
     if (SANITIZED && !fs::exists(supp)) {
         // Buffers the C and C++ runtimes keep for the whole process.
         ddfb::write_file(supp, "leak:libstdc++\nleak:_IO_file_doallocate\n");
@@ -90,17 +103,25 @@ Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd)
     for (std::string &a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string lsan = "use_globals=0:print_suppressions=0:suppressions=" + supp;
+    const std::string &stdout_path = opt.stdout_to.empty() ? out_path : opt.stdout_to;
+    ddfb::write_file(out_path, "");
 
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(125);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (opt.file_size_cap > 0) {
+            // A write past the cap then fails with EFBIG, as on a full device.
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(opt.file_size_cap);
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
+        }
         if (SANITIZED) setenv("LSAN_OPTIONS", lsan.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(126);
@@ -108,7 +129,16 @@ Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd)
     Result r;
     if (pid < 0) return r;
     int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    for (int waited_ms = 0;; waited_ms += 10) {
+        pid_t got = waitpid(pid, &ws, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR)) break;
+        if (waited_ms >= RUN_LIMIT_SECONDS * 1000) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        usleep(10000);
     }
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     r.out = ddfb::read_file(out_path);
@@ -127,15 +157,10 @@ std::vector<std::string> listing(const std::string &dir)
 
 class Browse : public ::testing::Test {
 protected:
-    std::string dir;
+    const ddfb::Scratch scratch{"run"};
+    const std::string dir = scratch.path();
     const std::string sample = ddfb::sample_tr01le01();
 
-    void SetUp() override { dir = ddfb::scratch_dir("run"); }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     std::string put(const std::string &rel, const std::string &bytes)
     {
         std::string p = dir + "/" + rel;
@@ -205,10 +230,12 @@ TEST_F(Browse, InputThatCannotBeOpened)
     bad_level[5] = '4';
     std::string ccs_cut = sample;
     ccs_cut[17] = '\x1e';
+    // Not regular files: refused before anything is read, and without waiting
+    // for a writer (a run that hangs is killed and fails the case).
     struct Case {
         const char *what;
         std::string name;
-        enum { NONE, FILE, DIR } kind;
+        enum { NONE, FILE, DIR, FIFO, FIFO_WITH_WRITER, DEVICE } kind;
         std::string bytes;
     };
     const std::vector<Case> cases = {
@@ -218,42 +245,92 @@ TEST_F(Browse, InputThatCannotBeOpened)
         {"shorter than a leader probe", "SHORT.DDF", Case::FILE, sample.substr(0, 19)},
         {"empty file", "EMPTY.DDF", Case::FILE, ""},
         {"a directory", "DIR.DDF", Case::DIR, ""},
+        {"a FIFO without a writer", "FIFO.DDF", Case::FIFO, ""},
+        {"a FIFO with a writer", "FIFOW.DDF", Case::FIFO_WITH_WRITER, ""},
+        {"a character device (through a link)", "DEV.DDF", Case::DEVICE, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string sub = dir + "/" + std::to_string(&c - cases.data());
         fs::create_directory(sub);
-        if (c.kind == Case::FILE) ddfb::write_file(sub + "/" + c.name, c.bytes);
-        if (c.kind == Case::DIR) fs::create_directory(sub + "/" + c.name);
+        const std::string path = sub + "/" + c.name;
+        int writer = -1;
+        if (c.kind == Case::FILE) ddfb::write_file(path, c.bytes);
+        if (c.kind == Case::DIR) fs::create_directory(path);
+        if (c.kind == Case::FIFO || c.kind == Case::FIFO_WITH_WRITER) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        if (c.kind == Case::FIFO_WITH_WRITER) {
+            writer = open(path.c_str(), O_RDWR); // holds the FIFO open for writing, never blocks
+            ASSERT_GE(writer, 0);
+        }
+        if (c.kind == Case::DEVICE) fs::create_symlink("/dev/null", path);
         std::vector<std::string> before = listing(sub);
         Result r = run_vantaro({c.name}, sub);
+        if (writer >= 0) close(writer);
         EXPECT_EQ(r.out, BANNER + echo(c.name) + open_error(c.name));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(listing(sub), before); // no report created
         if (c.kind == Case::FILE) {
-            EXPECT_EQ(ddfb::read_file(sub + "/" + c.name), c.bytes);
+            EXPECT_EQ(ddfb::read_file(path), c.bytes);
         }
     }
 }
 
 TEST_F(Browse, ReportThatCannotBeCreated)
 {
-    put("R.DDF", sample);
-    fs::create_directory(dir + "/R.txt");
-    Result r = run_vantaro({"R.DDF"}, dir);
-    // The input is still closed through the library (checked by the
-    // sanitizer build's leak check).
-    EXPECT_EQ(r.out, console_to_prompt("R.DDF") + open_error("R.txt"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(fs::is_directory(dir + "/R.txt"));
-    EXPECT_TRUE(fs::is_empty(dir + "/R.txt"));
-    EXPECT_EQ(read("R.DDF"), sample);
+    // A directory, and a FIFO without a reader (refused at once rather than
+    // waiting for one), in the report's place.
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const std::string sub = dir + (fifo ? "/fifo" : "/dir");
+        fs::create_directory(sub);
+        ddfb::write_file(sub + "/R.DDF", sample);
+        if (fifo) {
+            ASSERT_EQ(mkfifo((sub + "/R.txt").c_str(), 0600), 0);
+        } else {
+            fs::create_directory(sub + "/R.txt");
+        }
+        Result r = run_vantaro({"R.DDF"}, sub);
+        // The input is still closed through the library (checked by the
+        // sanitizer build's leak check).
+        EXPECT_EQ(r.out, console_to_prompt("R.DDF") + open_error("R.txt"));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(fs::is_fifo(sub + "/R.txt"), fifo);
+        if (!fifo) {
+            EXPECT_TRUE(fs::is_empty(sub + "/R.txt"));
+        }
+        EXPECT_EQ(ddfb::read_file(sub + "/R.DDF"), sample);
+        EXPECT_EQ(listing(sub), (std::vector<std::string>{"R.DDF", "R.txt"}));
+    }
 }
 
 // ---- report names ----------------------------------------------------------------
 
+// Every entry below a directory, by its path relative to it, with what it
+// holds: a file's bytes, "<dir>" for a directory, "-> target" for a link.
+std::map<std::string, std::string> tree(const std::string &root)
+{
+    std::map<std::string, std::string> t;
+    for (const auto &e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        if (e.is_symlink()) {
+            t[rel] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            t[rel] = "<dir>";
+        } else {
+            t[rel] = ddfb::read_file(e.path().string());
+        }
+    }
+    return t;
+}
+
+// The report lies in its input's directory, named after the base name
+// alone: the folders' names, '.' or not, never shape it. Each case's decoy
+// is a file where a name cut at the first '.' of the whole path would
+// have put the report; it, and every other file, stays as it was.
 TEST_F(Browse, ReportNameDerivation)
 {
     struct Case {
@@ -262,34 +339,46 @@ TEST_F(Browse, ReportNameDerivation)
         std::string input;  // as given on the command line
         std::string at;     // where the input lies, relative to the scratch directory
         std::string report; // where the report must appear, relative to the scratch directory
+        std::string decoy;  // an unrelated file, relative to the scratch directory ("" none)
     };
     const std::string longname(150, 'N');
     std::string deep; // a path of several hundred characters
     for (int i = 0; i < 6; ++i) deep += std::string(50, static_cast<char>('a' + i)) + "/";
+    const std::string abs = dir + "/c12/p.q/F.DDF"; // the scratch directory's own path may hold '.'
     const std::vector<Case> cases = {
-        {"usual name", "c1", "TR01CATD.DDF", "c1/TR01CATD.DDF", "c1/TR01CATD.txt"},
-        {"up to the first '.'", "c2", "A.B.C", "c2/A.B.C", "c2/A.txt"},
-        {"no '.'", "c3", "NODOT", "c3/NODOT", "c3/NODOT.txt"},
-        {"ends in '.'", "c4", "END.", "c4/END.", "c4/END.txt"},
-        {"'.' in a directory of ./x", "c5", "./x", "c5/x", "c5/.txt"},
-        {"'.' in a directory of ../dir/f", "c6", "../dir/f", "dir/f", "c6/.txt"},
-        {"'.' in a directory name", "c7", "sub.d/F.DDF", "c7/sub.d/F.DDF", "c7/sub.txt"},
-        {"plain directory", "c8", "sub/F.DDF", "c8/sub/F.DDF", "c8/sub/F.txt"},
-        {"150-character name", "c9", longname + ".DDF", "c9/" + longname + ".DDF", "c9/" + longname + ".txt"},
-        {"150-character name without '.'", "c10", longname, "c10/" + longname, "c10/" + longname + ".txt"},
-        {"path of 300 characters", "c11", deep + "F.DDF", "c11/" + deep + "F.DDF", "c11/" + deep + "F.txt"},
+        {"usual name", "c1", "TR01CATD.DDF", "c1/TR01CATD.DDF", "c1/TR01CATD.txt", ""},
+        {"up to the first '.'", "c2", "A.B.C", "c2/A.B.C", "c2/A.txt", ""},
+        {"no '.'", "c3", "NODOT", "c3/NODOT", "c3/NODOT.txt", ""},
+        {"ends in '.'", "c4", "END.", "c4/END.", "c4/END.txt", ""},
+        {"folder with '.' beside a file of its first part", "c5", "proj.v1/X.DDF", "c5/proj.v1/X.DDF",
+         "c5/proj.v1/X.txt", "c5/proj.txt"},
+        {"./X.DDF", "c6", "./X.DDF", "c6/X.DDF", "c6/X.txt", "c6/.txt"},
+        {"../d/X.DDF", "c7", "../d7/X.DDF", "d7/X.DDF", "d7/X.txt", "c7/.txt"},
+        {"'.' in every folder and in the base name", "c8", "a.b/c.d/X.Y.Z", "c8/a.b/c.d/X.Y.Z", "c8/a.b/c.d/X.txt",
+         "c8/a.txt"},
+        {"base name without '.' in a folder with '.'", "c9", "v.2/NODOT", "c9/v.2/NODOT", "c9/v.2/NODOT.txt",
+         "c9/v.txt"},
+        {"plain folder", "c10", "sub/F.DDF", "c10/sub/F.DDF", "c10/sub/F.txt", ""},
+        {"base name beginning with '.'", "c11", "sub/.F", "c11/sub/.F", "c11/sub/.txt", ""},
+        {"absolute path", "c12", abs, "c12/p.q/F.DDF", "c12/p.q/F.txt", "c12/p.txt"},
+        {"150-character name", "c13", longname + ".DDF", "c13/" + longname + ".DDF", "c13/" + longname + ".txt", ""},
+        {"150-character name without '.'", "c14", longname, "c14/" + longname, "c14/" + longname + ".txt", ""},
+        {"path of 300 characters", "c15", deep + "F.DDF", "c15/" + deep + "F.DDF", "c15/" + deep + "F.txt", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directories(dir + "/" + c.cwd);
         put(c.at, sample);
+        if (!c.decoy.empty()) put(c.decoy, "an unrelated file\n");
+        std::map<std::string, std::string> expected = tree(dir);
         Result r = run_vantaro({c.input}, dir + "/" + c.cwd);
         EXPECT_EQ(r.out, console_to_prompt(c.input) + COLUMNS);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         ASSERT_TRUE(fs::is_regular_file(dir + "/" + c.report));
         expect_report(read(c.report), c.input);
-        EXPECT_EQ(read(c.at), sample);
+        expected[c.report] = read(c.report);
+        EXPECT_EQ(tree(dir), expected); // nothing else was created or changed
     }
 }
 
@@ -317,7 +406,7 @@ TEST_F(Browse, ReportNameThatIsTheInputIsRefused)
         {"report name is a symbolic link to the input", "S.DDF", "S.txt"},
         {"input is a symbolic link named L.txt", "L.txt", "L.txt"},
         {"report name is a hard link to the input", "H.DDF", "H.txt"},
-        {"same file under another name", "./.txt", ".txt"},
+        {"same file under another name", "./.txt", "./.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +434,89 @@ TEST_F(Browse, ReportNameThatIsTheInputIsRefused)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(ddfb::read_file(real), sample); // untouched
         EXPECT_EQ(listing(sub), before);
+    }
+}
+
+// ---- output that cannot be written --------------------------------------------
+
+// Standard output on a full device: the run fails with a message on
+// standard error, whatever it printed. A browse's report is still whole.
+TEST_F(Browse, StandardOutputThatCannotBeWritten)
+{
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    put("TR01LE01.DDF", sample);
+    RunOptions full;
+    full.stdout_to = "/dev/full";
+    const std::vector<std::vector<std::string>> runs = {{"TR01LE01.DDF"}, {"--help"}, {"-h"}, {"--version"}};
+    for (const std::vector<std::string> &args : runs) {
+        SCOPED_TRACE(args[0]);
+        Result r = run_vantaro(args, dir, full);
+        EXPECT_EQ(r.status, 1);
+        const std::string msg = "vantaro: write error on standard output: ";
+        EXPECT_EQ(r.err.rfind(msg, 0), 0u) << r.err;
+        EXPECT_GT(r.err.size(), msg.size() + 1) << "the message names the reason";
+        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    }
+    expect_report(read("TR01LE01.txt"), "TR01LE01.DDF");
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"TR01LE01.DDF", "TR01LE01.txt"}));
+}
+
+// A report that could not be written to its end is removed, so that no cut
+// report passes for a whole one; a report that ends with one of the
+// system's error lines is whole and stays. A file size cap on the run
+// (with SIGXFSZ ignored, so the write fails with EFBIG) stands for a full
+// disk: it needs no privileges and no device of its own, and the console
+// stays far below it.
+TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
+{
+    std::string bad_ddr = sample;
+    bad_ddr[6] = 'X'; // the DDR's leader identifier must be L; the leader probe does not read it
+    // The sample's second record cut short within its fields.
+    const size_t first_dr = std::stoul(sample.substr(0, 5));
+    const size_t second_dr = first_dr + std::stoul(sample.substr(first_dr, 5));
+    const std::string cut_dr = sample.substr(0, second_dr + 40);
+    const long cap = 1024; // the sample's report has more than 2000 bytes
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool old_report; // a report of that name is there before the run
+        long cap;
+        const char *report_ends; // null: no report after the run
+        std::string console_ends;
+    };
+    const std::string write_error = "\nERROR WRITING REPORT FILE R.txt";
+    const std::vector<Case> cases = {
+        {"cut short", sample, false, cap, nullptr, COLUMNS + write_error},
+        {"cut short, replacing an old report", sample, true, cap, nullptr, COLUMNS + write_error},
+        {"DDR that cannot be read", bad_ddr, false, 0, "\n*** ERROR READING DDR ***",
+         COLUMNS + "\n*** ERROR READING DDR ***"},
+        {"subfield that cannot be read", cut_dr, false, 0, "\nERROR READING DATA RECORD SUBFIELD",
+         "\nERROR READING DATA RECORD SUBFIELD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sub = dir + "/" + std::to_string(&c - cases.data());
+        fs::create_directory(sub);
+        ddfb::write_file(sub + "/R.DDF", c.bytes);
+        if (c.old_report) ddfb::write_file(sub + "/R.txt", std::string(100, 'o'));
+        RunOptions opt;
+        opt.file_size_cap = c.cap;
+        Result r = run_vantaro({"R.DDF"}, sub, opt);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+        ASSERT_GE(r.out.size(), c.console_ends.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - c.console_ends.size()), c.console_ends);
+        EXPECT_EQ(ddfb::read_file(sub + "/R.DDF"), c.bytes);
+        if (c.report_ends == nullptr) {
+            EXPECT_EQ(listing(sub), std::vector<std::string>{"R.DDF"});
+        } else {
+            ASSERT_TRUE(fs::is_regular_file(sub + "/R.txt"));
+            const std::string report = ddfb::read_file(sub + "/R.txt"), tail = c.report_ends;
+            EXPECT_EQ(report.rfind(report_header("R.DDF"), 0), 0u);
+            ASSERT_GE(report.size(), tail.size());
+            EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+        }
     }
 }
 

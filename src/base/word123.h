@@ -1,5 +1,9 @@
 // word123.h - short copies, byte searches and text compares a machine word
-// at a time, shared by the library and the browse driver (not public).
+// at a time, shared by the library and the report line writer (not public).
+//
+// Preconditions: every helper reads whole words, so a caller guarantees the
+// bytes each one says it reads (8 for text8eq, 16 for the *in16 helpers, the
+// limit for scan123two); the helpers keep to those bytes.
 #ifndef WORD123_H
 #define WORD123_H
 
@@ -66,6 +70,66 @@ inline bool text8eq(const char *a, const char *b, bool *known)
     if (z != 0) return ((wa ^ wb) & (z ^ (z - 1))) == 0;
     return false;
 #endif
+}
+
+
+// Index of the first byte equal to a, or to b when use_b, among the first
+// `limit` bytes at p (limit >= 0), or limit when there is none. Eight bytes
+// a step while eight are within the limit, then a byte at a time: no byte
+// at or beyond p + limit is read.
+inline long scan123two(const char *p, long limit, char a, char b, bool use_b)
+{
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t rep_a = ones * static_cast<unsigned char>(a);
+    const std::uint64_t rep_b = ones * static_cast<unsigned char>(b);
+    long i = 0;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::uint64_t z = zero123bytes(w ^ rep_a);
+        if (use_b) z |= zero123bytes(w ^ rep_b);
+        if (z != 0) return i + first123flag(z);
+    }
+    for (; i < limit; ++i) {
+        if (p[i] == a || (use_b && p[i] == b)) return i;
+    }
+    return limit;
+}
+
+// Short texts held in arrays of at least 16 bytes (all 16 are read; those
+// past the text's NUL do not count) are measured and searched two words at
+// a time.
+// Index of the first NUL among the 16 bytes at s, or 16.
+inline long nul123in16(const char *s)
+{
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, s, 8);
+    std::memcpy(&w1, s + 8, 8);
+    if (std::uint64_t z = zero123bytes(w0)) return first123flag(z);
+    if (std::uint64_t z = zero123bytes(w1)) return 8 + first123flag(z);
+    return 16;
+}
+
+// Length of the text at s; texts of 16 characters or more are measured
+// further with strlen.
+inline long len123in16(const char *s)
+{
+    long n = nul123in16(s);
+    return n < 16 ? n : 16 + static_cast<long>(std::strlen(s + 16));
+}
+
+// True when one of the first n characters of the text at s is c (n is the
+// text's length).
+inline bool chr123in16(const char *s, long n, char c)
+{
+    if (n > 16) return std::memchr(s, c, static_cast<size_t>(n)) != nullptr;
+    const std::uint64_t rep = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, s, 8);
+    std::memcpy(&w1, s + 8, 8);
+    if (std::uint64_t z = zero123bytes(w0 ^ rep)) return first123flag(z) < n;
+    if (std::uint64_t z = zero123bytes(w1 ^ rep)) return 8 + first123flag(z) < n;
+    return false;
 }
 
 #endif

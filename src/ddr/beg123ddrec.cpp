@@ -5,12 +5,12 @@
 
 #include "files/files123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
-int beg123ddrec(FILE *fp)
+int beg123ddrec_fm(fm *rec)
 {
-    if (!get123level(fp)) return 0;
-    std::rewind(fp);
-    fm *rec = cur_fm;
+    if (rec->fp == nullptr) return 0;
+    std::rewind(rec->fp);
 
     rec->cr_hd = del123cr(rec->cr_hd);
     if (rec->open_mode == 'r' && rec->dl_hd != nullptr) {
@@ -34,3 +34,5 @@ int beg123ddrec(FILE *fp)
     rec->nld = 0;
     return 1;
 }
+
+int beg123ddrec(FILE *fp) { return get123level(fp) && beg123ddrec_fm(cur_fm); }

@@ -4,6 +4,7 @@
 #include "files/files123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -31,12 +32,10 @@ void remove_entry(fm *rec)
 
 } // namespace
 
-int er123ddsfld(FILE *fp, int *status)
+int er123ddsfld_fm(fm *rec, int *status)
 {
     if (status == nullptr) return 0;
     *status = STAT_FAIL;
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
     if (rec->open_mode != 'w' || rec->cur_dd == nullptr || rec->cur_dd == rec->dd_hd) return 0;
     dd *d = rec->cur_dd;
     cr *title = rec->cr_hd;
@@ -132,4 +131,11 @@ int er123ddsfld(FILE *fp, int *status)
 
     if (*status == STAT_BEG_FLD && (rec->dd_hd == nullptr || rec->dd_hd->next == nullptr)) *status = STAT_BEG_REC;
     return 1;
+}
+
+int er123ddsfld(FILE *fp, int *status)
+{
+    if (status == nullptr) return 0;
+    *status = STAT_FAIL;
+    return get123level(fp) && er123ddsfld_fm(cur_fm, status);
 }

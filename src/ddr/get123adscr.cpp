@@ -5,6 +5,7 @@
 
 #include "f123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ bool to_num(const char *s, long *num)
 
 } // namespace
 
-int get123adscr(const char *in_str)
+int get123adscr_fm(fm *f, const char *in_str)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dd == nullptr || in_str == nullptr) return 0;
-    dd *fld = cur_fm->cur_dd;
+    if (f == nullptr || f->cur_dd == nullptr || in_str == nullptr) return 0;
+    dd *fld = f->cur_dd;
 
     // The unit with an FT appended, which marks its end; the numbers are cut
     // into a work area as long as the unit, so no number is too long for it.
@@ -55,7 +56,7 @@ int get123adscr(const char *in_str)
         dm *head = static_cast<dm *>(mem123get(sizeof(dm)));
         if (head != nullptr) {
             fld->dim_lptr = head;
-            cur_fm->cur_dm = head;
+            f->cur_dm = head;
             ok = 1;
             // The count cannot exceed the numbers present: the unit runs out
             // first and the descriptor fails.
@@ -65,8 +66,8 @@ int get123adscr(const char *in_str)
                     ok = 0;
                     break;
                 }
-                cur_fm->cur_dm->nxt = e;
-                cur_fm->cur_dm = e;
+                f->cur_dm->nxt = e;
+                f->cur_dm = e;
                 if (!g123dstr(&cur, end, num, size, ',') || !to_num(num, &e->len)) ok = 0;
                 if (i == 0) first = e->len;
             }
@@ -76,8 +77,10 @@ int get123adscr(const char *in_str)
         fld->num_dim = count;
         fld->prim_dms = first;
     }
-    cur_fm->cur_dm = nullptr;
+    f->cur_dm = nullptr;
     mem123put(copy);
     mem123put(num);
     return ok;
 }
+
+int get123adscr(const char *in_str) { return cur_fm != nullptr && get123adscr_fm(cur_fm, in_str); }

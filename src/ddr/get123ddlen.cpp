@@ -1,21 +1,19 @@
 // Reports the length of a stream's DDR, loading its descriptions first if
 // needed (as rd123ddrec does), so a caller can size rd123ddrec's buffer.
 #include "f123.h"
+#include "ddr/ddr123.h"
 
-int get123ddlen(FILE *fp, long *ddr_len)
+int get123ddlen_fm(fm *rec, long *ddr_len)
 {
     if (ddr_len == nullptr) return 0;
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
     if (rec->dd_hd == nullptr || rec->dd_hd->next == nullptr || rec->sf_state_dd != SDD_WHOLE) {
-        if (!ld123ddrec()) {
+        if (!ld123ddrec_fm(rec)) {
             // A load that failed is never taken as loaded: a later call loads
             // again instead of using a list that is only partly built or
             // failed the tag check.
             rec->sf_state_dd = SDD_EMPTY;
             return 0;
         }
-        cur_fm = rec;
     }
     // The leader's record length, or, when that is 0, the end of the last
     // field: base address plus its position and length.
@@ -37,4 +35,10 @@ int get123ddlen(FILE *fp, long *ddr_len)
     if (len < 0) return 0;
     *ddr_len = len;
     return 1;
+}
+
+int get123ddlen(FILE *fp, long *ddr_len)
+{
+    if (ddr_len == nullptr) return 0;
+    return get123level(fp) && get123ddlen_fm(cur_fm, ddr_len);
 }

@@ -30,22 +30,22 @@ long count_labels(const std::string &part)
 
 } // namespace
 
-int lab123fc9(dd *d, const char *lstring)
+int lab123fc9(fm *f, dd *d, const char *lstring)
 {
-    if (cur_fm == nullptr || d == nullptr || lstring == nullptr) return 0;
-    cur_fm->cur_dd = d;
+    if (f == nullptr || d == nullptr || lstring == nullptr) return 0;
+    f->cur_dd = d;
     d->cat_fixed = 0;
     d->cat_rep = nullptr;
     const char *split = d->fd_cntrl[0] == '3' ? std::strstr(lstring, CAT_SPLIT) : nullptr;
     if (split == nullptr && d->fd_cntrl[0] == '3' && *lstring == '\0') {
         // A concatenated field without labels: one empty label, repeating.
-        if (!load123lab(SEP_STR)) return 0;
+        if (!load123lab_fm(f, SEP_STR)) return 0;
         d->cat_rep = label_at(d, 0);
         return 1;
     }
     if (split == nullptr) {
         // The leading '*' of repeating subfields opens no set of its own.
-        return load123lab(*lstring == '*' ? lstring + 1 : lstring);
+        return load123lab_fm(f, *lstring == '*' ? lstring + 1 : lstring);
     }
     std::string fixed(lstring, static_cast<size_t>(split - lstring));
     std::string rep(split + sizeof CAT_SPLIT - 1);
@@ -54,7 +54,7 @@ int lab123fc9(dd *d, const char *lstring)
     std::string text;
     if (fixed.empty()) text = rep.empty() ? std::string(SEP_STR) : rep;
     else text = fixed + "!" + rep;
-    if (!load123lab(text.c_str())) return 0;
+    if (!load123lab_fm(f, text.c_str())) return 0;
     d->cat_fixed = count_labels(fixed);
     d->cat_rep = label_at(d, d->cat_fixed);
     return 1;

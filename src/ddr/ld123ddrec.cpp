@@ -1,4 +1,4 @@
-// Reads the DDR of the current file (cur_fm) into its descriptions: leader,
+// Reads the DDR of a file into its descriptions: leader,
 // directory, then each field's name, tag pairs, labels or array descriptor
 // and format tree, in directory order; ends with the tag check.
 #include <cstring>
@@ -6,40 +6,70 @@
 #include "f123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
-#include "files/files123.h"
 #include "ddr/ddr123.h"
+#include "files/block123.h"
+#include "files/files123.h"
 #include "conv123.h"
 
 namespace {
 
 // Reads a one-character leader item; an FT in its place gives 0.
-bool get_char(FILE *fp, char *c)
+bool get_char(blk123 &b, char *c)
 {
     char buf[2];
-    if (!g123str(fp, buf, 1)) return false;
+    if (!blk123item(b, buf, 1)) return false;
     *c = buf[0];
+    return true;
+}
+
+bool leader_items(blk123 &b, dl *ld)
+{
+    char id;
+    if (!blk123int(b, 5, &ld->rec_len)) return false;
+    if (!blk123int(b, 1, &ld->ilevel) || ld->ilevel < 1 || ld->ilevel > 3) return false;
+    if (!get_char(b, &id) || id != 'L') return false;
+    ld->lead_id = id;
+    if (!get_char(b, &ld->ice_ind) || !get_char(b, &ld->resv_sp) || !get_char(b, &ld->appl_ind)) return false;
+    // Field control length: none at level 1, six characters otherwise, or
+    // nine (with the escape of the field's character set) at levels 2 and 3.
+    if (!blk123int(b, 2, &ld->fd_cntrl_l)) return false;
+    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6) && !(ld->ilevel > 1 && ld->fd_cntrl_l == 9)) return false;
+    if (!blk123int(b, 5, &ld->da_base)) return false;
+    if (!blk123item(b, ld->ccs_ind, 3)) return false;
+    if (!blk123int(b, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
+    if (!blk123int(b, 1, &ld->s_fdpos) || ld->s_fdpos < 1 || ld->s_fdpos > 9) return false;
+    if (!blk123int(b, 1, &ld->s_resv)) return false;
+    if (!blk123int(b, 1, &ld->s_tag) || ld->s_tag < 1 || ld->s_tag > 7) return false;
     return true;
 }
 
 bool read_leader(FILE *fp, dl *ld)
 {
-    char id;
-    if (!g123int(fp, 5, &ld->rec_len)) return false;
-    if (!g123int(fp, 1, &ld->ilevel) || ld->ilevel < 1 || ld->ilevel > 3) return false;
-    if (!get_char(fp, &id) || id != 'L') return false;
-    ld->lead_id = id;
-    if (!get_char(fp, &ld->ice_ind) || !get_char(fp, &ld->resv_sp) || !get_char(fp, &ld->appl_ind)) return false;
-    // Field control length: none at level 1, six characters otherwise, or
-    // nine (with the escape of the field's character set) at levels 2 and 3.
-    if (!g123int(fp, 2, &ld->fd_cntrl_l)) return false;
-    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6) && !(ld->ilevel > 1 && ld->fd_cntrl_l == 9)) return false;
-    if (!g123int(fp, 5, &ld->da_base)) return false;
-    if (!g123str(fp, ld->ccs_ind, 3)) return false;
-    if (!g123int(fp, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
-    if (!g123int(fp, 1, &ld->s_fdpos) || ld->s_fdpos < 1 || ld->s_fdpos > 9) return false;
-    if (!g123int(fp, 1, &ld->s_resv)) return false;
-    if (!g123int(fp, 1, &ld->s_tag) || ld->s_tag < 1 || ld->s_tag > 7) return false;
+    blk123 b;
+    blk123start(b, fp, 24);
+    if (!leader_items(b, ld)) return blk123fail(b);
     return true;
+}
+
+// The directory's entries and its terminator; a failure leaves the stream
+// where reading the entries one character at a time would have.
+bool read_directory(fm *rec, FILE *fp, const dl *ld, long dir_size, long entry)
+{
+    blk123 b;
+    blk123start(b, fp, (dir_size > 0 ? dir_size : 0) + 1);
+    dd *last = rec->dd_hd;
+    for (long used = 0; used < dir_size; used += entry) {
+        dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
+        if (d == nullptr) return blk123fail(b);
+        last->next = d;
+        last = d;
+        rec->cur_dd = d;
+        if (!blk123item(b, d->tag, ld->s_tag)) return blk123fail(b);
+        if (!blk123int(b, ld->s_fdlen, &d->fd_len)) return blk123fail(b);
+        if (!blk123int(b, ld->s_fdpos, &d->fd_pos)) return blk123fail(b);
+    }
+    char ft;
+    return blk123char(b, &ft) == 1;
 }
 
 // Bytes from the current position to the end of the file, or -1 when the
@@ -88,9 +118,8 @@ char *read_whole(FILE *fp, long n)
     return text;
 }
 
-bool file_control_field(FILE *fp, dd *d, long level, long cntrl_l)
+bool file_control_field(fm *rec, FILE *fp, dd *d, long level, long cntrl_l)
 {
-    fm *rec = cur_fm;
     // One title record per file: a field 0002 read earlier may have made it.
     if (rec->cr_hd == nullptr) {
         rec->cr_hd = static_cast<cr *>(mem123get(sizeof(cr)));
@@ -109,14 +138,13 @@ bool file_control_field(FILE *fp, dd *d, long level, long cntrl_l)
         rec->cr_hd->f_title = mem123dup(title);
         if (rec->cr_hd->f_title == nullptr) ok = false;
     }
-    if (ok && pairs != nullptr && is_real(pairs)) ok = load123tagp(pairs) == 1;
+    if (ok && pairs != nullptr && is_real(pairs)) ok = load123tagp_fm(rec, pairs) == 1;
     mem123put(text);
     return ok;
 }
 
-bool user_augmented_field(FILE *fp, dd *d)
+bool user_augmented_field(fm *rec, FILE *fp, dd *d)
 {
-    fm *rec = cur_fm;
     if (rec->cr_hd == nullptr) {
         rec->cr_hd = static_cast<cr *>(mem123get(sizeof(cr)));
         if (rec->cr_hd == nullptr) return false;
@@ -128,7 +156,7 @@ bool user_augmented_field(FILE *fp, dd *d)
     return true;
 }
 
-bool elementary_field(FILE *fp, dd *d, long rest)
+bool elementary_field(fm *rec, FILE *fp, dd *d, long rest)
 {
     if (rest <= 1) {
         // Only a terminator (or nothing): consumed, no name, no format.
@@ -143,12 +171,12 @@ bool elementary_field(FILE *fp, dd *d, long rest)
     char *name = str123tok(&cur, DEL_STR, &n);
     char *format = name ? str123tok(&cur, DEL_STR, &n) : nullptr;
     if (name != nullptr) ok = set_name(d, name);
-    if (ok && format != nullptr && is_real(format)) ok = load123fmt(format) == 1;
+    if (ok && format != nullptr && is_real(format)) ok = load123fmt_fm(rec, format) == 1;
     mem123put(text);
     return ok;
 }
 
-bool structured_field(FILE *fp, dd *d, long rest)
+bool structured_field(fm *rec, FILE *fp, dd *d, long rest)
 {
     char *text = read_units(fp, rest);
     if (text == nullptr) return false;
@@ -159,17 +187,17 @@ bool structured_field(FILE *fp, dd *d, long rest)
     char *labels = name ? str123tok(&cur, DEL_STR, &n) : nullptr;
     char *format = labels ? str123tok(&cur, DEL_STR, &n) : nullptr;
     if (name != nullptr) ok = set_name(d, name);
-    if (ok && is123fc9(cur_fm) && !(labels != nullptr && d->fd_cntrl[0] == '2' && is123adscr(labels))) {
+    if (ok && is123fc9(rec) && !(labels != nullptr && d->fd_cntrl[0] == '2' && is123adscr(labels))) {
         // Labels by the rules of nine-character field controls: a leading
         // '*', the parts of a concatenated field.
-        ok = lab123fc9(d, labels != nullptr && is_real(labels) ? labels : "");
+        ok = lab123fc9(rec, d, labels != nullptr && is_real(labels) ? labels : "");
     } else if (ok && labels != nullptr) {
         if (d->fd_cntrl[0] == '2' && is123adscr(labels))
-            ok = get123adscr(labels) == 1;
+            ok = get123adscr_fm(rec, labels) == 1;
         else if (is_real(labels))
-            ok = load123lab(labels) == 1;
+            ok = load123lab_fm(rec, labels) == 1;
     }
-    if (ok && format != nullptr && is_real(format)) ok = load123fmt(format) == 1;
+    if (ok && format != nullptr && is_real(format)) ok = load123fmt_fm(rec, format) == 1;
     if (ok && d->fmt_rt != nullptr && d->cat_rep != nullptr) fmt123cat(d);
     mem123put(text);
     return ok;
@@ -177,13 +205,11 @@ bool structured_field(FILE *fp, dd *d, long rest)
 
 } // namespace
 
-int ld123ddrec(void)
+int ld123ddrec_fm(fm *rec)
 {
-    if (cur_fm == nullptr) return 0;
-    fm *rec = cur_fm;
+    if (rec == nullptr) return 0;
     FILE *fp = rec->fp;
-    if (!beg123ddrec(fp)) return 0;
-    cur_fm = rec;
+    if (!beg123ddrec_fm(rec)) return 0;
 
     dl *ld = static_cast<dl *>(mem123get(sizeof(dl)));
     if (ld == nullptr) return 0;
@@ -203,18 +229,7 @@ int ld123ddrec(void)
     long entry = ld->s_tag + ld->s_fdlen + ld->s_fdpos;
     long dir_size = ld->da_base - 25;
     if (dir_size > 0 && dir_size % entry != 0) return 0;
-    dd *last = rec->dd_hd;
-    for (long used = 0; used < dir_size; used += entry) {
-        dd *d = static_cast<dd *>(mem123get(sizeof(dd)));
-        if (d == nullptr) return 0;
-        last->next = d;
-        last = d;
-        rec->cur_dd = d;
-        if (!g123str(fp, d->tag, ld->s_tag)) return 0;
-        if (!g123int(fp, ld->s_fdlen, &d->fd_len)) return 0;
-        if (!g123int(fp, ld->s_fdpos, &d->fd_pos)) return 0;
-    }
-    if (std::getc(fp) == EOF) return 0;
+    if (!read_directory(rec, fp, ld, dir_size, entry)) return 0;
 
     // The field area is read in directory order, field after field. A field
     // length is checked before it sizes a read: never negative, never short
@@ -237,9 +252,9 @@ int ld123ddrec(void)
         }
         bool ok;
         if (v == 0) {
-            ok = file_control_field(fp, d, level, cntrl_l);
+            ok = file_control_field(rec, fp, d, level, cntrl_l);
         } else if (v == 2) {
-            ok = user_augmented_field(fp, d);
+            ok = user_augmented_field(rec, fp, d);
         } else if (level == 1) {
             mem123put(d->name);
             d->name = read_whole(fp, d->fd_len);
@@ -251,18 +266,19 @@ int ld123ddrec(void)
             // too; the escape names the character set of its A subfields.
             const char *esc = d->fd_cntrl + 6;
             d->lex_set = cs123class(esc, std::strlen(esc));
-            ok = d->fd_len - cntrl_l > 1 ? structured_field(fp, d, d->fd_len - cntrl_l)
-                                         : elementary_field(fp, d, d->fd_len - cntrl_l);
+            ok = d->fd_len - cntrl_l > 1 ? structured_field(rec, fp, d, d->fd_len - cntrl_l)
+                                         : elementary_field(rec, fp, d, d->fd_len - cntrl_l);
         } else if (d->fd_cntrl[0] == '0') {
-            ok = elementary_field(fp, d, d->fd_len - cntrl_l);
+            ok = elementary_field(rec, fp, d, d->fd_len - cntrl_l);
         } else {
-            ok = structured_field(fp, d, d->fd_len - cntrl_l);
+            ok = structured_field(rec, fp, d, d->fd_len - cntrl_l);
         }
         if (!ok) return 0;
-        cur_fm = rec;
     }
 
     rec->cur_dd = rec->dd_hd;
     rec->sf_state_dd = SDD_WHOLE;
-    return ver123ddtag();
+    return ver123ddtag_fm(rec);
 }
+
+int ld123ddrec(void) { return cur_fm != nullptr && ld123ddrec_fm(cur_fm); }

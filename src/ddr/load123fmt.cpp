@@ -7,6 +7,7 @@
 #include "base/mem123.h"
 #include "base/util123.h"
 #include "conv123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -50,18 +51,20 @@ void binary_form(fc *n, const char *b, const char *e)
 
 } // namespace
 
-static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9);
+// Builds the tree of the format text [p, end), which starts with '(' and
+// ends with ')'.
+static int fmt_tree(fm *f, dd *fld, const char *p, const char *end, bool fc9);
 
-int load123fmt(const char *ch_ptr)
+int load123fmt_fm(fm *f, const char *ch_ptr)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dd == nullptr || ch_ptr == nullptr) return 0;
-    dd *fld = cur_fm->cur_dd;
+    if (f == nullptr || f->cur_dd == nullptr || ch_ptr == nullptr) return 0;
+    dd *fld = f->cur_dd;
 
     const char *p = ch_ptr;
     while (*p == ' ') ++p;
     if (*p == '\0') return 1;
     const char *end = p + std::strlen(p);
-    const bool fc9 = is123fc9(cur_fm);
+    const bool fc9 = is123fc9(f);
     if (fc9) {
         // Braces group as parentheses do.
         if ((*p != '(' && *p != '{') || (end[-1] != ')' && end[-1] != '}')) return 0;
@@ -69,18 +72,17 @@ int load123fmt(const char *ch_ptr)
         char *copy = static_cast<char *>(mem123get(n + 1));
         if (copy == nullptr) return 0;
         for (size_t i = 0; i < n; ++i) copy[i] = p[i] == '{' ? '(' : p[i] == '}' ? ')' : p[i];
-        int ok = fmt123tree(fld, copy, copy + n, fc9);
+        int ok = fmt_tree(f, fld, copy, copy + n, fc9);
         mem123put(copy);
         return ok;
     }
     if (*p != '(' || end[-1] != ')') return 0;
-    return fmt123tree(fld, p, end, false);
+    return fmt_tree(f, fld, p, end, false);
 }
 
-// Builds the tree of the format text [p, end), which starts with '(' and
-// ends with ')'.
-static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
+static int fmt_tree(fm *f, dd *fld, const char *p, const char *end, bool fc9)
 {
+
     // A field is parsed once; a second call replaces the tree, never leaks it.
     fld->fmt_rt = del123fmt(fld->fmt_rt);
     fc *root = new_node(nullptr);
@@ -88,7 +90,7 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
     root->rep_no = 1;
     fld->fmt_rt = root;
     fc *cur = root;
-    cur_fm->cur_fc = root;
+    f->cur_fc = root;
     int state = ST_COUNT;
     const char *elem = nullptr; // an element's letter, while no '(' has followed it
 
@@ -119,7 +121,7 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
                 if (n == nullptr) return 0;
                 cur->left = n;
                 cur = n;
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 if (c == '(') {
                     state = ST_OPEN;
                 } else {
@@ -145,7 +147,7 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
                     cur = cur->back;
                     if (cur->right == nullptr && cur->left != nullptr && cur->left->rep_no != 0) break;
                 }
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 // Once the outermost group is closed the tree is complete;
                 // text after it (as in "(A)(5)") would need a node behind
                 // the root, so it is ignored.
@@ -156,7 +158,7 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
                 if (n == nullptr) return 0;
                 cur->right = n;
                 cur = n;
-                cur_fm->cur_fc = cur;
+                f->cur_fc = cur;
                 state = ST_COMMA;
             }
             break;
@@ -167,7 +169,7 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
             } else if (c == ')') {
                 if (cur->back != nullptr && cur->back->left == cur) {
                     cur = cur->back;
-                    cur_fm->cur_fc = cur;
+                    f->cur_fc = cur;
                     // Only a width written after the outermost group's first
                     // member, as in "(A()(5)", climbs to the root: the tree
                     // is complete there, as after the outermost group.
@@ -182,3 +184,5 @@ static int fmt123tree(dd *fld, const char *p, const char *end, bool fc9)
     }
     return 1;
 }
+
+int load123fmt(const char *ch_ptr) { return cur_fm != nullptr && load123fmt_fm(cur_fm, ch_ptr); }

@@ -4,6 +4,7 @@
 
 #include "f123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ sl *new_label(const char *b, const char *e)
 
 } // namespace
 
-int load123lab(const char *lstring)
+int load123lab_fm(fm *f, const char *lstring)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dd == nullptr || lstring == nullptr) return 0;
-    dd *fld = cur_fm->cur_dd;
+    if (f == nullptr || f->cur_dd == nullptr || lstring == nullptr) return 0;
+    dd *fld = f->cur_dd;
     size_t len = std::strlen(lstring);
     if (len == 0) return 1;
 
@@ -57,7 +58,7 @@ int load123lab(const char *lstring)
         return 0;
     }
     fld->labels = head;
-    cur_fm->cur_sl = head;
+    f->cur_sl = head;
 
     // After marking no two separators meet and none starts or ends the text,
     // so every piece between them is one set or one label. A set's first
@@ -83,7 +84,7 @@ int load123lab(const char *lstring)
                 first = e;
                 set->nxt_lset = e;
                 set = e;
-                cur_fm->cur_sl = e;
+                f->cur_sl = e;
             } else {
                 last->nxt_lab = e;
             }
@@ -92,7 +93,9 @@ int load123lab(const char *lstring)
         }
         p = set_end + 1;
     }
-    cur_fm->cur_sl = head;
+    f->cur_sl = head;
     mem123put(text);
     return ok;
 }
+
+int load123lab(const char *lstring) { return cur_fm != nullptr && load123lab_fm(cur_fm, lstring); }

@@ -4,13 +4,14 @@
 
 #include "files/files123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
-int load123tagp(const char *string)
+int load123tagp_fm(fm *f, const char *string)
 {
-    if (cur_fm == nullptr || cur_fm->cr_hd == nullptr || cur_fm->dl_hd == nullptr || string == nullptr) return 0;
-    long s_tag = cur_fm->dl_hd->s_tag;
+    if (f == nullptr || f->cr_hd == nullptr || f->dl_hd == nullptr || string == nullptr) return 0;
+    long s_tag = f->dl_hd->s_tag;
     if (s_tag < 1 || s_tag >= F123_TAGSZ) return 0;
-    cr *title = cur_fm->cr_hd;
+    cr *title = f->cr_hd;
 
     // A second tag pair unit replaces the first list.
     title->tag_l = del123tagp(title->tag_l);
@@ -40,3 +41,5 @@ int load123tagp(const char *string)
     }
     return 1;
 }
+
+int load123tagp(const char *string) { return cur_fm != nullptr && load123tagp_fm(cur_fm, string); }

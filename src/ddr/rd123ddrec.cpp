@@ -2,26 +2,33 @@
 // copies the whole DDR text (and a NUL) into the caller's buffer of
 // str_size bytes, leaving the stream at the first data record.
 #include "f123.h"
+#include "ddr/ddr123.h"
+#include "files/files123.h"
 
-int rd123ddrec(FILE *fp, char *string, long str_size, int *status)
+int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
 {
     if (status == nullptr) return 0;
     *status = STAT_FAIL;
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
+    FILE *fp = rec->fp;
     long len = 0;
-    if (!get123ddlen(fp, &len)) {
+    if (!get123ddlen_fm(rec, &len)) {
         if (std::feof(fp)) *status = STAT_EOF;
         return 0;
     }
-    cur_fm = rec;
     // The text and its NUL must fit. The descriptions stay loaded, so a
     // caller can size its buffer with get123ddlen and call again.
     if (string == nullptr || str_size <= len) return 0;
     std::rewind(fp);
     if (!g123fstr(fp, string, len)) return 0;
-    if (!set123stat(fp, status)) return 0;
+    if (!set123stat_fm(rec, status)) return 0;
     if (*status != STAT_EOF) *status = STAT_END_REC;
     rec->sf_state_dd = SDD_WHOLE;
     return 1;
+}
+
+int rd123ddrec(FILE *fp, char *string, long str_size, int *status)
+{
+    if (status == nullptr) return 0;
+    *status = STAT_FAIL;
+    return get123level(fp) && rd123ddrec_fm(cur_fm, string, str_size, status);
 }

@@ -4,17 +4,20 @@
 
 #include "f123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
 
-int ret123match(const char *tag)
+int ret123match_fm(fm *f, const char *tag)
 {
-    if (cur_fm == nullptr) return 0;
-    cur_fm->cur_dd = nullptr;
-    if (tag == nullptr || cur_fm->dd_hd == nullptr) return 0;
-    for (dd *d = cur_fm->dd_hd->next; d != nullptr; d = d->next) {
+    if (f == nullptr) return 0;
+    f->cur_dd = nullptr;
+    if (tag == nullptr || f->dd_hd == nullptr) return 0;
+    for (dd *d = f->dd_hd->next; d != nullptr; d = d->next) {
         if (tag123eq(d->tag, tag)) {
-            cur_fm->cur_dd = d;
+            f->cur_dd = d;
             return 1;
         }
     }
     return 0;
 }
+
+int ret123match(const char *tag) { return cur_fm != nullptr && ret123match_fm(cur_fm, tag); }

@@ -8,16 +8,17 @@
 #include "base/mem123.h"
 #include "base/util123.h"
 #include "files/files123.h"
+#include "ddr/ddr123.h"
 
-int ver123ddtag(void)
+int ver123ddtag_fm(fm *f)
 {
-    if (cur_fm == nullptr || cur_fm->dl_hd == nullptr || cur_fm->dd_hd == nullptr) return 0;
-    if (cur_fm->dl_hd->ilevel == 3) return 1;
+    if (f == nullptr || f->dl_hd == nullptr || f->dd_hd == nullptr) return 0;
+    if (f->dl_hd->ilevel == 3) return 1;
 
     bool control[10] = {false};
     bool other_seen = false;
     size_t count = 0;
-    for (dd *d = cur_fm->dd_hd->next; d != nullptr; d = d->next) {
+    for (dd *d = f->dd_hd->next; d != nullptr; d = d->next) {
         ++count;
         long v = tag123val(d->tag);
         if (v >= 0 && v <= 9) {
@@ -35,7 +36,7 @@ int ver123ddtag(void)
     const char **tags = static_cast<const char **>(mem123get(count * sizeof(const char *)));
     if (tags == nullptr) return 0;
     size_t i = 0;
-    for (dd *d = cur_fm->dd_hd->next; d != nullptr; d = d->next) tags[i++] = d->tag;
+    for (dd *d = f->dd_hd->next; d != nullptr; d = d->next) tags[i++] = d->tag;
     std::sort(tags, tags + count, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
     int ok = 1;
     for (i = 1; i < count; ++i)
@@ -43,3 +44,5 @@ int ver123ddtag(void)
     mem123put(tags);
     return ok;
 }
+
+int ver123ddtag(void) { return cur_fm != nullptr && ver123ddtag_fm(cur_fm); }

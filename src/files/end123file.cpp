@@ -16,21 +16,20 @@ int end123file(FILE **fp)
     // memory) would otherwise keep the file open for good, since every later
     // close would try it again. It is dropped instead: the file is cut back
     // to where the record began, the close goes on, and the result is 0.
+    // The record and writer rooms stand above this one: the close reaches
+    // them through their public operations.
     int lost = 0;
     long rec_start = rec->open_mode == 'w' ? std::ftell(*fp) : -1;
     if (!end123rec(*fp)) {
-        cur_fm = rec;
         if (rec->open_mode != 'w' || rec_start < 0 || std::fseek(*fp, rec_start, SEEK_SET) != 0) return 0;
         del123drflds(rec->dr_hd, 0);
         if (!end123rec(*fp)) return 0;
         lost = 1;
     }
-    cur_fm = rec;
 
     if (rec->open_mode == 'w') {
         long pos = std::ftell(*fp);
         if (pos < 0) return 0;
-        cur_fm = rec;
         if (!ch123size(fp, pos)) return 0;
         rec->fp = *fp;
     }
@@ -76,11 +75,9 @@ int end123file(FILE **fp)
     rec->next = nullptr;
     rec->back = nullptr;
 
-    cur_fm = rec;
-    if (rec->lp_hd != nullptr) free123lab();
-    long rnum;
-    while (pop123rs(&rnum)) {
-    }
+    rec->lp_hd = del123lp(rec->lp_hd);
+    rec->cur_lp = nullptr;
+    rec->rs_hd = del123rs(rec->rs_hd);
     if (rec->rl_hd != nullptr) {
         mem123put(rec->rl_hd);
         rec->rl_hd = nullptr;

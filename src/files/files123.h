@@ -1,8 +1,9 @@
 /*
  * files123.h - what the files room gives the rest of the library besides
- * the public operations (not public): the releases of the structures that
- * the descriptive and data record readers build, used by those readers and
- * by the close, and the value of a tag.
+ * the public operations (not public): the lookup of a stream's file record
+ * and the cores that take one, the releases of the structures that the
+ * descriptive and data record readers build (used by those readers and by
+ * the close), and the value of a tag.
  */
 #ifndef FILES123_H
 #define FILES123_H
@@ -23,6 +24,20 @@ void del123dd(dd *d);
 // Releases the dimensions and values of every field entry from d on along
 // next (num_dim back to 0); with drop_entries the entries themselves too.
 void del123drflds(dr *d, int drop_entries);
+
+// The management record of a stream, or null. Selects nothing: get123level
+// is the selection at the public boundary.
+fm *fm123of(FILE *fp);
+
+// set123stat for the file record f (its stream).
+int set123stat_fm(fm *f, int *status);
+
+// Releases a label pointer list from the given entry (head included);
+// returns null to store back.
+lp *del123lp(lp *p);
+
+// Releases a repetition stack from its top entry down; returns null.
+rs *del123rs(rs *r);
 
 // Value of a tag: its decimal value when it begins with an integer, else -1.
 long tag123val(const char *tag);

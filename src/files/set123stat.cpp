@@ -1,7 +1,7 @@
 // Tests for the end of the file after a record: looks at the next byte
 // without consuming it; the end of the stream, 0x1A and '^' count as the end,
 // and so do field terminators (0x1E) when nothing but them is left.
-#include "f123.h"
+#include "files/files123.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ bool only_terminators_left(FILE *fp, int *ok)
 
 } // namespace
 
-int set123stat(FILE *fp, int *status)
+int set123stat_fm(fm *f, int *status)
 {
-    if (!get123level(fp)) return 0;
-    if (cur_fm->open_mode != 'r') return 1;
+    if (f->open_mode != 'r') return 1;
+    FILE *fp = f->fp;
     int c = std::getc(fp);
     if (c == EOF || c == 0x1a || c == '^' || std::feof(fp)) *status = STAT_EOF;
     if (c != EOF && !std::feof(fp)) {
@@ -44,3 +44,5 @@ int set123stat(FILE *fp, int *status)
     }
     return 1;
 }
+
+int set123stat(FILE *fp, int *status) { return get123level(fp) && set123stat_fm(cur_fm, status); }

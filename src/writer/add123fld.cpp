@@ -13,6 +13,8 @@
 #include "f123.h"
 #include "base/util123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
+#include "dr/record/record123.h"
 #include "dr/values/values123.h"
 
 namespace {
@@ -40,11 +42,10 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     size_t tlen = strnlen(tag, F123_TAGSZ);
     if (tlen == 0 || tlen >= F123_TAGSZ) return 0;
     if (leadid != 'D' && leadid != 'R') return 0;
-    if (!ret123match(tag)) return 0;
+    if (!ret123match_fm(rec, tag)) return 0;
 
     if (rec->dr_hd == nullptr) {
-        if (!beg123rec(fp)) return 0;
-        cur_fm = rec;
+        if (!beg123rec_fm(rec)) return 0;
     }
     if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return 0;
     bool reuse = rec->nld && rec->nld_rp != nullptr;
@@ -80,10 +81,8 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
         field->fd_len = str_len;
         rec->cur_dr = field;
         rec->bit_cnt = 0;
-        ok = ret123match(tag);
-        cur_fm = rec;
-        ok = ok && load123fld(&cursor, copy + str_len, 1);
-        cur_fm = rec;
+        ok = ret123match_fm(rec, tag);
+        ok = ok && load123fld_fm(rec, &cursor, copy + str_len, 1);
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
         ok = ok && cursor == copy + str_len && field->values != nullptr;
@@ -95,13 +94,11 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     // record's does), or, under leader reuse, one whose written form would
     // not fill its reused directory entry exactly.
     if (ok && !reuse) {
-        ok = ver123drtag();
-        cur_fm = rec;
+        ok = ver123drtag_fm(rec);
     }
     if (ok && reuse) {
         long len = 0;
-        ok = enc123fld(field, 1, nullptr, 0, &len) && len == kept_len;
-        cur_fm = rec;
+        ok = enc123fld(rec, field, 1, nullptr, 0, &len) && len == kept_len;
     }
 
     if (!ok) {

@@ -40,7 +40,6 @@ int ch123size(FILE **fp, long file_len)
     if (nfp == nullptr) return 0;
     rec->fp = nfp;
     *fp = nfp;
-    cur_fm = rec;
     // The new stream is usable either way; a close error of the old one is
     // still a failure the caller must hear of.
     return closed;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dr/values/values123.h"
+#include "writer/writer123.h"
 
 namespace {
 long digits(long v)
@@ -16,10 +17,9 @@ long digits(long v)
 }
 } // namespace
 
-int cmp123drlead(void)
+int cmp123drlead_fm(fm *rec)
 {
-    fm *rec = cur_fm;
-    if (rec == nullptr || rec->rl_hd == nullptr || rec->dl_hd == nullptr || rec->dr_hd == nullptr)
+    if ( rec->rl_hd == nullptr || rec->dl_hd == nullptr || rec->dr_hd == nullptr)
         return 0;
     rl *lead = rec->rl_hd;
     long s_fdlen = 1, s_tag = 1, n = 0;
@@ -54,3 +54,5 @@ int cmp123drlead(void)
     lead->rec_len = da_base + last->fd_pos + last->fd_len;
     return 1;
 }
+
+int cmp123drlead(void) { return cur_fm != nullptr && cmp123drlead_fm(cur_fm); }

@@ -4,6 +4,7 @@
 // (leader reuse). Any write the stream refuses makes the result 0.
 #include "base/mem123.h"
 #include "dr/values/values123.h"
+#include "writer/writer123.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int fits_reused(fm *rec)
     for (dr *f = rec->dr_hd->next; f != nullptr; f = f->next) {
         long len = 0;
         if (f->values == nullptr) return 0;
-        if (!enc123fld(f, 1, nullptr, 0, &len) || len != f->fd_len) return 0;
+        if (!enc123fld(rec, f, 1, nullptr, 0, &len) || len != f->fd_len) return 0;
     }
     return 1;
 }
@@ -60,8 +61,7 @@ int write_fields(fm *rec)
         }
         long len = 0;
         rec->compress = 1;
-        int ok = enc123fld(f, 1, buf, want, &len);
-        cur_fm = rec;
+        int ok = enc123fld(rec, f, 1, buf, want, &len);
         rec->compress = 0;
         ok = ok && len == want && put(rec->fp, buf, static_cast<size_t>(len));
         mem123put(own);
@@ -73,10 +73,9 @@ int write_fields(fm *rec)
 
 } // namespace
 
-int uld123rec(void)
+int uld123rec_fm(fm *rec)
 {
-    fm *rec = cur_fm;
-    if (rec == nullptr || rec->fp == nullptr || rec->dr_hd == nullptr || rec->rl_hd == nullptr)
+    if ( rec->fp == nullptr || rec->dr_hd == nullptr || rec->rl_hd == nullptr)
         return 0;
     if (rec->dr_hd->next == nullptr) return 0;
     dd *saved_dd = rec->cur_dd;
@@ -96,14 +95,11 @@ int uld123rec(void)
     } else {
         char id = rec->rl_hd->lead_id;
         ok = (id == 'D' || id == 'R') && rec->rl_hd->sp_rsrv >= 0 && rec->rl_hd->sp_rsrv <= 9;
-        ok = ok && cmp123drdir();
-        cur_fm = rec;
-        ok = ok && cmp123drlead();
-        cur_fm = rec;
+        ok = ok && cmp123drdir_fm(rec);
+        ok = ok && cmp123drlead_fm(rec);
         ok = ok && write_leader(rec, pos);
     }
     ok = ok && write_fields(rec);
-    cur_fm = rec;
     // A write refused while the stream's buffer was emptied earlier, or now,
     // is reported here rather than lost.
     if (std::ferror(rec->fp)) ok = 0;
@@ -112,3 +108,5 @@ int uld123rec(void)
     rec->sf_state_dr = SDR_DONE;
     return ok;
 }
+
+int uld123rec(void) { return cur_fm != nullptr && uld123rec_fm(cur_fm); }

@@ -14,6 +14,7 @@
 // given, a second call fails; a refused one may be followed by another.
 #include "f123.h"
 #include "base/mem123.h"
+#include "ddr/ddr123.h"
 
 int wr123ddrec(FILE *fp, const char *string, long str_len)
 {
@@ -30,8 +31,7 @@ int wr123ddrec(FILE *fp, const char *string, long str_len)
 
     dl *opened = rec->dl_hd;
     rec->dl_hd = nullptr;
-    int ok = ld123ddrec();
-    cur_fm = rec;
+    int ok = ld123ddrec_fm(rec);
     // The loader reads the DDR strictly in sequence, so its position tells
     // whether the text held exactly one DDR: trailing bytes would sit in
     // front of the first data record and make the file unreadable.
@@ -47,8 +47,7 @@ int wr123ddrec(FILE *fp, const char *string, long str_len)
     // may give another (its text overwrites this one; the close trims what
     // would stand behind the last record).
     int status = STAT_FAIL;
-    er123ddrec(fp, &status);
-    cur_fm = rec;
+    er123ddrec_fm(rec, &status);
     if (rec->dd_hd == nullptr) {
         if (rec->dl_hd != nullptr) mem123put(rec->dl_hd);
         rec->dl_hd = opened;

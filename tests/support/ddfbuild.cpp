@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -108,14 +109,35 @@ std::string read_file(const std::string &path)
     return ss.str();
 }
 
-std::string scratch_dir(const std::string &hint)
+// A new directory from a mkdtemp template of `prefix` and `hint`.
+static std::string make_dir(const std::string &prefix, const std::string &hint)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantaro-" + hint + "-XXXXXX";
+    std::string tmpl = prefix + hint + "-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory in " + prefix);
     return std::string(buf.data());
+}
+
+Scratch::Scratch(const std::string &hint) : owner_(static_cast<long>(getpid()))
+{
+    const char *tmp = std::getenv("TMPDIR");
+    path_ = make_dir(std::string(tmp && *tmp ? tmp : "/tmp") + "/vantaro-", hint);
+}
+
+Scratch::~Scratch()
+{
+    if (static_cast<long>(getpid()) != owner_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string Scratch::subdir(const std::string &hint) const { return make_dir(path_ + "/", hint); }
+
+std::string scratch_dir(const std::string &hint)
+{
+    static const Scratch process("test");
+    return process.subdir(hint);
 }
 
 } // namespace ddfb

@@ -56,8 +56,32 @@ Field dr_0001(long id);
 // Files.
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
-// A new empty directory for one test, removed by nothing (under the system's
-// temporary directory).
+// Scratch directories under the system's temporary directory ($TMPDIR, else
+// /tmp). A Scratch is a new empty directory that is removed, with everything
+// in it, when the object goes (also when the test that holds it fails);
+// only the process that made it removes it, so a forked child that runs its
+// destructors leaves its parent's directory alone.
+class Scratch {
+public:
+    explicit Scratch(const std::string &hint = "t");
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    const std::string &path() const { return path_; }
+    // The path of `name` inside the directory.
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    // A new empty directory inside this one, removed with it.
+    std::string subdir(const std::string &hint = "d") const;
+
+private:
+    std::string path_;
+    long owner_;
+};
+
+// A new empty directory inside the process's own Scratch, which goes when
+// the process ends: for helpers that hand out paths with no owner to hold a
+// Scratch. A test that wants its files gone when it ends holds a Scratch.
 std::string scratch_dir(const std::string &hint = "t");
 
 } // namespace ddfb

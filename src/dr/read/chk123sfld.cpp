@@ -3,6 +3,7 @@
 // fixed name of an array descriptor item) and its format text, such as I(5).
 #include <cstring>
 
+#include "ddr/ddr123.h"
 #include "dr/read/read123.h"
 
 namespace {
@@ -22,15 +23,8 @@ int put_text(char *dst, long size, const char *text)
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
 }
 
-} // namespace
-
-int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
-    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
-    descr[0] = '\0';
-    frmt[0] = '\0';
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
     if (tag == nullptr) return 0;
     dr *d = f->cur_dr;
     // The reader keeps the field's description current (always the first
@@ -40,7 +34,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
     if (f->cur_dd == nullptr || d == nullptr || !tag123eq(f->cur_dd->tag, d->tag) ||
         !tag123eq(d->tag, tag)) {
         if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, tag)) {
-            if (!ret123match(tag)) return 0;
+            if (!ret123match_fm(f, tag)) return 0;
         }
         // Only the subfield just delivered can be described, and only with
         // the tag it came with: after a whole-field read, a failed read or a
@@ -189,4 +183,15 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *fr
         descr[pos] = '\0';
     }
     return 1;
+}
+
+} // namespace
+
+int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
+{
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
+    descr[0] = '\0';
+    frmt[0] = '\0';
+    if (!get123level(fp)) return 0;
+    return describe(cur_fm, tag, descr, descr_size, frmt, frmt_size);
 }

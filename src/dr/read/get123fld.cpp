@@ -3,25 +3,29 @@
 #include "dr/read/read123.h"
 #include "dr/values/values123.h"
 
-int get123fld(FILE *fp, char *rd_str, long rd_size, long *str_len)
+namespace {
+
+int encode_again(fm *f, char *rd_str, long rd_size, long *str_len)
 {
-    if (str_len != nullptr) *str_len = 0;
-    if (rd_str == nullptr) rd_size = 0;
-    if (rd_size > 0) rd_str[0] = '\0';
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
     if (f->sf_fmt == SF_FAILED || f->sf_state_dr != SDR_DONE) return 0;
     if (f->cur_dr == nullptr || f->cur_dr == f->dr_hd) return 0;
     // A field the subfield reader walked window by window is no longer whole.
     if (dr123winpartial(f, f->cur_dr)) return 0;
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
-    if (!enc123fld(f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len)) {
-        cur_fm = f;
-        return 0;
-    }
-    cur_fm = f;
+    if (!enc123fld(f, f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len)) return 0;
     if (rd_size > 0) rd_str[len < cap ? len : cap] = '\0';
     if (str_len != nullptr) *str_len = len;
     return 1;
+}
+
+} // namespace
+
+int get123fld(FILE *fp, char *rd_str, long rd_size, long *str_len)
+{
+    if (str_len != nullptr) *str_len = 0;
+    if (rd_str == nullptr) rd_size = 0;
+    if (rd_size > 0) rd_str[0] = '\0';
+    if (!get123level(fp)) return 0;
+    return encode_again(cur_fm, rd_str, rd_size, str_len);
 }

@@ -3,12 +3,21 @@
 // into a larger one.
 #include "dr/read/read123.h"
 
-int get123sfld(FILE *fp, char *rd_str, long rd_size, long *str_len)
+namespace {
+
+int get_again(fm *f, char *rd_str, long rd_size, long *str_len)
 {
-    if (!get123level(fp) || str_len == nullptr) return 0;
     if (rd_str == nullptr) rd_size = 0;
     if (rd_size > 0) rd_str[0] = '\0';
     *str_len = 0;
-    if (cur_fm->sf_fmt != SF_HELD) return 0;
-    return sfld123put(rd_str, rd_size, str_len);
+    if (f->sf_fmt != SF_HELD) return 0;
+    return sfld123put(f, rd_str, rd_size, str_len);
+}
+
+} // namespace
+
+int get123sfld(FILE *fp, char *rd_str, long rd_size, long *str_len)
+{
+    if (!get123level(fp) || str_len == nullptr) return 0;
+    return get_again(cur_fm, rd_str, rd_size, str_len);
 }

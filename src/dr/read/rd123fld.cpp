@@ -6,6 +6,7 @@
 
 #include "dr/read/read123.h"
 #include "dr/values/values123.h"
+#include "files/files123.h"
 
 namespace {
 
@@ -15,18 +16,10 @@ int fail(fm *f)
     return 0;
 }
 
-} // namespace
-
-int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len,
-             int *status)
+int read_field(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
 {
+    FILE *fp = f->fp;
     int st = STAT_FAIL;
-    if (status != nullptr) *status = STAT_FAIL;
-    if (str_len != nullptr) *str_len = 0;
-    if (rd_str == nullptr) rd_size = 0;
-    if (rd_size > 0) rd_str[0] = '\0';
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
     // After a failed read only the close is defined, as for the subfield
     // reader (the record may be partly built); such calls deliver nothing,
     // with STAT_FAIL.
@@ -48,19 +41,14 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         // inside is a damaged file, and is reported as a failure, so that a
         // cut file does not pass for a complete one.
         int end = STAT_FAIL;
-        if (!set123stat(fp, &end)) return fail(f);
-        cur_fm = f;
+        if (!set123stat_fm(f, &end)) return fail(f);
         if (end == STAT_EOF) {
             // Not a failure of the file: every further call says the same.
             if (status != nullptr) *status = STAT_EOF;
             return 0;
         }
         long before = std::ftell(fp);
-        if (!ld123rec()) {
-            cur_fm = f;
-            return fail(f);
-        }
-        cur_fm = f;
+        if (!dr123load(f, 0)) return fail(f);
         st = STAT_BEG_REC;
         if (status != nullptr) *status = st;
         f->cur_dr = f->dr_hd ? f->dr_hd->next : nullptr;
@@ -73,11 +61,7 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
 
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
-    if (!enc123fld(field, f->compress ? 1 : 0, rd_str, cap, &len)) {
-        cur_fm = f;
-        return fail(f);
-    }
-    cur_fm = f;
+    if (!enc123fld(f, field, f->compress ? 1 : 0, rd_str, cap, &len)) return fail(f);
     if (rd_size > 0) rd_str[len < cap ? len : cap] = '\0';
 
     if (tag != nullptr) {
@@ -91,14 +75,23 @@ int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long
         if (st != STAT_BEG_REC) st = STAT_MID;
     } else {
         int eof = st;
-        if (!set123stat(fp, &eof)) {
-            cur_fm = f;
-            return fail(f);
-        }
-        cur_fm = f;
+        if (!set123stat_fm(f, &eof)) return fail(f);
         st = (eof == STAT_EOF) ? STAT_EOF : STAT_END_REC;
     }
     if (status != nullptr) *status = st;
     if (str_len != nullptr) *str_len = len;
     return 1;
+}
+
+} // namespace
+
+int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len,
+             int *status)
+{
+    if (status != nullptr) *status = STAT_FAIL;
+    if (str_len != nullptr) *str_len = 0;
+    if (rd_str == nullptr) rd_size = 0;
+    if (rd_size > 0) rd_str[0] = '\0';
+    if (!get123level(fp)) return 0;
+    return read_field(cur_fm, tag, leadid, rd_str, rd_size, str_len, status);
 }

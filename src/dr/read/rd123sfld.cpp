@@ -4,7 +4,9 @@
 // field, record and file boundaries.
 #include <cstring>
 
+#include "ddr/ddr123.h"
 #include "dr/read/read123.h"
+#include "files/files123.h"
 
 namespace {
 
@@ -12,12 +14,10 @@ namespace {
 // file from other failures.
 int load(fm *f, int *status)
 {
-    if (dr123load(1)) {
-        cur_fm = f;
+    if (dr123load(f, 1)) {
         *status = STAT_BEG_REC;
         return 1;
     }
-    cur_fm = f;
     *status = std::feof(f->fp) ? STAT_EOF : STAT_FAIL;
     return 0;
 }
@@ -30,8 +30,8 @@ int start_values(fm *f, dd *desc)
     f->sf_state_dr = SDR_VALUES;
     // A list left by a caller that moved the reader by other means would
     // otherwise be lost when the new one is hung from lp_hd.
-    free123lab();
-    if (has_label_sets(desc) && !setup123lb()) return 0;
+    free123lab_fm(f);
+    if (has_label_sets(desc) && !setup123lb_fm(f)) return 0;
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
     return 1;
@@ -43,12 +43,9 @@ int fail(fm *f)
     return 0;
 }
 
-} // namespace
-
-int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
+int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
 {
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
+    FILE *fp = f->fp;
     if (tag == nullptr || leadid == nullptr || str_len == nullptr || status == nullptr) return 0;
     if (rd_str == nullptr) rd_size = 0;
     if (rd_size > 0) rd_str[0] = '\0';
@@ -81,7 +78,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     if ((state != SDR_FIELD && state != SDR_DIMS && state != SDR_VALUES) || f->cur_dr == nullptr ||
         f->cur_dr == f->dr_hd) {
         f->sf_state_dr = SDR_FIELD;
-        free123lab();
+        free123lab_fm(f);
         if (f->cur_dr == nullptr && !load(f, status)) return fail(f);
         // Records without fields (interchange level 3) are passed over; each
         // load consumes bytes of the file, so this ends with the file.
@@ -91,7 +88,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
         f->cur_dr = f->cur_dr->next;
         // The description at hand is kept when it is the field's (one tag
         // compare instead of a walk of the descriptions).
-        if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, f->cur_dr->tag)) && !ret123match(f->cur_dr->tag))
+        if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, f->cur_dr->tag)) && !ret123match_fm(f, f->cur_dr->tag))
             return fail(f);
         // A field of a record read window by window is decomposed now.
         if (!dr123winfield(f, f->cur_dr)) {
@@ -106,7 +103,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     if (d == nullptr || d == f->dr_hd) return fail(f);
     // The description check may have made another description current.
     if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) {
-        if (!ret123match(d->tag)) return fail(f);
+        if (!ret123match_fm(f, d->tag)) return fail(f);
     }
     dd *desc = f->cur_dd;
     std::memcpy(tag, d->tag, sizeof d->tag);
@@ -120,13 +117,13 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
             if (*status != STAT_BEG_REC) *status = first_field ? STAT_BEG_REC : STAT_BEG_FLD;
             f->cur_dm = d->dim_lptr;
             f->sf_fmt = SF_HELD;
-            sfld123put(rd_str, rd_size, str_len);
+            sfld123put(f, rd_str, rd_size, str_len);
             return 1;
         }
         f->cur_dm = f->cur_dm != nullptr ? f->cur_dm->nxt : nullptr;
         if (f->cur_dm != nullptr) {
             f->sf_fmt = SF_HELD;
-            sfld123put(rd_str, rd_size, str_len);
+            sfld123put(f, rd_str, rd_size, str_len);
             return 1;
         }
         if (!start_values(f, desc)) return fail(f);
@@ -169,7 +166,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     // Each value carries the format element it was cut by, so the format
     // tree is walked once per value, at decomposition.
     if (desc->fmt_rt != nullptr) f->cur_fc = const_cast<fc *>(dv123meta(f->cur_dv)->fmt);
-    sfld123put(rd_str, rd_size, str_len);
+    sfld123put(f, rd_str, rd_size, str_len);
 
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr && !dr123winmore(f, d)) {
         *status = STAT_FAIL;
@@ -177,8 +174,7 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     }
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr) {
         if (d->next == nullptr) {
-            if (!set123stat(fp, status)) return fail(f);
-            cur_fm = f;
+            if (!set123stat_fm(f, status)) return fail(f);
             if (*status != STAT_EOF) *status = STAT_END_REC;
         } else if (*status != STAT_BEG_REC) {
             *status = STAT_END_FLD;
@@ -187,4 +183,12 @@ int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, lon
     }
     f->sf_fmt = SF_HELD;
     return 1;
+}
+
+} // namespace
+
+int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
+{
+    if (!get123level(fp)) return 0;
+    return read_next(cur_fm, tag, leadid, rd_str, rd_size, str_len, status);
 }

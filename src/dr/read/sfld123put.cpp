@@ -14,9 +14,8 @@ static inline __attribute__((always_inline)) void put_bytes(char *rd_str, long r
     rd_str[k] = '\0';
 }
 
-int sfld123put(char *rd_str, long rd_size, long *str_len)
+int sfld123put(fm *f, char *rd_str, long rd_size, long *str_len)
 {
-    fm *f = cur_fm;
     dr *d = f->cur_dr;
     if (d == nullptr || d == f->dr_hd) return 0;
     *str_len = 0;

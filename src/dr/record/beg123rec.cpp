@@ -3,12 +3,9 @@
 #include "dr/record/record123.h"
 #include "base/mem123.h"
 
-int beg123rec(FILE *fp)
+int beg123rec_fm(fm *f)
 {
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
-    if (!end123rec(fp)) return 0;
-    cur_fm = f;
+    if (!end123rec_fm(f)) return 0;
     if (f->nld != 0) {
         f->cur_dr = f->dr_hd;
         return 1;
@@ -24,3 +21,5 @@ int beg123rec(FILE *fp)
     f->cur_dr = head;
     return 1;
 }
+
+int beg123rec(FILE *fp) { return get123level(fp) && beg123rec_fm(cur_fm); }

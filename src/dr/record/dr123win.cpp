@@ -7,6 +7,7 @@
 
 #include "dr/record/record123.h"
 #include "files/files123.h"
+#include "ddr/ddr123.h"
 #include "base/mem123.h"
 
 long dr123_window = 8192;
@@ -68,13 +69,11 @@ void restore(fm *f, const Cursors &c)
     f->rs_hd = c.rs_hd;
     f->bit_cnt = c.bit_cnt;
     f->bit_bin = c.bit_bin;
-    cur_fm = f;
 }
 
 void enter(dr123win *w)
 {
     fm *f = w->f;
-    cur_fm = f;
     f->rs_hd = w->stack;
     f->cur_fc = w->fc_cur;
     f->cur_fcr = w->fc_root;
@@ -91,15 +90,6 @@ void leave(dr123win *w)
     w->fc_root = f->cur_fcr;
     w->bit_cnt = f->bit_cnt;
     w->bit_bin = f->bit_bin;
-}
-
-void free_stack(rs *r)
-{
-    while (r != nullptr) {
-        rs *n = r->nxt;
-        mem123put(r);
-        r = n;
-    }
 }
 
 // After field d is done: on to the next one, not yet started.
@@ -120,7 +110,7 @@ int run(dr123win *w, long budget)
     if (!w->mid) {
         dr *d = w->d;
         f->bit_cnt = 0;
-        ok = ret123match(d->tag) && load123part(&w->cursor, w->end, 1, &w->s);
+        ok = ret123match_fm(f, d->tag) && load123part(f, &w->cursor, w->end, 1, &w->s);
         w->mid = ok;
     }
     if (ok) ok = dec123run(&w->s, &w->cursor, w->end, budget);
@@ -207,7 +197,7 @@ int dr123wincheck(fm *f)
     for (const rs *r = w->stack; r != nullptr; r = r->nxt) {
         rs *n = static_cast<rs *>(mem123get(sizeof(rs)));
         if (n == nullptr) {
-            free_stack(copy);
+            del123rs(copy);
             return 0;
         }
         n->rep_num = r->rep_num;
@@ -221,12 +211,12 @@ int dr123wincheck(fm *f)
     s.check_only = 1;
     char *cursor = w->cursor;
     int ok = 1;
-    if (w->mid) ok = ret123match(w->d->tag) && dec123run(&s, &cursor, w->end, LONG_MAX);
+    if (w->mid) ok = ret123match_fm(f, w->d->tag) && dec123run(&s, &cursor, w->end, LONG_MAX);
     dr *rest = w->mid ? w->d->next : w->d;
     for (dr *d = rest; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
-        ok = ret123match(d->tag) && load123part(&cursor, w->end, 1, &s);
+        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, w->end, 1, &s);
         if (ok) {
             s.check_only = 1;
             ok = dec123run(&s, &cursor, w->end, LONG_MAX);
@@ -235,7 +225,7 @@ int dr123wincheck(fm *f)
     // The fields behind the window are decomposed again when the reader
     // reaches them; what the check left of them goes.
     del123drflds(rest, 0);
-    free_stack(f->rs_hd);
+    f->rs_hd = del123rs(f->rs_hd);
     restore(f, c);
     return ok;
 }
@@ -296,7 +286,7 @@ void dr123windrop(fm *f)
         if (w->f != f) continue;
         *p = w->next;
         mem123put(w->area);
-        free_stack(w->stack);
+        del123rs(w->stack);
         mem123put(w);
         return;
     }

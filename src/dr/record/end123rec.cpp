@@ -3,12 +3,11 @@
 // its leader and directory serve the following records).
 #include "dr/record/record123.h"
 #include "files/files123.h"
+#include "writer/writer123.h" // the one call back: ending a record writes a pending one
 #include "base/mem123.h"
 
-int end123rec(FILE *fp)
+int end123rec_fm(fm *f)
 {
-    if (!get123level(fp)) return 0;
-    fm *f = cur_fm;
     // The subfield reader's window belongs to the record ending here.
     dr123windrop(f);
     if (f->dr_hd == nullptr) {
@@ -20,16 +19,15 @@ int end123rec(FILE *fp)
         }
         return 1;
     }
-    if (f->open_mode == 'w' && !stc123empty()) {
-        if (!uld123rec()) return 0;
-        cur_fm = f;
+    if (f->open_mode == 'w' && !stc123empty_fm(f)) {
+        if (!uld123rec_fm(f)) return 0;
     }
     // The reader's cursors point into the values released here.
     f->cur_dm = nullptr;
     f->cur_dv = nullptr;
     f->row_dvh = nullptr;
     if (f->sf_fmt == SF_HELD) f->sf_fmt = SF_NONE;
-    free123lab();
+    free123lab_fm(f);
     if (f->nld != 0) {
         del123drflds(f->dr_hd->next, 0);
         f->cur_dr = f->dr_hd;
@@ -43,3 +41,5 @@ int end123rec(FILE *fp)
     f->cur_dr = nullptr;
     return 1;
 }
+
+int end123rec(FILE *fp) { return get123level(fp) && end123rec_fm(cur_fm); }

@@ -7,6 +7,8 @@
 #include "dr/record/record123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
+#include "ddr/ddr123.h"
+#include "files/block123.h"
 
 namespace {
 
@@ -31,141 +33,29 @@ int note_position(fm *f, long pos)
     return 1;
 }
 
-// The leader and the directory are fetched in blocks and their items cut
-// from memory, with the rules of g123str: an item ends early only at a field
-// terminator in its last position, and the end of the file fails it. Only
-// the bytes that a successful read consumes are fetched; when an item fails,
-// the bytes fetched beyond it are given back, so that the stream stands where
-// reading the items one character at a time would have left it.
-struct Block {
-    FILE *fp;
-    long left; // bytes still to fetch
-    long pos;
-    long got;
-    int hit_end; // a character was wanted beyond what the stream gave
-    char buf[4096];
-};
-
-void block_start(Block &b, FILE *fp, long total)
-{
-    b.fp = fp;
-    b.left = total;
-    b.pos = 0;
-    b.got = 0;
-    b.hit_end = 0;
-}
-
-inline int block_char(Block &b, char *c)
-{
-    if (b.pos == b.got) {
-        if (b.left <= 0) {
-            b.hit_end = 1;
-            return 0;
-        }
-        long n = b.left < static_cast<long>(sizeof b.buf) ? b.left : static_cast<long>(sizeof b.buf);
-        b.left -= n;
-        b.pos = 0;
-        b.got = static_cast<long>(std::fread(b.buf, 1, static_cast<size_t>(n), b.fp));
-        if (b.got < n) b.left = 0; // end of file or read error: nothing more comes
-        if (b.got == 0) {
-            b.hit_end = 1;
-            return 0;
-        }
-    }
-    *c = b.buf[b.pos++];
-    return 1;
-}
-
-// Gives back the fetched bytes not consumed, and the end-of-file mark of a
-// block read that reached the end when the failure came before it; returns 0
-// for the caller's failure return.
-int block_fail(Block &b)
-{
-    if (!b.hit_end && (b.got > b.pos || std::feof(b.fp))) {
-        (void)std::fseek(b.fp, b.pos - b.got, SEEK_CUR);
-        b.got = b.pos;
-    }
-    return 0;
-}
-
-int item(Block &b, char *out, long len)
-{
-    if (len <= b.got - b.pos) {
-        // The whole item is at hand.
-        const char *p = b.buf + b.pos;
-        const char *ft = static_cast<const char *>(std::memchr(p, FT, static_cast<size_t>(len)));
-        long n = ft != nullptr ? static_cast<long>(ft - p) : len;
-        std::memcpy(out, p, static_cast<size_t>(n));
-        out[n] = '\0';
-        if (ft != nullptr && n + 1 < len) {
-            b.pos += n + 1;
-            return 0;
-        }
-        b.pos += len;
-        return 1;
-    }
-    long stored = 0;
-    long consumed = 0;
-    while (stored < len) {
-        char c;
-        if (!block_char(b, &c)) return 0; // characters read so far stay unterminated
-        ++consumed;
-        if (c == FT) break;
-        out[stored++] = c;
-    }
-    out[stored] = '\0';
-    return consumed == len ? 1 : 0;
-}
-
-int int_item(Block &b, long len, long *v)
-{
-    if (len < 0 || len > 9) {
-        char text[12];
-        if (len > 11 || !item(b, text, len)) return 0;
-        *v = a123tol(text);
-        return 1;
-    }
-    if (len <= b.got - b.pos) {
-        // Digits only (the usual case): the value as a123tol gives it.
-        const char *p = b.buf + b.pos;
-        long x = 0;
-        long i = 0;
-        for (; i < len && p[i] >= '0' && p[i] <= '9'; ++i) x = x * 10 + (p[i] - '0');
-        if (i == len) {
-            b.pos += len;
-            *v = x;
-            return 1;
-        }
-    }
-    char text[12];
-    if (!item(b, text, len)) return 0;
-    *v = a123tol(text);
-    return 1;
-}
-
 int read_leader(fm *f, rl *l)
 {
-    Block b;
-    block_start(b, f->fp, 24);
+    blk123 b;
+    blk123start(b, f->fp, 24);
     char c[2];
-    if (!int_item(b, 5, &l->rec_len)) return block_fail(b);
-    if (!item(b, c, 1)) return block_fail(b);
+    if (!blk123int(b, 5, &l->rec_len)) return blk123fail(b);
+    if (!blk123item(b, c, 1)) return blk123fail(b);
     l->resv_sp = c[0];
-    if (!item(b, c, 1)) return block_fail(b);
+    if (!blk123item(b, c, 1)) return blk123fail(b);
     l->lead_id = c[0];
-    if (l->lead_id != 'D' && l->lead_id != 'R') return block_fail(b);
+    if (l->lead_id != 'D' && l->lead_id != 'R') return blk123fail(b);
     if (l->lead_id == 'R') {
         f->nld = 1;
         if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
     }
-    if (!item(b, l->s_resv, 5)) return block_fail(b);
-    if (!int_item(b, 5, &l->da_base)) return block_fail(b);
-    if (!item(b, l->r_space, 3)) return block_fail(b);
-    if (!int_item(b, 1, &l->s_fdlen) || l->s_fdlen < 1 || l->s_fdlen > 9) return block_fail(b);
-    if (!int_item(b, 1, &l->s_fdpos) || l->s_fdpos < 1 || l->s_fdpos > 9) return block_fail(b);
-    if (!int_item(b, 1, &l->sp_rsrv)) return block_fail(b);
-    if (!int_item(b, 1, &l->s_tag) || l->s_tag < 1 || l->s_tag > 7) return block_fail(b);
-    if (f->dl_hd == nullptr || l->s_tag != f->dl_hd->s_tag) return block_fail(b);
+    if (!blk123item(b, l->s_resv, 5)) return blk123fail(b);
+    if (!blk123int(b, 5, &l->da_base)) return blk123fail(b);
+    if (!blk123item(b, l->r_space, 3)) return blk123fail(b);
+    if (!blk123int(b, 1, &l->s_fdlen) || l->s_fdlen < 1 || l->s_fdlen > 9) return blk123fail(b);
+    if (!blk123int(b, 1, &l->s_fdpos) || l->s_fdpos < 1 || l->s_fdpos > 9) return blk123fail(b);
+    if (!blk123int(b, 1, &l->sp_rsrv)) return blk123fail(b);
+    if (!blk123int(b, 1, &l->s_tag) || l->s_tag < 1 || l->s_tag > 7) return blk123fail(b);
+    if (f->dl_hd == nullptr || l->s_tag != f->dl_hd->s_tag) return blk123fail(b);
     return 1;
 }
 
@@ -177,20 +67,20 @@ int read_directory(fm *f, rl *l)
     long size = l->da_base - 25;
     long entry = l->s_tag + l->s_fdlen + l->s_fdpos;
     if (size < 0 || size % entry != 0) return 0;
-    Block b;
-    block_start(b, f->fp, size + 1); // the entries and the terminator
+    blk123 b;
+    blk123start(b, f->fp, size + 1); // the entries and the terminator
     for (long total = 0; total < size; total += entry) {
         dr *e = static_cast<dr *>(mem123get(sizeof(dr)));
-        if (e == nullptr) return block_fail(b);
+        if (e == nullptr) return blk123fail(b);
         f->cur_dr->next = e;
         f->cur_dr = e;
-        if (!item(b, e->tag, l->s_tag)) return block_fail(b);
-        if (!int_item(b, l->s_fdlen, &e->fd_len)) return block_fail(b);
-        if (!int_item(b, l->s_fdpos, &e->fd_pos)) return block_fail(b);
+        if (!blk123item(b, e->tag, l->s_tag)) return blk123fail(b);
+        if (!blk123int(b, l->s_fdlen, &e->fd_len)) return blk123fail(b);
+        if (!blk123int(b, l->s_fdpos, &e->fd_pos)) return blk123fail(b);
     }
-    if (!ver123drtag()) return block_fail(b);
+    if (!ver123drtag_fm(f)) return blk123fail(b);
     char ft;
-    if (!block_char(b, &ft)) return 0;
+    if (!blk123char(b, &ft)) return 0;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
         long sum = f->cur_dr->fd_len + f->cur_dr->fd_pos + l->da_base;
         if (sum > INT_MAX) return 0;
@@ -219,14 +109,13 @@ int area_fits(FILE *fp, long fld_len)
 
 } // namespace
 
-int ld123rec(void) { return dr123load(0); }
+int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
 
-int dr123load(int windowed)
+int dr123load(fm *f, int windowed)
 {
-    if (cur_fm == nullptr || cur_fm->fp == nullptr) return 0;
-    FILE *fp = cur_fm->fp;
-    if (!beg123rec(fp)) return 0;
-    fm *f = cur_fm;
+    if (f->fp == nullptr) return 0;
+    FILE *fp = f->fp;
+    if (!beg123rec_fm(f)) return 0;
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
         if (pos < 0 || !note_position(f, pos)) return 0;
@@ -257,7 +146,7 @@ int dr123load(int windowed)
         f->cur_dr = d;
         f->bit_cnt = 0;
         dr123dec s;
-        ok = ret123match(d->tag) && load123part(&cursor, end, comprssd, &s) &&
+        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
              dec123run(&s, &cursor, end, budget - used);
         if (!ok) break;
         used += s.made;

@@ -1,6 +1,7 @@
 /*
- * record123.h - the data record loader and the windows in which the
- * subfield reader walks large records, shared with the readers (not public).
+ * record123.h - the data record loader, the start and end of a record and
+ * the windows in which the subfield reader walks large records, shared with
+ * the readers and the record writer (not public).
  */
 #ifndef RECORD123_H
 #define RECORD123_H
@@ -18,12 +19,19 @@ enum { SF_NONE = 0, SF_HELD = 1, SF_FAILED = 2 };
 // than this is decomposed whole, as ld123rec does. Tests may lower it.
 extern long dr123_window;
 
-// Loads the next data record as ld123rec does; with `windowed`, a record of
+// Loads the next data record of f as ld123rec does; with `windowed`, a record of
 // more than dr123_window values is only decomposed up to there, and the rest
 // is decomposed as the subfield reader reaches it (the whole record is still
 // checked at load, so a record that fails to decompose fails here, as with
 // ld123rec).
-int dr123load(int windowed);
+int dr123load(fm *f, int windowed);
+
+// The cores of the room's public operations: each does what the operation
+// of the same name without _fm does, on file f.
+int beg123rec_fm(fm *f);
+int end123rec_fm(fm *f);
+int ver123drtag_fm(fm *f);
+int stc123empty_fm(fm *f);
 
 // The subfield reader's windows of file f (each a no-op without a window):
 // dr123winfield makes field d's first values when the reader enters it;

@@ -1,12 +1,14 @@
 // Tells whether the current record holds no values: 1 when no entry of its
 // field list (head entry included) has a value list.
-#include "f123.h"
+#include "dr/record/record123.h"
 
-int stc123empty(void)
+int stc123empty_fm(fm *f)
 {
-    if (cur_fm == nullptr) return 1;
-    for (dr *d = cur_fm->dr_hd; d != nullptr; d = d->next) {
+    if (f == nullptr) return 1;
+    for (dr *d = f->dr_hd; d != nullptr; d = d->next) {
         if (d->values != nullptr) return 0;
     }
     return 1;
 }
+
+int stc123empty(void) { return cur_fm == nullptr || stc123empty_fm(cur_fm); }

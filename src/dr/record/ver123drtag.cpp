@@ -7,15 +7,15 @@
 #include "base/util123.h"
 #include "files/files123.h"
 
-int ver123drtag(void)
+int ver123drtag_fm(fm *f)
 {
-    if (cur_fm == nullptr || cur_fm->dl_hd == nullptr) return 0;
-    if (cur_fm->dl_hd->ilevel == 3) return 1;
-    dr *first = cur_fm->dr_hd != nullptr ? cur_fm->dr_hd->next : nullptr;
+    if (f == nullptr || f->dl_hd == nullptr) return 0;
+    if (f->dl_hd->ilevel == 3) return 1;
+    dr *first = f->dr_hd != nullptr ? f->dr_hd->next : nullptr;
     if (first == nullptr || tag123val(first->tag) != 1) return 0;
     // The cursor only moves forward: one pass over the descriptions serves
     // the whole directory.
-    dd *c = cur_fm->dd_hd;
+    dd *c = f->dd_hd;
     if (c == nullptr) return 0;
     for (dr *e = first->next; e != nullptr; e = e->next) {
         while (c != nullptr && !tag123eq(e->tag, c->tag)) c = c->next;
@@ -23,3 +23,5 @@ int ver123drtag(void)
     }
     return 1;
 }
+
+int ver123drtag(void) { return cur_fm != nullptr && ver123drtag_fm(cur_fm); }

@@ -11,7 +11,7 @@ namespace {
 
 int fresh_list(dr123dec *s)
 {
-    dr *d = cur_fm->cur_dr;
+    dr *d = s->f->cur_dr;
     d->values = del123drvals(d->values);
     dv *head = static_cast<dv *>(mem123get(sizeof(dv)));
     if (head == nullptr) return 0;
@@ -22,8 +22,8 @@ int fresh_list(dr123dec *s)
 
 void leave_cursors(const dr123dec *s)
 {
-    cur_fm->cur_dv = s->tail;
-    cur_fm->row_dvh = s->row;
+    s->f->cur_dv = s->tail;
+    s->f->row_dvh = s->row;
 }
 
 int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
@@ -35,7 +35,7 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
         int kind = FV_DELIM;
         int ended = 0;
         int new_row = (!s->vector && s->k == 0) ? 1 : 0;
-        if (!fv123cut(in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
+        if (!fv123cut(s->f, in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
                       &s->tail, new_row, &ended, &kind))
             return 0;
         ++s->made;
@@ -92,10 +92,8 @@ int run_fv9(dr123dec *s, char **in_str, long budget)
     if (s->made == 0 && only_terminator(*in_str, fend, s->lex2)) {
         // A field of only its terminator has one empty value, labelled and
         // formatted by the first label and format.
-        if (!get123fmt(nullptr, nullptr, nullptr)) return 0;
-        if (s->head != nullptr && !s->check_only &&
-            !dv123add(s->head, &s->row, &s->tail, 1, nullptr, 0, cur_fm->cur_fc, 0))
-            return 0;
+        if (!get123fmt_fm(s->f, nullptr, nullptr, nullptr)) return 0;
+        if (!s->check_only && !dv123add(s->head, &s->row, &s->tail, 1, nullptr, 0, s->f->cur_fc, 0)) return 0;
         ++s->made;
         *in_str = fend;
         s->kind = DEC_DONE;
@@ -104,8 +102,8 @@ int run_fv9(dr123dec *s, char **in_str, long budget)
     for (long made = 0; made < budget; ++made) {
         int ended = 0;
         int new_row = (!s->vector && s->k == 0) ? 1 : 0;
-        if (!fv123cut9(in_str, fend, s->comprssd, s->lex2, s->check_only ? nullptr : s->head, &s->row, &s->tail,
-                       new_row, &ended))
+        if (!fv123cut9(s->f, in_str, fend, s->comprssd, s->lex2, s->check_only ? nullptr : s->head, &s->row,
+                       &s->tail, new_row, &ended))
             return 0;
         ++s->made;
         if (ended || *in_str >= fend || only_terminator(*in_str, fend, s->lex2)) {
@@ -157,9 +155,10 @@ int run_rows(dr123dec *s, long budget)
 
 } // namespace
 
-int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector)
+int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int comprssd, int vector)
 {
     *s = dr123dec{};
+    s->f = f;
     if (prim_dms <= 0) return 0;
     if (!fresh_list(s)) return 0;
     s->kind = DEC_FV;
@@ -171,18 +170,19 @@ int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd
     return 1;
 }
 
-int dec123fv9(dr123dec *s, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
+int dec123fv9(dr123dec *s, fm *f, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
 {
-    if (!dec123fv(s, start, prim_dms, fd_len, comprssd, vector)) return 0;
+    if (!dec123fv(s, f, start, prim_dms, fd_len, comprssd, vector)) return 0;
     s->fc9 = 1;
     s->lex2 = lex2;
     s->fend = start + fd_len;
     return 1;
 }
 
-int dec123rows(dr123dec *s, const char *text, long n, long prim_dms)
+int dec123rows(dr123dec *s, fm *f, const char *text, long n, long prim_dms)
 {
     *s = dr123dec{};
+    s->f = f;
     if (!fresh_list(s)) return 0;
     s->kind = DEC_ROWS;
     s->text = text;

@@ -4,10 +4,10 @@
 
 #include "dr/values/values123.h"
 
-int dv123rows(const char *text, long n, long prim_dms)
+int dv123rows(fm *f, const char *text, long n, long prim_dms)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dr == nullptr || text == nullptr || n < 0) return 0;
+    if (f == nullptr || f->cur_dr == nullptr || text == nullptr || n < 0) return 0;
     dr123dec s;
-    if (!dec123rows(&s, text, n, prim_dms)) return 0;
+    if (!dec123rows(&s, f, text, n, prim_dms)) return 0;
     return dec123run(&s, nullptr, nullptr, LONG_MAX);
 }

@@ -4,6 +4,7 @@
 
 #include "base/util123.h"
 #include "dr/values/values123.h"
+#include "ddr/ddr123.h"
 
 namespace {
 
@@ -141,24 +142,24 @@ void put_sep(sink &s, char d_type, long width, char delim)
 // written: a last value that is empty needs it to be read back. At lexical
 // level 2 the delimiters of A values and the field terminator are two-byte
 // units. A field of one empty value is its terminator alone.
-void put_values9(sink &s, dv *head, const dd *desc)
+void put_values9(fm *f, sink &s, dv *head, const dd *desc)
 {
     const bool lex2 = desc->lex_set == 2;
     dv *first = head->nxt_vset;
     bool only_empty = first != nullptr && first->nxt_val == nullptr && first->nxt_vset == nullptr &&
                       first->value == nullptr;
     for (dv *row = first; !only_empty && row != nullptr && !s.over; row = row->nxt_vset) {
-        cur_fm->row_dvh = row;
+        f->row_dvh = row;
         for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
-            cur_fm->cur_dv = v;
+            f->cur_dv = v;
             bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
             char d_type = 0, delim = 0;
             long width = 0;
-            if (!get123fmt(&d_type, &width, &delim)) {
+            if (!get123fmt_fm(f, &d_type, &width, &delim)) {
                 s.over = true;
                 return;
             }
-            const fc *e = cur_fm->cur_fc;
+            const fc *e = f->cur_fc;
             long n = v->value != nullptr ? dv123meta(v)->len : 0;
             if (d_type == 'B' && e->bf_form == 0) {
                 put_value(s, v->value, d_type, width, 1, !more);
@@ -182,12 +183,12 @@ void put_values9(sink &s, dv *head, const dd *desc)
 
 } // namespace
 
-int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
+int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out_len)
 {
     if (out_len != nullptr) *out_len = 0;
-    if (cur_fm == nullptr || field == nullptr) return 0;
-    if (!ret123match(field->tag)) return 0;
-    dd *desc = cur_fm->cur_dd;
+    if (f == nullptr || field == nullptr) return 0;
+    if (!ret123match_fm(f, field->tag)) return 0;
+    dd *desc = f->cur_dd;
 
     sink s{out, out ? (out_cap > 0 ? out_cap : 0) : 0, 0, 0, 0, false};
     char num[24];
@@ -196,38 +197,38 @@ int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
         i123toa(field->num_dim, num);
         put_bytes(s, num, static_cast<long>(std::strlen(num)));
         put_bytes(s, UT_STR, 1);
-        cur_fm->cur_dm = field->dim_lptr;
+        f->cur_dm = field->dim_lptr;
         // The list holds num_dim entries behind its head; walk what is there.
         dm *d = field->dim_lptr ? field->dim_lptr->nxt : nullptr;
         for (; d != nullptr; d = d->nxt) {
             i123toa(d->len, num);
             put_bytes(s, num, static_cast<long>(std::strlen(num)));
             put_bytes(s, UT_STR, 1);
-            cur_fm->cur_dm = d;
+            f->cur_dm = d;
         }
     }
 
     dv *head = field->values;
     fc *root = desc->fmt_rt;
-    if (head != nullptr && root != nullptr && is123fc9(cur_fm)) {
-        cur_fm->cur_dv = head;
-        cur_fm->cur_fc = root;
-        cur_fm->cur_fcr = root;
-        put_values9(s, head, desc);
+    if (head != nullptr && root != nullptr && is123fc9(f)) {
+        f->cur_dv = head;
+        f->cur_fc = root;
+        f->cur_fcr = root;
+        put_values9(f, s, head, desc);
         if (s.over) return 0;
         if (out_len != nullptr) *out_len = s.pos;
         return 1;
     }
     if (head != nullptr) {
-        cur_fm->cur_dv = head;
+        f->cur_dv = head;
         if (root != nullptr) {
-            cur_fm->cur_fc = root;
-            cur_fm->cur_fcr = root;
+            f->cur_fc = root;
+            f->cur_fcr = root;
         }
         for (dv *row = head->nxt_vset; row != nullptr && !s.over; row = row->nxt_vset) {
-            cur_fm->row_dvh = row;
+            f->row_dvh = row;
             for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
-                cur_fm->cur_dv = v;
+                f->cur_dv = v;
                 bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
                 if (root == nullptr) {
                     if (v->value != nullptr)
@@ -237,7 +238,7 @@ int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len)
                 }
                 char d_type = 0, delim = 0;
                 long width = 0;
-                if (!get123fmt(&d_type, &width, &delim)) return 0;
+                if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
                 put_value(s, v->value, d_type, width, compress, !more);
                 if (more) put_sep(s, d_type, width, delim);
             }

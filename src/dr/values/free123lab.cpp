@@ -1,17 +1,16 @@
-// Frees the label pointer list of the current file, head included.
+// Frees the label pointer list of a file, head included.
 #include "f123.h"
-#include "base/mem123.h"
+#include "dr/values/values123.h"
+#include "files/files123.h"
+
+void free123lab_fm(fm *f)
+{
+    f->lp_hd = del123lp(f->lp_hd);
+    f->cur_lp = nullptr;
+}
 
 int free123lab(void)
 {
-    if (cur_fm == nullptr) return 1;
-    lp *p = cur_fm->lp_hd;
-    while (p != nullptr) {
-        lp *n = p->next;
-        mem123put(p);
-        p = n;
-    }
-    cur_fm->lp_hd = nullptr;
-    cur_fm->cur_lp = nullptr;
+    if (cur_fm != nullptr) free123lab_fm(cur_fm);
     return 1;
 }

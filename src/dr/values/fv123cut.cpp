@@ -5,12 +5,12 @@
 #include "dr/values/values123.h"
 #include "base/util123.h"
 
-int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row, dv **tail,
+int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row, dv **tail,
              int new_row, int *ended, int *kind)
 {
     char d_type = 0, delim = 0;
     long fwidth = 0;
-    if (!get123fmt(&d_type, &fwidth, &delim)) return 0;
+    if (!get123fmt_fm(f, &d_type, &fwidth, &delim)) return 0;
     long width = fwidth;
     char *before = *in_str;
     glb_str[0] = '\0';
@@ -18,7 +18,7 @@ int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv 
     // length says where the field's terminator stands.
     const bool fixed_text = d_type != 'B' && fwidth > 0;
     char *cut_end = fixed_text ? field_end : in_str_end;
-    if (!get123dval(in_str, cut_end, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
+    if (!get123dval_fm(f, in_str, cut_end, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
     *ended = 0;
     if (d_type == 'B') {
         *kind = FV_BITS;
@@ -28,7 +28,7 @@ int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv 
         long expect = fwidth > 0 ? bits123bytes(fwidth) : b123len(glb_str);
         if (width != expect) return 0;
         if (head == nullptr) return 1; // checked only
-        return dv123add(head, row, tail, new_row, glb_str, width, cur_fm->cur_fc, width);
+        return dv123add(head, row, tail, new_row, glb_str, width, f->cur_fc, width);
     }
     *kind = fixed_text ? FV_FIXED : FV_DELIM;
     // A text value meets the field terminator when the extractor consumed
@@ -52,5 +52,5 @@ int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv 
     if (fwidth == 0 || *ended) --cut;
     const char *stop = static_cast<const char *>(std::memchr(glb_str, '\0', static_cast<size_t>(cut)));
     long n = stop != nullptr ? static_cast<long>(stop - glb_str) : cut;
-    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n, cur_fm->cur_fc, n);
+    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n, f->cur_fc, n);
 }

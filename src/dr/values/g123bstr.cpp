@@ -1,10 +1,11 @@
 // Cuts a bit string from a field area: *bit_len bits, packed across values
-// through cur_fm->bit_cnt/bit_bin when compressed, or, when *bit_len is 0, a
+// through f->bit_cnt/bit_bin when compressed, or, when *bit_len is 0, a
 // value that carries its own length prefix. *bit_len comes back as the
 // number of bytes written (without the NUL that follows them).
 #include <cstring>
 
 #include "f123.h"
+#include "dr/values/values123.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ unsigned char keep_top(unsigned char b, long r) { return static_cast<unsigned ch
 
 } // namespace
 
-int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str, long buf_size, long *bit_len)
+int g123bstr_fm(fm *f, char **in_str, char *in_str_end, int compressed, char *buf_str, long buf_size,
+                long *bit_len)
 {
     if (in_str == nullptr || *in_str == nullptr || in_str_end == nullptr || buf_str == nullptr || bit_len == nullptr)
         return 0;
@@ -45,16 +47,16 @@ int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str, lon
         r = n % 8;
         if (q >= buf_size) return 0;
         len = q;
-        long left = (compressed && cur_fm != nullptr) ? cur_fm->bit_cnt : 0;
-        if (compressed && cur_fm == nullptr) return 0;
+        long left = (compressed && f != nullptr) ? f->bit_cnt : 0;
+        if (compressed && f == nullptr) return 0;
         if (left < 0 || left > 7) return 0;
         if (left == 0) {
             if (avail < q) return 0;
             std::memcpy(out, src, static_cast<size_t>(q));
             *in_str = cur + q;
             if (compressed && r > 0) {
-                cur_fm->bit_cnt = 8 - r;
-                cur_fm->bit_bin = static_cast<char>((src[q - 1] << r) & 0xff);
+                f->bit_cnt = 8 - r;
+                f->bit_bin = static_cast<char>((src[q - 1] << r) & 0xff);
             }
         } else if (left < n) {
             // The left-over bits, then the bits of e new bytes, most
@@ -62,7 +64,7 @@ int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str, lon
             long m = n - left;
             long e = (m + 7) / 8;
             if (avail < e) return 0;
-            unsigned carry = static_cast<unsigned char>(cur_fm->bit_bin);
+            unsigned carry = static_cast<unsigned char>(f->bit_bin);
             for (long i = 0; i < q; ++i) {
                 unsigned next = i < e ? src[i] : 0u;
                 out[i] = static_cast<unsigned char>(carry | (next >> left));
@@ -71,20 +73,25 @@ int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str, lon
             *in_str = cur + e;
             long mr = m % 8;
             if (mr > 0) {
-                cur_fm->bit_cnt = 8 - mr;
-                cur_fm->bit_bin = static_cast<char>((src[e - 1] << mr) & 0xff);
+                f->bit_cnt = 8 - mr;
+                f->bit_bin = static_cast<char>((src[e - 1] << mr) & 0xff);
             } else {
-                cur_fm->bit_cnt = 0;
+                f->bit_cnt = 0;
             }
         } else {
             // Enough bits are left over: the cursor does not move.
-            out[0] = static_cast<unsigned char>(cur_fm->bit_bin);
-            cur_fm->bit_cnt = left - n;
-            cur_fm->bit_bin = static_cast<char>((static_cast<unsigned char>(cur_fm->bit_bin) << n) & 0xff);
+            out[0] = static_cast<unsigned char>(f->bit_bin);
+            f->bit_cnt = left - n;
+            f->bit_bin = static_cast<char>((static_cast<unsigned char>(f->bit_bin) << n) & 0xff);
         }
     }
     if (r > 0) out[len - 1] = keep_top(out[len - 1], r);
     out[len] = 0;
     *bit_len = len;
     return 1;
+}
+
+int g123bstr(char **in_str, char *in_str_end, int compressed, char *buf_str, long buf_size, long *bit_len)
+{
+    return g123bstr_fm(cur_fm, in_str, in_str_end, compressed, buf_str, buf_size, bit_len);
 }

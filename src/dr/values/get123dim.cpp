@@ -5,6 +5,7 @@
 
 #include "f123.h"
 #include "base/mem123.h"
+#include "dr/values/values123.h"
 #include "base/util123.h"
 
 // Reads one item of at most 5 characters. *at_ft is set when the item ended
@@ -21,10 +22,10 @@ static int item(char **in_str, char *in_str_end, long *val, int *at_ft)
     return 1;
 }
 
-int get123dim(char **in_str, char *in_str_end, long *num_dim, long *prm_dms)
+int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms)
 {
-    if (cur_fm == nullptr || cur_fm->cur_dr == nullptr || in_str == nullptr || *in_str == nullptr) return 0;
-    dr *d = cur_fm->cur_dr;
+    if (f == nullptr || f->cur_dr == nullptr || in_str == nullptr || *in_str == nullptr) return 0;
+    dr *d = f->cur_dr;
     long count = 0;
     int at_ft = 0;
     if (!item(in_str, in_str_end, &count, &at_ft)) return 0;
@@ -47,8 +48,13 @@ int get123dim(char **in_str, char *in_str_end, long *num_dim, long *prm_dms)
         tail->nxt = e;
         tail = e;
     }
-    cur_fm->cur_dm = head->nxt;
+    f->cur_dm = head->nxt;
     if (num_dim != nullptr) *num_dim = count;
     if (prm_dms != nullptr) *prm_dms = head->nxt->len;
     return 1;
+}
+
+int get123dim(char **in_str, char *in_str_end, long *num_dim, long *prm_dms)
+{
+    return cur_fm != nullptr && get123dim_fm(cur_fm, in_str, in_str_end, num_dim, prm_dms);
 }

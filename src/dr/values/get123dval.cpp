@@ -3,9 +3,10 @@
 // own length prefix). For a bit string *width comes back as the number of
 // bytes in string, prefix included.
 #include "f123.h"
+#include "dr/values/values123.h"
 
-int get123dval(char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd, char *string,
-               long str_size)
+int get123dval_fm(fm *f, char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd,
+                  char *string, long str_size)
 {
     if (in_str == nullptr || *in_str == nullptr || in_str_end == nullptr || width == nullptr || string == nullptr ||
         str_size <= 0)
@@ -13,10 +14,10 @@ int get123dval(char **in_str, char *in_str_end, char d_typ, long *width, char de
     bool bits = d_typ == 'B';
     // Text values and self-measuring bit strings start on a byte boundary:
     // bits left over in a partly used byte are dropped.
-    if (!(bits && *width > 0) && cur_fm != nullptr) cur_fm->bit_cnt = 0;
+    if (!(bits && *width > 0) && f != nullptr) f->bit_cnt = 0;
 
     if (*width > 0) {
-        if (bits) return g123bstr(in_str, in_str_end, comprssd, string, str_size, width);
+        if (bits) return g123bstr_fm(f, in_str, in_str_end, comprssd, string, str_size, width);
         return g123sstr(in_str, in_str_end, string, str_size, *width);
     }
     if (!bits) return g123dstr(in_str, in_str_end, string, str_size, delim != '\0' ? delim : UT);
@@ -46,8 +47,8 @@ int get123dval(char **in_str, char *in_str_end, char d_typ, long *width, char de
         // The data bytes are taken as they stand, unpacked; the value ends
         // on a byte boundary.
         data = bit_count;
-        if (!g123bstr(&cur, in_str_end, 0, string + 1 + n, str_size - 1 - n, &data)) return 0;
-        if (cur_fm != nullptr) cur_fm->bit_cnt = 0;
+        if (!g123bstr_fm(f, &cur, in_str_end, 0, string + 1 + n, str_size - 1 - n, &data)) return 0;
+        if (f != nullptr) f->bit_cnt = 0;
     } else {
         // A declared bit count of 0 is a value of no data bytes: the prefix
         // alone.
@@ -56,4 +57,10 @@ int get123dval(char **in_str, char *in_str_end, char d_typ, long *width, char de
     *in_str = cur;
     *width = 1 + n + data;
     return 1;
+}
+
+int get123dval(char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd, char *string,
+               long str_size)
+{
+    return get123dval_fm(cur_fm, in_str, in_str_end, d_typ, width, delim, comprssd, string, str_size);
 }

@@ -4,6 +4,7 @@
 // the top level for ever (or the whole format when it has no such group).
 #include "f123.h"
 #include "base/mem123.h"
+#include "dr/values/values123.h"
 
 // The walk's steps are small and run for every value: they are kept inline.
 #if defined(__GNUC__)
@@ -42,7 +43,7 @@ FMT_STEP int descend(fm *f, rs **spare, fc **n)
             e->rep_num = count_of(c);
             e->nxt = f->rs_hd;
             f->rs_hd = e;
-        } else if (!push123rs(count_of(c))) {
+        } else if (!push123rs_fm(f, count_of(c))) {
             return 0;
         }
         c = c->left;
@@ -51,9 +52,9 @@ FMT_STEP int descend(fm *f, rs **spare, fc **n)
     return 1;
 }
 
-FMT_STEP int deliver(fc *e, char *f_dtyp, long *f_width, char *f_delim)
+FMT_STEP int deliver(fm *f, fc *e, char *f_dtyp, long *f_width, char *f_delim)
 {
-    cur_fm->cur_fc = e;
+    f->cur_fc = e;
     if (f_dtyp != nullptr) *f_dtyp = e->d_type;
     if (f_width != nullptr) *f_width = e->width;
     if (f_delim != nullptr) *f_delim = e->u_delim;
@@ -101,7 +102,7 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
     fc *cf = f->cur_fc;
     if (cf == nullptr || f->cur_fcr == nullptr) return 0;
-    if (same_again(f, cf)) return deliver(cf, f_dtyp, f_width, f_delim);
+    if (same_again(f, cf)) return deliver(f, cf, f_dtyp, f_width, f_delim);
 
     if (cf->back == nullptr) {
         while (f->rs_hd != nullptr) drop_top(f, spare);
@@ -116,7 +117,7 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
         if (cf == root || cf->right != nullptr) {
             fc *n = (cf == root) ? cf : cf->right;
             if (!descend(f, spare, &n)) return 0;
-            return deliver(n, f_dtyp, f_width, f_delim);
+            return deliver(f, n, f_dtyp, f_width, f_delim);
         }
         for (;;) {
             fc *p = cf;
@@ -131,7 +132,7 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
             if (--f->rs_hd->rep_num > 0) {
                 fc *n = cf->left;
                 if (!descend(f, spare, &n)) return 0;
-                return deliver(n, f_dtyp, f_width, f_delim);
+                return deliver(f, n, f_dtyp, f_width, f_delim);
             }
             if (cf == root && root->back == nullptr && root->cat_skip > 0) {
                 // A concatenated field goes on from the start of its
@@ -143,7 +144,7 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
                 f->cur_fc = n;
                 for (long i = 1; i < root->cat_skip - 1; ++i)
                     if (!walk_on(f, spare, nullptr, nullptr, nullptr)) return 0;
-                if (root->cat_skip == 1) return deliver(n, f_dtyp, f_width, f_delim);
+                if (root->cat_skip == 1) return deliver(f, n, f_dtyp, f_width, f_delim);
                 return walk_on(f, spare, f_dtyp, f_width, f_delim);
             }
             if (cf == root) {
@@ -155,7 +156,7 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
                     f->rs_hd->rep_num = count_of(cf);
                     fc *n = cf->left;
                     if (!descend(f, spare, &n)) return 0;
-                    return deliver(n, f_dtyp, f_width, f_delim);
+                    return deliver(f, n, f_dtyp, f_width, f_delim);
                 }
                 drop_top(f, spare);
                 cf = f->cur_fcr;
@@ -172,11 +173,13 @@ static int walk_on(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim
     return walk(f, spare, f_dtyp, f_width, f_delim);
 }
 
-int get123fmt(char *f_dtyp, long *f_width, char *f_delim)
+int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
 {
-    if (cur_fm == nullptr) return 0;
+    if (f == nullptr) return 0;
     rs *spare = nullptr;
-    int ok = walk(cur_fm, &spare, f_dtyp, f_width, f_delim);
+    int ok = walk(f, &spare, f_dtyp, f_width, f_delim);
     if (spare != nullptr) mem123put(spare);
     return ok;
 }
+
+int get123fmt(char *f_dtyp, long *f_width, char *f_delim) { return cur_fm != nullptr && get123fmt_fm(cur_fm, f_dtyp, f_width, f_delim); }

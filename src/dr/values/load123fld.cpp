@@ -28,7 +28,7 @@ int new_head(dr *d, dv **head)
 }
 
 // Whole field as one value: its bytes without the terminator.
-int whole(dr *d, char **in_str, char *end)
+int whole(fm *f, dr *d, char **in_str, char *end)
 {
     if (!field_bytes(d, *in_str, end)) return 0;
     dv *head;
@@ -41,32 +41,32 @@ int whole(dr *d, char **in_str, char *end)
     const char *nul = static_cast<const char *>(std::memchr(text, '\0', static_cast<size_t>(n)));
     long t = nul != nullptr ? static_cast<long>(nul - text) : n;
     if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t, nullptr, t)) return 0;
-    cur_fm->cur_dv = tail;
-    cur_fm->row_dvh = row;
+    f->cur_dv = tail;
+    f->row_dvh = row;
     return 1;
 }
 
 // One row of the runs between unit and field terminators.
-int split(dr *d, char **in_str, char *end, dr123dec *s)
+int split(fm *f, dr *d, char **in_str, char *end, dr123dec *s)
 {
     if (!field_bytes(d, *in_str, end)) return 0;
     const char *text = *in_str;
     *in_str += d->fd_len;
-    return dec123rows(s, text, d->fd_len, LONG_MAX);
+    return dec123rows(s, f, text, d->fd_len, LONG_MAX);
 }
 
 // Dimensions of an array: fixed by the description, or read from the data.
 // *field_ended is set when the dimension list took the field's terminator.
-int dims(const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
+int dims(fm *f, const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
 {
     *field_ended = 0;
     if (desc->num_dim != 0) {
         *pdm = desc->prim_dms;
-        cur_fm->cur_dm = desc->dim_lptr != nullptr ? desc->dim_lptr->nxt : nullptr;
+        f->cur_dm = desc->dim_lptr != nullptr ? desc->dim_lptr->nxt : nullptr;
         return 1;
     }
     long nd = 0;
-    if (!get123dim(in_str, end, &nd, pdm)) return 0;
+    if (!get123dim_fm(f, in_str, end, &nd, pdm)) return 0;
     *field_ended = ((*in_str)[-1] == FT) ? 1 : 0;
     return 1;
 }
@@ -74,7 +74,7 @@ int dims(const dd *desc, char **in_str, char *end, long *pdm, int *field_ended)
 // The rest of the field up to its terminator, split into rows. The text is
 // taken where it stands in the area: the runs up to the terminator, which
 // must come within GLB_STR_SIZE bytes.
-int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended, dr123dec *s)
+int rows_of_text(fm *f, dr *d, char **in_str, char *end, long pdm, int field_ended, dr123dec *s)
 {
     if (d->fd_len > GLB_STR_SIZE) return 0;
     const char *text = *in_str;
@@ -87,13 +87,13 @@ int rows_of_text(dr *d, char **in_str, char *end, long pdm, int field_ended, dr1
         n = static_cast<long>(ft - text); // the terminator is not kept
         *in_str += n + 1;
     }
-    return dec123rows(s, text, n, pdm);
+    return dec123rows(s, f, text, n, pdm);
 }
 
 // A field of a file with nine-character field controls: every value is cut
 // from the field's own bytes, by its directory length, and the next field
 // begins where this one ends by that length.
-int part9(dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
 {
     if (d->fd_len <= 0 || d->fd_len > in_str_end - *in_str) return 0;
     char *fend = *in_str + d->fd_len;
@@ -104,15 +104,15 @@ int part9(dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123d
         // from the field's own bytes.
         char *start = *in_str;
         int ok;
-        if (!has_labels && code == '\0') ok = whole(d, in_str, fend);
-        else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(d, in_str, fend, s);
+        if (!has_labels && code == '\0') ok = whole(f, d, in_str, fend);
+        else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(f, d, in_str, fend, s);
         else {
             long pdm = 0;
-            if (has_labels) ok = ret123pdm(&pdm) && rows_of_text(d, in_str, fend, pdm, 0, s);
+            if (has_labels) ok = ret123pdm_fm(f, &pdm) && rows_of_text(f, d, in_str, fend, pdm, 0, s);
             else {
                 int field_ended = 0;
-                ok = dims(desc, in_str, fend, &pdm, &field_ended) &&
-                     rows_of_text(d, in_str, fend, pdm, field_ended, s);
+                ok = dims(f, desc, in_str, fend, &pdm, &field_ended) &&
+                     rows_of_text(f, d, in_str, fend, pdm, field_ended, s);
             }
         }
         if (ok && *in_str >= start) *in_str = fend;
@@ -122,27 +122,28 @@ int part9(dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123d
     // Concatenated fields and fields without labels read as one row; the
     // label cursor goes on through the repeating labels.
     int vector = desc->cat_rep != nullptr || (!has_labels && code != '2');
-    if (has_labels && !vector && !ret123pdm(&pdm)) return 0;
+    if (has_labels && !vector && !ret123pdm_fm(f, &pdm)) return 0;
     if (!has_labels && !vector) {
         int field_ended = 0;
-        if (!dims(desc, in_str, fend, &pdm, &field_ended)) return 0;
+        if (!dims(f, desc, in_str, fend, &pdm, &field_ended)) return 0;
     }
-    cur_fm->cur_fc = desc->fmt_rt;
-    cur_fm->cur_fcr = desc->fmt_rt;
+    f->cur_fc = desc->fmt_rt;
+    f->cur_fcr = desc->fmt_rt;
     char *start = *in_str;
-    return dec123fv9(s, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == CS123_UCS2);
+    return dec123fv9(s, f, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == CS123_UCS2);
 }
 
 } // namespace
 
-int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
 {
     *s = dr123dec{};
-    if (cur_fm == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
-    dr *d = cur_fm->cur_dr;
-    dd *desc = cur_fm->cur_dd;
+    s->f = f;
+    if (f == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
+    dr *d = f->cur_dr;
+    dd *desc = f->cur_dd;
     if (d == nullptr || desc == nullptr || *in_str > in_str_end) return 0;
-    if (is123fc9(cur_fm)) return part9(d, desc, in_str, in_str_end, comprssd, s);
+    if (is123fc9(f)) return part9(f, d, desc, in_str, in_str_end, comprssd, s);
 
     // A label structure without any set labels nothing: the field is taken
     // as one without labels.
@@ -152,45 +153,50 @@ int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s)
     int vector = (code == '0' || code == '1');
 
     if (!has_labels && !has_formats) {
-        if (code == '\0') return whole(d, in_str, in_str_end);
-        if (vector) return split(d, in_str, in_str_end, s);
+        if (code == '\0') return whole(f, d, in_str, in_str_end);
+        if (vector) return split(f, d, in_str, in_str_end, s);
         long pdm = 0;
         int field_ended = 0;
-        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
-        return rows_of_text(d, in_str, in_str_end, pdm, field_ended, s);
+        if (!dims(f, desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        return rows_of_text(f, d, in_str, in_str_end, pdm, field_ended, s);
     }
     if (!has_labels) {
         if (vector) {
-            cur_fm->cur_fc = desc->fmt_rt;
-            cur_fm->cur_fcr = desc->fmt_rt;
-            return dec123fv(s, *in_str, 1, d->fd_len, comprssd, 1);
+            f->cur_fc = desc->fmt_rt;
+            f->cur_fcr = desc->fmt_rt;
+            return dec123fv(s, f, *in_str, 1, d->fd_len, comprssd, 1);
         }
         char *before = *in_str;
         long pdm = 0;
         int field_ended = 0;
-        if (!dims(desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
+        if (!dims(f, desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
         if (field_ended) {
             dv *head;
             return new_head(d, &head);
         }
-        cur_fm->cur_fc = desc->fmt_rt;
-        cur_fm->cur_fcr = desc->fmt_rt;
+        f->cur_fc = desc->fmt_rt;
+        f->cur_fcr = desc->fmt_rt;
         long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
                                 : static_cast<long>(in_str_end - *in_str);
-        return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
+        return dec123fv(s, f, *in_str, pdm, fld_len, comprssd, 0);
     }
     long pdm = 0;
-    if (!ret123pdm(&pdm)) return 0;
-    if (!has_formats) return rows_of_text(d, in_str, in_str_end, pdm, 0, s);
-    cur_fm->cur_fc = desc->fmt_rt;
-    cur_fm->cur_fcr = desc->fmt_rt;
+    if (!ret123pdm_fm(f, &pdm)) return 0;
+    if (!has_formats) return rows_of_text(f, d, in_str, in_str_end, pdm, 0, s);
+    f->cur_fc = desc->fmt_rt;
+    f->cur_fcr = desc->fmt_rt;
     long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
-    return dec123fv(s, *in_str, pdm, fld_len, comprssd, 0);
+    return dec123fv(s, f, *in_str, pdm, fld_len, comprssd, 0);
+}
+
+int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd)
+{
+    dr123dec s;
+    if (!load123part(f, in_str, in_str_end, comprssd, &s)) return 0;
+    return dec123run(&s, in_str, in_str_end, LONG_MAX);
 }
 
 int load123fld(char **in_str, char *in_str_end, int comprssd)
 {
-    dr123dec s;
-    if (!load123part(in_str, in_str_end, comprssd, &s)) return 0;
-    return dec123run(&s, in_str, in_str_end, LONG_MAX);
+    return cur_fm != nullptr && load123fld_fm(cur_fm, in_str, in_str_end, comprssd);
 }

@@ -4,8 +4,10 @@
 
 #include "dr/values/values123.h"
 
-int ret123dv(char *b_ptr, long prim_dms)
+int ret123dv_fm(fm *f, char *b_ptr, long prim_dms)
 {
     if (b_ptr == nullptr) return 0;
-    return dv123rows(b_ptr, static_cast<long>(std::strlen(b_ptr)), prim_dms);
+    return dv123rows(f, b_ptr, static_cast<long>(std::strlen(b_ptr)), prim_dms);
 }
+
+int ret123dv(char *b_ptr, long prim_dms) { return cur_fm != nullptr && ret123dv_fm(cur_fm, b_ptr, prim_dms); }

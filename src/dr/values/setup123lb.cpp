@@ -2,24 +2,25 @@
 // then one entry per label set, each standing at the set's first label.
 #include "f123.h"
 #include "base/mem123.h"
+#include "dr/values/values123.h"
 
-int setup123lb(void)
+int setup123lb_fm(fm *f)
 {
-    if (cur_fm == nullptr) return 0;
+    if (f == nullptr) return 0;
     lp *head = static_cast<lp *>(mem123get(sizeof(lp)));
     if (head == nullptr) return 0;
-    cur_fm->lp_hd = head;
-    cur_fm->cur_lp = head;
+    f->lp_hd = head;
+    f->cur_lp = head;
     // A label head without any set yields the head alone: the field is then
     // read and described as one without labels.
-    sl *set = (cur_fm->cur_dd != nullptr && cur_fm->cur_dd->labels != nullptr)
-                  ? cur_fm->cur_dd->labels->nxt_lset
+    sl *set = (f->cur_dd != nullptr && f->cur_dd->labels != nullptr)
+                  ? f->cur_dd->labels->nxt_lset
                   : nullptr;
     lp *tail = head;
     for (; set != nullptr; set = set->nxt_lset) {
         lp *e = static_cast<lp *>(mem123get(sizeof(lp)));
         if (e == nullptr) {
-            cur_fm->cur_lp = head;
+            f->cur_lp = head;
             return 0; // the entries made so far go with the next free123lab
         }
         e->first = set;
@@ -27,6 +28,8 @@ int setup123lb(void)
         tail->next = e;
         tail = e;
     }
-    cur_fm->cur_lp = head;
+    f->cur_lp = head;
     return 1;
 }
+
+int setup123lb(void) { return cur_fm != nullptr && setup123lb_fm(cur_fm); }

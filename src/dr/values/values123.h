@@ -1,7 +1,9 @@
 /*
  * values123.h - the decomposition of data record fields into value lists
  * and the way back, shared by the record loader, the readers and the
- * record writer (not public).
+ * record writer (not public). Every function here works on the file record
+ * it is given; the public operations of the room are shells that pass
+ * cur_fm to the cores declared here.
  */
 #ifndef VALUES123_H
 #define VALUES123_H
@@ -22,7 +24,7 @@ int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long 
 // terminators (empty runs are not represented), prim_dms to a row (1 or less:
 // a row per value). NUL bytes are data here, so a value after one is not
 // lost. 0 when no memory.
-int dv123rows(const char *text, long n, long prim_dms);
+int dv123rows(fm *f, const char *text, long n, long prim_dms);
 
 // Kinds of a value cut by fv123cut, for the end-of-field tests.
 enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
@@ -34,8 +36,8 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // in_str_end): fixed-width text is cut within it. *ended is set when the
 // value carried or consumed the field terminator; *kind tells the end tests
 // what was cut. 0 on failure.
-int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row, dv **tail,
-             int new_row, int *ended, int *kind);
+int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row,
+             dv **tail, int new_row, int *ended, int *kind);
 
 // A field decomposition that can stop after a number of values and go on
 // later from where it stopped. The subfield reader decomposes fields of many
@@ -44,9 +46,10 @@ int fv123cut(char **in_str, char *in_str_end, char *field_end, int comprssd, dv 
 enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2 };
 struct dr123dec {
     int kind;         // DEC_*: what is left to do
+    fm *f;            // the file whose current field (cur_dr) is decomposed
     dv *head;         // the field's value list
     dv *row, *tail;   // where the next value is appended
-    // Formatted values (the format iterator's state lives in cur_fm).
+    // Formatted values (the format iterator's state lives in f).
     char *start;      // the field's data after any array descriptor
     long pdm;         // values to a row
     long fld_len;     // the field's length for the bit string end test
@@ -73,23 +76,23 @@ struct dr123dec {
 // delimited values (at lexical level 2, A values end at a two-byte
 // terminator). Appends it as fv123cut does; *ended is set when the value
 // took the field's final terminator. 0 when the value fails.
-int fv123cut9(char **in_str, char *fend, int comprssd, int lex2, dv *head, dv **row, dv **tail, int new_row,
+int fv123cut9(fm *f, char **in_str, char *fend, int comprssd, int lex2, dv *head, dv **row, dv **tail, int new_row,
               int *ended);
 
 // Sets up s for a field of a file with nine-character field controls whose
 // bytes are [start, start + fd_len): as dec123fv, with the field's end.
-int dec123fv9(dr123dec *s, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2);
+int dec123fv9(dr123dec *s, fm *f, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2);
 
 // Sets up s to cut formatted values of the current field into a fresh value
 // list (the iterator starts at the field's format root). 0 when no memory,
 // or when prim_dms is not positive (a row of no values would repeat for
 // ever without taking any data); the field's values are then left as they
 // are.
-int dec123fv(dr123dec *s, char *start, long prim_dms, long fld_len, int comprssd, int vector);
+int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int comprssd, int vector);
 
 // Sets up s to split n bytes of unformatted text into rows of the current
 // field (see dv123rows). 0 when no memory.
-int dec123rows(dr123dec *s, const char *text, long n, long prim_dms);
+int dec123rows(dr123dec *s, fm *f, const char *text, long n, long prim_dms);
 
 // Runs a decomposition until its field ends (s->kind becomes DEC_DONE) or
 // `budget` more values have been made. Leaves cur_dv/row_dvh at the last
@@ -99,13 +102,13 @@ int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget);
 // Starts decomposing the current field (cur_dr, described by cur_dd) at
 // *in_str, as load123fld does; fields whose values are cut one by one are
 // left in s for dec123run, all others are done at once (s->kind DEC_DONE).
-int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s);
+int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s);
 
 // Longest field the library produces: a directory entry holds at most nine
 // digits of length.
 #define F123_MAXFLD 999999999L
 
-// Encodes `field` (of the current file, cur_fm) into the ISO 8211 field-area
+// Encodes `field` (of file f) into the ISO 8211 field-area
 // form: array descriptor, values with their delimiters, packed bit strings
 // when `compress` is set, and the closing FT. The full length goes to
 // *out_len; at most out_cap bytes are stored in `out` (which may be null when
@@ -113,7 +116,25 @@ int load123part(char **in_str, char *in_str_end, int comprssd, dr123dec *s);
 // tag and moves the format cursors, cur_dm, row_dvh and cur_dv. Returns 0
 // when the description or a format is missing, or the field would be longer
 // than F123_MAXFLD bytes.
-int enc123fld(dr *field, int compress, char *out, long out_cap, long *out_len);
+int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out_len);
+
+// The cores of the room's public operations: each does what the operation
+// of the same name without _fm does, on file f. get123dval_fm and
+// g123bstr_fm accept a null f for values that need no packed-bit state.
+int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
+int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
+int ret123pdm_fm(fm *f, long *pdm);
+int ret123dv_fm(fm *f, char *b_ptr, long prim_dms);
+int ret123fv_fm(fm *f, char **in_str, char *in_str_end, long prim_dms, long fld_len, int comprssd);
+int get123dval_fm(fm *f, char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd,
+                  char *string, long str_size);
+int g123bstr_fm(fm *f, char **in_str, char *in_str_end, int compressed, char *buf_str, long buf_size,
+                long *bit_len);
+int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim);
+int push123rs_fm(fm *f, long rnum);
+int pop123rs_fm(fm *f, long *rnum);
+int setup123lb_fm(fm *f);
+void free123lab_fm(fm *f);
 
 // Number of bytes a stored value occupies, given its element: the text
 // length, bytes(w) for B(w), or the prefix and data of a self-measuring bit

@@ -1,0 +1,240 @@
+// The report line writer: composes each line in place in the output
+// buffer and writes the buffer in big blocks.
+//
+// Preconditions (see report123.h): the texts are in arrays of at least 16
+// bytes, so they are measured two words at a time; every padded piece
+// (put_left, put_num) writes 16 bytes at its place, so a line is given room
+// for 16 bytes past each of them.
+#include "report123.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "f123.h"
+#include "base/word123.h"
+
+namespace {
+
+const char HEX[] = "0123456789abcdef";
+
+// Pairs of decimal digits, 00 to 99: numbers are written two digits a step.
+const char DIGITS2[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                       "8081828384858687888990919293949596979899";
+
+// Number of decimal digits of u.
+inline size_t digit_count(unsigned long u)
+{
+    size_t n = 1;
+    for (;;) {
+        if (u < 10) return n;
+        if (u < 100) return n + 1;
+        if (u < 1000) return n + 2;
+        if (u < 10000) return n + 3;
+        u /= 10000;
+        n += 4;
+    }
+}
+
+// Decimal digits of u written backwards from e.
+inline void put_digits(char *e, unsigned long u)
+{
+    while (u >= 100) {
+        unsigned long r = u % 100;
+        u /= 100;
+        e -= 2;
+        std::memcpy(e, DIGITS2 + 2 * r, 2);
+    }
+    if (u >= 10) {
+        std::memcpy(e - 2, DIGITS2 + 2 * u, 2);
+    } else {
+        e[-1] = static_cast<char>('0' + u);
+    }
+}
+
+const char SPACES16[] = "                ";
+
+// Appends s left-aligned in at least `width` (at most 16) characters
+// ("%-Ns") at p. Writes up to 16 bytes at p even when the text is shorter:
+// the caller leaves that much room.
+inline char *put_left(char *p, const char *s, size_t n, size_t width)
+{
+    std::memcpy(p, SPACES16, 16);
+    copy123n(p, s, static_cast<long>(n));
+    return p + (n > width ? n : width);
+}
+
+// Appends v right-aligned in at least `width` (at most 16) characters
+// ("%Nld") at p. Writes up to 16 bytes at p even when the number is
+// shorter: the caller leaves that much room.
+inline char *put_num(char *p, long v, size_t width)
+{
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    size_t n = digit_count(u) + (v < 0 ? 1 : 0);
+    std::memcpy(p, SPACES16, 16);
+    char *e = p + (n > width ? n : width);
+    put_digits(e, u);
+    if (v < 0) e[-static_cast<long>(n)] = '-';
+    return e;
+}
+
+// Appends n bytes as two lowercase hexadecimal digits each at p.
+inline char *put_hex(char *p, const unsigned char *b, long n)
+{
+    for (long i = 0; i < n; ++i) {
+        *p++ = HEX[b[i] >> 4];
+        *p++ = HEX[b[i] & 15];
+    }
+    return p;
+}
+
+// Makes room for a line of `need` bytes: flushes what is composed, and a
+// line larger than the whole buffer gets a buffer of the writer's own.
+// False when there is no room to be had.
+__attribute__((noinline)) bool make_room(rep123out *o, size_t need)
+{
+    rep123flush(o);
+    if (need <= o->cap) return true;
+    char *own = static_cast<char *>(std::malloc(need));
+    if (own == nullptr) {
+        o->failed = true;
+        return false;
+    }
+    std::free(o->own);
+    o->own = own;
+    o->buf = own;
+    o->cap = need;
+    return true;
+}
+
+} // namespace
+
+void rep123start(rep123out *o, FILE *fp, char *buf, size_t cap)
+{
+    *o = rep123out{};
+    o->fp = fp;
+    o->buf = buf;
+    o->cap = cap;
+    // No piece is made before the first line: the bytes past F123_TAGSZ of
+    // the tag array are never all 0xff.
+    o->tag_w1 = ~0ULL;
+}
+
+bool rep123flush(rep123out *o)
+{
+    if (o->len > 0 && !o->failed) {
+        if (std::fwrite(o->buf, 1, o->len, o->fp) != o->len) o->failed = true;
+    }
+    o->len = 0;
+    return !o->failed;
+}
+
+bool rep123end(rep123out *o)
+{
+    bool ok = rep123flush(o);
+    std::free(o->own);
+    o->own = nullptr;
+    return ok;
+}
+
+void rep123text(rep123out *o, const char *p, size_t n)
+{
+    if (n > o->cap - o->len && !make_room(o, n)) return;
+    std::memcpy(o->buf + o->len, p, n);
+    o->len += n;
+}
+
+void rep123line(rep123out *o, const char *tag, const char *descr, const char *frmts, const char *val, long len,
+                int reverse, FILE *echo)
+{
+    static_assert(F123_TAGSZ < 16, "the last bytes of the 16-byte tag array stay 0");
+    std::uint64_t t0, t1;
+    std::memcpy(&t0, tag, 8);
+    std::memcpy(&t1, tag + 8, 8);
+    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
+        size_t n = static_cast<size_t>(nul123in16(tag));
+        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
+        o->piece[0] = '\n';
+        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
+        *e++ = ' ';
+        o->piece_len = static_cast<size_t>(e - o->piece);
+        o->tag_w0 = t0;
+        o->tag_w1 = t1;
+    }
+    const size_t tl = o->tag_len;
+    const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
+    const bool binary = chr123in16(frmts, static_cast<long>(fl), 'B');
+    const size_t vl = binary ? 0 : static_cast<size_t>(len123in16(val));
+    const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
+    // 16 bytes of room after each padded piece (put_left, put_num); each
+    // piece takes at most its text and its padding.
+    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
+    if (need > o->cap - o->len && !make_room(o, need)) return;
+    char *start = o->buf + o->len;
+    char *p = start;
+    std::memcpy(p, o->piece, 16);
+    p += o->piece_len;
+    p = put_left(p, descr, dl, 8);
+    *p++ = ' ';
+    p = put_left(p, frmts, fl, 6);
+    *p++ = ' ';
+    p = put_num(p, len, 6);
+    if (binary) {
+        std::memcpy(p, " Binary: ", 9);
+        p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(val), len);
+        std::memcpy(p, " (hex)", 6);
+        p += 6;
+        if (len == 4) {
+            long li = 0;
+            s123tol(val, &li, reverse);
+            *p++ = ' ';
+            p = put_num(p, li, 12);
+            std::memcpy(p, " (decimal)", 10);
+            p += 10;
+        }
+    } else {
+        *p++ = ' ';
+        copy123n(p, val, static_cast<long>(vl));
+        p += vl;
+    }
+    o->len += static_cast<size_t>(p - start);
+    if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+}
+
+void rep123data(rep123out *o, const char *tag, const char *descr, const char *frmts, long len, const char *data,
+                size_t dn, FILE *echo)
+{
+    // The tag piece as rep123line keeps it, so that the two kinds of lines
+    // may follow each other in any order.
+    std::uint64_t t0, t1;
+    std::memcpy(&t0, tag, 8);
+    std::memcpy(&t1, tag + 8, 8);
+    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
+        size_t n = static_cast<size_t>(nul123in16(tag));
+        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
+        o->piece[0] = '\n';
+        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
+        *e++ = ' ';
+        o->piece_len = static_cast<size_t>(e - o->piece);
+        o->tag_w0 = t0;
+        o->tag_w1 = t1;
+    }
+    const size_t tl = o->tag_len;
+    const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
+    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + 1 + dn;
+    if (need > o->cap - o->len && !make_room(o, need)) return;
+    char *start = o->buf + o->len;
+    char *p = start;
+    std::memcpy(p, o->piece, 16);
+    p += o->piece_len;
+    p = put_left(p, descr, dl, 8);
+    *p++ = ' ';
+    p = put_left(p, frmts, fl, 6);
+    *p++ = ' ';
+    p = put_num(p, len, 6);
+    *p++ = ' ';
+    std::memcpy(p, data, dn);
+    p += dn;
+    o->len += static_cast<size_t>(p - start);
+    if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+}

@@ -1,0 +1,22 @@
+# The temporary directory of a test run (see tests/CMakeLists.txt).
+#   cmake -DDIR=... -DMODE=prepare -P tmpdir.cmake   empties DIR (made afresh)
+#   cmake -DDIR=... -DMODE=check -P tmpdir.cmake     fails, naming every entry,
+#                                                    when DIR is not empty
+if(MODE STREQUAL "prepare")
+  file(REMOVE_RECURSE "${DIR}")
+  file(MAKE_DIRECTORY "${DIR}")
+elseif(MODE STREQUAL "check")
+  if(NOT IS_DIRECTORY "${DIR}")
+    message(FATAL_ERROR "the run's temporary directory ${DIR} is gone")
+  endif()
+  file(GLOB left LIST_DIRECTORIES true RELATIVE "${DIR}" "${DIR}/*" "${DIR}/.*")
+  list(REMOVE_ITEM left "." "..")
+  if(left)
+    list(SORT left)
+    string(REPLACE ";" "\n  " shown "${left}")
+    message(FATAL_ERROR "the test run left these in its temporary directory ${DIR}:\n  ${shown}")
+  endif()
+  message(STATUS "${DIR} is empty")
+else()
+  message(FATAL_ERROR "MODE must be prepare or check")
+endif()
