@@ -94,9 +94,10 @@ FMT_STEP bool same_again(const fm *f, const fc *cf)
            top->nxt->nxt == nullptr;
 }
 
-// One more step of the walk, out of line: the skip of a concatenated
-// field's repetition walks again from within a walk.
-static int walk_on(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim);
+// What a walk that used up a concatenated field's formats returns: it
+// stands on their first element, and the formats of the fixed labels are
+// still to be skipped.
+enum { WALK_RESTART = 2 };
 
 FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
@@ -136,16 +137,13 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
             }
             if (cf == root && root->back == nullptr && root->cat_skip > 0) {
                 // A concatenated field goes on from the start of its
-                // formats, one skipped for each label read once (fewer
-                // than one pass holds, so no skip comes back here).
+                // formats: the caller skips one format for each label
+                // read once.
                 f->rs_hd->rep_num = count_of(cf);
                 fc *n = cf->left;
                 if (!descend(f, spare, &n)) return 0;
                 f->cur_fc = n;
-                for (long i = 1; i < root->cat_skip - 1; ++i)
-                    if (!walk_on(f, spare, nullptr, nullptr, nullptr)) return 0;
-                if (root->cat_skip == 1) return deliver(f, n, f_dtyp, f_width, f_delim);
-                return walk_on(f, spare, f_dtyp, f_width, f_delim);
+                return WALK_RESTART;
             }
             if (cf == root) {
                 if (root->back == nullptr) f->cur_fcr = wrap_root(root);
@@ -168,9 +166,18 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
     }
 }
 
-static int walk_on(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
+// The skip of a concatenated field's repetition: the walk stands on the
+// first element; the element cat_skip - 1 further on is delivered. The
+// skip holds fewer formats than one pass, so it never comes to their end
+// again; a tree where it does is refused.
+static int restart(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
-    return walk(f, spare, f_dtyp, f_width, f_delim);
+    const fc *root = f->cur_fcr;
+    long k = root->cat_skip - 1;
+    if (k == 0) return deliver(f, f->cur_fc, f_dtyp, f_width, f_delim);
+    for (long i = 1; i < k; ++i)
+        if (walk(f, spare, nullptr, nullptr, nullptr) != 1) return 0;
+    return walk(f, spare, f_dtyp, f_width, f_delim) == 1 ? 1 : 0;
 }
 
 int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
@@ -178,6 +185,7 @@ int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
     if (f == nullptr) return 0;
     rs *spare = nullptr;
     int ok = walk(f, &spare, f_dtyp, f_width, f_delim);
+    if (ok == WALK_RESTART) ok = restart(f, &spare, f_dtyp, f_width, f_delim);
     if (spare != nullptr) mem123put(spare);
     return ok;
 }
