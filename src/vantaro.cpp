@@ -13,7 +13,6 @@
 
 #include "f123.h"
 #include "report123.h"
-#include "conv123.h"
 
 namespace {
 
@@ -173,39 +172,6 @@ void both(int interactive, const char *s, size_t n)
 
 void out_str(const char *s) { rep123text(&out, s, std::strlen(s)); }
 
-// ---- Files with nine-character field controls ---------------------------
-// The room of the converted texts.
-Buf conv_buf;
-
-// Writes the line of a subfield of such a file when its Data column is not
-// the one of any file: a binary form in decimal, floating point or hex; an
-// A value of ISO 8859-1 or UCS-2 in UTF-8. The Length column stays the
-// value's bytes in the file. False when the line is left to rep123line.
-bool write_line9(FILE *fp, const char *tag, const char *descr, const char *frmts, const char *val, long len,
-                 FILE *echo)
-{
-    f123sfmt q;
-    if (!get123sfmt(fp, &q)) return false;
-    size_t n = len > 0 ? static_cast<size_t>(len) : 0;
-    if (q.bf_type != 0) {
-        bf123form form{q.bf_type, q.width, q.bf_msb};
-        size_t room = bf123room(n);
-        if (!buf_reserve(conv_buf, static_cast<long>(room))) return false;
-        size_t dn = bf123text(&form, val, n, conv_buf.p, room);
-        rep123data(&out, tag, descr, frmts, len, conv_buf.p, dn, echo);
-        return true;
-    }
-    if (q.d_type == 'A' && (q.lex_set == F123_CS_LATIN1 || q.lex_set == F123_CS_UCS2)) {
-        int set = q.lex_set == F123_CS_LATIN1 ? CS123_LATIN1 : CS123_UCS2;
-        size_t room = cs123room(set, n);
-        if (!buf_reserve(conv_buf, static_cast<long>(room) + 1)) return false;
-        cs123text t = cs123utf8(set, val, n, conv_buf.p, room);
-        rep123data(&out, tag, descr, frmts, len, conv_buf.p, t.put, echo);
-        return true;
-    }
-    return false;
-}
-
 // Reads one console line; only its first character counts. End of input
 // counts as "b": no more prompts.
 int read_command()
@@ -264,7 +230,7 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
-        if (!fc9 || !write_line9(fpin, tag, descr.p, frmts, str.p, str_len, interactive ? stdout : nullptr))
+        if (!fc9 || !rep123fc9(&out, fpin, tag, descr.p, frmts, str.p, str_len, interactive ? stdout : nullptr))
             rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, interactive ? stdout : nullptr);
 
         if (status == STAT_END_REC) {
@@ -294,10 +260,10 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             break;
         }
     }
+
     std::free(str.p);
     std::free(descr.p);
-    std::free(conv_buf.p);
-    conv_buf = Buf{};
+    rep123fc9end();
     return ok;
 }
 

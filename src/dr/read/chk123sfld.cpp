@@ -63,21 +63,37 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
 
     if (desc->fmt_rt != nullptr && f->cur_fc != nullptr && f->cur_fc->bf_form != 0) {
         // A binary form, as the description writes it: letter, type digit,
-        // width in as many digits as written.
+        // width in as many digits as written. A file has few of them: the
+        // texts made are kept with what they were made from.
+        struct FormText {
+            char form;
+            long type, width, wdig;
+            long n;
+            char text[F123_FMTSZ];
+        };
+        static FormText forms[16];
         const fc *e = f->cur_fc;
-        char text[F123_FMTSZ];
-        long n = 0;
-        text[n++] = e->bf_form;
-        text[n++] = static_cast<char>('0' + e->bf_type);
-        char digits[24];
-        i123toa(e->width, digits);
-        long dn = static_cast<long>(std::strlen(digits));
-        long wd = e->bf_wdig < 20 ? e->bf_wdig : 20;
-        for (long i = dn; i < wd; ++i) text[n++] = '0';
-        std::memcpy(text + n, digits, static_cast<size_t>(dn));
-        n += dn;
+        FormText &t = forms[static_cast<unsigned long>(e->width * 3 + e->bf_type) % 16];
+        if (t.form != e->bf_form || t.type != e->bf_type || t.width != e->width || t.wdig != e->bf_wdig) {
+            long n = 0;
+            t.text[n++] = e->bf_form;
+            t.text[n++] = static_cast<char>('0' + e->bf_type);
+            char digits[24];
+            i123toa(e->width, digits);
+            long dn = static_cast<long>(std::strlen(digits));
+            long wd = e->bf_wdig < 16 ? e->bf_wdig : 16;
+            for (long i = dn; i < wd; ++i) t.text[n++] = '0';
+            std::memcpy(t.text + n, digits, static_cast<size_t>(dn));
+            n += dn;
+            t.text[n] = '\0';
+            t.n = n;
+            t.form = e->bf_form;
+            t.type = e->bf_type;
+            t.width = e->width;
+            t.wdig = e->bf_wdig;
+        }
         long pos = 0;
-        if (!append(frmt, frmt_size, &pos, text, n)) {
+        if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
             frmt[0] = '\0';
             return 0;
         }

@@ -142,7 +142,7 @@ void put_sep(sink &s, char d_type, long width, char delim)
 // written: a last value that is empty needs it to be read back. At lexical
 // level 2 the delimiters of A values and the field terminator are two-byte
 // units. A field of one empty value is its terminator alone.
-void put_values9(fm *f, sink &s, dv *head, const dd *desc)
+__attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const dd *desc)
 {
     const bool lex2 = desc->lex_set == 2;
     dv *first = head->nxt_vset;

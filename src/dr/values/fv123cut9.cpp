@@ -55,26 +55,12 @@ int cut_delimited(const char *cur, const char *fend, char delim, long *n, long *
 
 } // namespace
 
-int fv123cut9(fm *f, char **in_str, char *fend, int comprssd, int lex2, dv *head, dv **row, dv **tail, int new_row,
-              int *ended)
+__attribute__((noinline)) int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str,
+                                        char *fend, int lex2, dv *head, dv **row, dv **tail, int new_row, int *ended)
 {
-    char d_type = 0, delim = 0;
-    long fwidth = 0;
-    if (!get123fmt_fm(f, &d_type, &fwidth, &delim)) return 0;
-    const fc *e = f->cur_fc;
     char *cur = *in_str;
     *ended = 0;
     if (cur >= fend) return 0;
-
-    if (d_type == 'B' && e->bf_form == 0) {
-        // A bit string, as in any file, within the field's bytes.
-        long width = fwidth;
-        if (!get123dval_fm(f, in_str, fend, d_type, &width, delim, comprssd, glb_str, GLB_STR_SIZE)) return 0;
-        long expect = fwidth > 0 ? bits123bytes(fwidth) : b123len(glb_str);
-        if (width != expect) return 0;
-        if (head == nullptr) return 1;
-        return dv123add(head, row, tail, new_row, glb_str, width, e, width);
-    }
     f->bit_cnt = 0;
 
     long n = 0, took = 0;

@@ -166,18 +166,25 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
     }
 }
 
+// Set while the skip of a concatenated field's repetition walks: a walk
+// that comes to the end of the formats again then fails.
+static int skipping = 0;
+
 // The skip of a concatenated field's repetition: the walk stands on the
 // first element; the element cat_skip - 1 further on is delivered. The
 // skip holds fewer formats than one pass, so it never comes to their end
-// again; a tree where it does is refused.
-static int restart(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
+// again; a tree where it does is refused. Out of line, and by way of the
+// iterator itself, so that the walk's steps stay inlined in one place.
+__attribute__((noinline, cold)) static int restart(fm *f, char *f_dtyp, long *f_width, char *f_delim)
 {
-    const fc *root = f->cur_fcr;
-    long k = root->cat_skip - 1;
+    long k = f->cur_fcr->cat_skip - 1;
     if (k == 0) return deliver(f, f->cur_fc, f_dtyp, f_width, f_delim);
-    for (long i = 1; i < k; ++i)
-        if (walk(f, spare, nullptr, nullptr, nullptr) != 1) return 0;
-    return walk(f, spare, f_dtyp, f_width, f_delim) == 1 ? 1 : 0;
+    skipping = 1;
+    int ok = 1;
+    for (long i = 1; ok && i < k; ++i) ok = get123fmt_fm(f, nullptr, nullptr, nullptr);
+    if (ok) ok = get123fmt_fm(f, f_dtyp, f_width, f_delim);
+    skipping = 0;
+    return ok;
 }
 
 int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
@@ -185,8 +192,8 @@ int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
     if (f == nullptr) return 0;
     rs *spare = nullptr;
     int ok = walk(f, &spare, f_dtyp, f_width, f_delim);
-    if (ok == WALK_RESTART) ok = restart(f, &spare, f_dtyp, f_width, f_delim);
     if (spare != nullptr) mem123put(spare);
+    if (ok == WALK_RESTART) ok = skipping ? 0 : restart(f, f_dtyp, f_width, f_delim);
     return ok;
 }
 
