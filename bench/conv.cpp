@@ -11,27 +11,12 @@
 #include <vector>
 
 #include "conv123.h"
+#include "ddfbuild.h"
 
 namespace {
 
-// Bytes from hex digits; other characters are skipped.
-std::string hx(const char *s)
-{
-    std::string b;
-    int hi = -1;
-    for (; *s != '\0'; ++s) {
-        int c = *s;
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (d < 0) continue;
-        if (hi < 0) {
-            hi = d;
-        } else {
-            b += static_cast<char>(hi << 4 | d);
-            hi = -1;
-        }
-    }
-    return b;
-}
+using ddfb::hx;
+
 
 // 64 characters of Cyrillic UCS-2 text (128 bytes), as a national-language
 // attribute value carries.

@@ -84,18 +84,27 @@ struct fm {
     rl *rl_hd;        /* leader of the current data record, or null */
     rs *rs_hd;        /* top of the repetition stack, or null */
     rp *rec_loc_hd;   /* head of the record position list */
-    dd *cur_dd;       /* cursors: never own what they point to */
-    dm *cur_dm;
-    dr *cur_dr;
-    dv *cur_dv;
-    dv *row_dvh;
-    fc *cur_fc;
-    lp *cur_lp;
-    sl *cur_sl;
-    fc *cur_fcr;
-    rp *cur_rp;
-    rp *nld_rp;
-    char sf_fmt;
+    /* Cursors: they never own what they point to. */
+    dd *cur_dd;       /* description at hand: the one of the field being read
+                         (as ret123match finds it), built or erased */
+    dm *cur_dm;       /* dimension entry at hand: the array descriptor item
+                         delivered last, or the entry being built */
+    dr *cur_dr;       /* data record field at hand: the one being read or
+                         decomposed, or the one added last; the head entry
+                         when the next field is to be selected */
+    dv *cur_dv;       /* value entry at hand: the value delivered or made last */
+    dv *row_dvh;      /* first value entry of cur_dv's row */
+    fc *cur_fc;       /* format element at hand: the format iterator's
+                         position, or the element the current value was cut by */
+    lp *cur_lp;       /* label pointer at hand (the description check's walk) */
+    sl *cur_sl;       /* label entry at hand while label sets are built or counted */
+    fc *cur_fcr;      /* root of the format iterator: the whole format, or the
+                         group that repeats once the whole format is used up */
+    rp *cur_rp;       /* record position entry of the current record */
+    rp *nld_rp;       /* record position entry of the 'R' record whose leader
+                         and directory the later records reuse, or null */
+    char sf_fmt;      /* subfield reader: whether the subfield delivered last
+                         is on hand, or a read has failed (internal values) */
     long nld;         /* 1: leader and directory of an 'R' record are reused */
     long bit_cnt;     /* bits of bit_bin not yet consumed (0 to 7) */
     char bit_bin;     /* partly consumed byte of packed bit strings */
@@ -106,21 +115,22 @@ struct fm {
     fm *back;         /* toward the head */
 };
 
-/* DDR leader. */
+/* DDR leader: the 24 characters at the start of the file, item by item
+ * (positions from 0). */
 struct dl {
-    long rec_len;
-    long ilevel;
-    char lead_id;
-    char ice_ind;
-    char resv_sp;
-    char appl_ind;
-    long fd_cntrl_l;
-    long da_base;
-    char ccs_ind[4];
-    long s_fdlen;
-    long s_fdpos;
-    long s_resv;
-    long s_tag;
+    long rec_len;     /* 0-4: the DDR's length; 0 when the file leaves it out */
+    long ilevel;      /* 5: interchange level, 1 to 3 */
+    char lead_id;     /* 6: leader identifier, 'L' */
+    char ice_ind;     /* 7: inline code extension indicator */
+    char resv_sp;     /* 8: reserved */
+    char appl_ind;    /* 9: application indicator */
+    long fd_cntrl_l;  /* 10-11: field control length, 0 at level 1, else 6 */
+    long da_base;     /* 12-16: where the field area begins */
+    char ccs_ind[4];  /* 17-19: extended character set indicator, and a NUL */
+    long s_fdlen;     /* 20: digits of a field length in the directory, 1 to 9 */
+    long s_fdpos;     /* 21: digits of a field position in the directory, 1 to 9 */
+    long s_resv;      /* 22: reserved */
+    long s_tag;       /* 23: characters of a tag, 1 to 7 */
 };
 
 /* File title record. */
@@ -221,18 +231,21 @@ struct lp {
     sl *cur;
 };
 
-/* Data record leader. */
+/* Data record leader: the 24 characters at the start of a data record,
+ * item by item (positions from 0). Under leader reuse it is the leader of
+ * the 'R' record, kept for the records after it. */
 struct rl {
-    long rec_len;
-    char resv_sp;
-    char lead_id;
-    char s_resv[6];
-    long da_base;
-    char r_space[4];
-    long s_fdlen;
-    long s_fdpos;
-    long sp_rsrv;
-    long s_tag;
+    long rec_len;     /* 0-4: the record's length */
+    char resv_sp;     /* 5: reserved, a space */
+    char lead_id;     /* 6: leader identifier: 'D', or 'R' for a record whose
+                         leader and directory the records after it reuse */
+    char s_resv[6];   /* 7-11: reserved, and a NUL */
+    long da_base;     /* 12-16: where the field area begins */
+    char r_space[4];  /* 17-19: reserved, and a NUL */
+    long s_fdlen;     /* 20: digits of a field length in the directory, 1 to 9 */
+    long s_fdpos;     /* 21: digits of a field position in the directory, 1 to 9 */
+    long sp_rsrv;     /* 22: reserved */
+    long s_tag;       /* 23: characters of a tag, as in the DDR's leader */
 };
 
 /* Repetition stack entry (no head entry; rs_hd is the top). */

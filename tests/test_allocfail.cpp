@@ -3,14 +3,16 @@
 // writing a copy of each. Every run must
 // end either with the complete and identical result of the run without a
 // failure, or with a clean failure whose output so far is a prefix of it:
-// no crash, no leak, no failure passed off as success.
+// no crash, no leak, no failure passed off as success. A run in which the
+// failing allocation was made must end in a failure, the read that met it
+// leaving a failure status and never the end of the file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "../fuzz/drive123.h"
-#include "../fuzz/write_input.h"
+#include "drive123.h"
+#include "write_input.h"
 #include "ddfbuild.h"
 #include "malformed.h"
 #include "base/mem123.h"
@@ -29,6 +31,19 @@
 namespace {
 
 bool starts_with(const std::string &s, const std::string &prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The statuses a read may leave when it fails for want of memory: the DDR
+// reader and the field reader set STAT_FAIL (the field reader STAT_BEG_REC
+// when the record was loaded by the same call); the subfield reader reports
+// such a failure by its result alone and keeps the status it had set, the
+// start of a record or a field or a value within one. STAT_EOF would tell
+// the caller the file has ended.
+bool failure_status(const std::string &call, int status)
+{
+    if (call == "rd123ddrec") return status == STAT_FAIL;
+    if (call == "rd123fld") return status == STAT_FAIL || status == STAT_BEG_REC;
+    return status == STAT_FAIL || status == STAT_MID || status == STAT_BEG_REC || status == STAT_BEG_FLD;
+}
 
 struct Sweep {
     long runs = 0, last_n = 0;
@@ -62,6 +77,15 @@ template <class F> Sweep sweep(const std::string &name, F browse)
                 EXPECT_EQ(r.transcript, ref.transcript) << at << ": a complete run differs from the reference";
             else
                 EXPECT_TRUE(starts_with(ref.transcript, r.transcript)) << at << ": output before the failure is wrong";
+            if (made >= n) {
+                // The failure happened: the call that met it returned 0, and
+                // a read left a failure status, never the end of the file.
+                EXPECT_FALSE(r.complete) << at << ": a failed allocation was passed off as success";
+                if (r.end_status != -1) {
+                    EXPECT_TRUE(failure_status(r.end_call, r.end_status))
+                        << at << ": the failed " << r.end_call << " left status " << r.end_status;
+                }
+            }
             if (made < n) {
                 // the run needed fewer than n allocations: the sweep is over
                 if (n - 1 > sw.last_n) sw.last_n = n - 1;

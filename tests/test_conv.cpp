@@ -20,24 +20,8 @@
 
 namespace {
 
-// Bytes from hex digits; spaces are ignored ("2c 01" is two bytes).
-std::string hx(const char *s)
-{
-    std::string b;
-    int hi = -1;
-    for (; *s != '\0'; ++s) {
-        int c = *s;
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (d < 0) continue;
-        if (hi < 0) {
-            hi = d;
-        } else {
-            b += static_cast<char>(hi << 4 | d);
-            hi = -1;
-        }
-    }
-    return b;
-}
+using ddfb::hx;
+
 
 const char GUARD = '\x5a';
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "drive123.h"
 #include "ddfbuild.h"
 #include "f123.h"
 #include "sample.h"
@@ -74,9 +75,7 @@ std::vector<std::string> subfields(const std::string &path)
     if (fp == nullptr) return {"OPEN FAILED"};
     long ddr_len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &ddr_len)) ddr.resize(static_cast<size_t>(ddr_len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
+    if (!drive::read_ddr(fp, &ddr_len, &status)) {
         end123file(&fp);
         return {"DDR FAILED"};
     }

@@ -501,8 +501,18 @@ TEST_F(Ddr, EveryAllocationFailureIsHandled)
         fp = ddrfx::open_read(path);
         ASSERT_NE(fp, nullptr);
         mem123_fail_at = n;
+        status = -1;
         ok = rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status);
+        const bool hit = mem123_fail_at == 0;
         mem123_fail_at = 0;
+        if (hit) {
+            // The load met the failure: it says so, and not as an end of file.
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(status, STAT_FAIL);
+        } else {
+            EXPECT_EQ(ok, 1);
+            EXPECT_EQ(status, STAT_EOF); // the file holds the DDR alone
+        }
         // Whatever was built is released by the close (the sanitizer build
         // checks for leaks).
         ASSERT_EQ(end123file(&fp), 1);

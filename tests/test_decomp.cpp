@@ -209,13 +209,20 @@ TEST(Decomposition, AllocationFailures)
         {"ROWS", "1600", "X!Y", "(A,I(1))", {}},
         {"ARRY", "2000", "", "", {}},
         {"VALS", "0000", "", "", {}},
+        {"TEXT", "", "", "", {}},
+        {"ARRY", "2000", "", "(A)", {}},
     };
     const std::string areas[] = {
         "a" + U + "1b" + U + "2" + F,
         "2" + U + "1" + U + "2" + U + "a" + U + "b" + F,
         "a" + U + "b" + F,
+        // the field as one value
+        "abc" + F,
+        // a dimension list that ends the field: an empty value list
+        "2" + U + "1" + U + "1" + F,
     };
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 5; ++k) {
+        long clean_from = 0; // the first run that met no failure
         for (long n = 1; n < 40; ++n) {
             drfx::ScratchFm s;
             dd *head = drfx::make_dd_list({descs_in[k]});
@@ -233,12 +240,16 @@ TEST(Decomposition, AllocationFailures)
             mem123_fail_at = 0;
             if (!hit) {
                 EXPECT_TRUE(ok);
+                if (clean_from == 0) clean_from = n;
+            } else {
+                EXPECT_FALSE(ok) << descs_in[k].tag << ", allocation " << n;
             }
             field.values = del123drvals(field.values);
             field.dim_lptr = del123dim(field.dim_lptr);
             s.rec.dd_hd = nullptr;
             drfx::free_dd_list(head);
         }
+        EXPECT_GT(clean_from, 1) << descs_in[k].tag;
     }
 }
 

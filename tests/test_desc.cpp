@@ -284,12 +284,30 @@ TEST_F(Desc, LabelSets)
 TEST_F(Desc, LabelAllocationFailureKeepsWhatWasBuilt)
 {
     // Allocations: marked text, header, then per label an entry and its text.
+    // What stays attached after a failure is the head with the labels made
+    // whole before it (a label whose text failed is not kept), and the
+    // label cursor stands on the head.
+    const Sets kept[] = {
+        {},               // 1: the marked text: nothing is built
+        {},               // 2: the head
+        {},               // 3: A's entry
+        {},               // 4: A's text
+        {{"A"}},          // 5: B's entry
+        {{"A"}},          // 6: B's text
+        {{"A", "B"}},     // 7: C's entry
+        {{"A", "B"}},     // 8: C's text
+    };
     for (long n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         fld.labels = del123labs(fld.labels);
         mem123_fail_at = n;
         EXPECT_EQ(load123lab("A!B*C"), 0);
         mem123_fail_at = 0;
+        EXPECT_EQ(fld.labels != nullptr, n >= 3);
+        EXPECT_EQ(sets(), kept[n - 1]);
+        if (fld.labels != nullptr) {
+            EXPECT_EQ(rec.cur_sl, fld.labels);
+        }
     }
     fld.labels = del123labs(fld.labels);
     mem123_fail_at = 9;

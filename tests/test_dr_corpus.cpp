@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drive123.h"
 #include "f123.h"
 
 namespace {
@@ -34,9 +35,7 @@ Outcome browse(const std::string &path)
     }
     long ddr_len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &ddr_len)) ddr.resize(static_cast<size_t>(ddr_len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
+    if (!drive::read_ddr(fp, &ddr_len, &status)) {
         end123file(&fp);
         o.end = "DDR";
         return o;

@@ -292,8 +292,13 @@ TEST_F(Erase, EveryPartialLoadIsReleasedByTheClose)
         fp = ddrfx::open_read(path);
         ASSERT_NE(fp, nullptr);
         mem123_fail_at = n;
+        status = -1;
         ok = rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status);
+        const bool hit = mem123_fail_at == 0;
         mem123_fail_at = 0;
+        // A load that met the failure reports it; one that did not succeeds.
+        EXPECT_EQ(ok, hit ? 0 : 1) << n;
+        EXPECT_EQ(status, hit ? STAT_FAIL : STAT_EOF) << n; // the file holds the DDR alone
         ASSERT_EQ(end123file(&fp), 1) << n;
     }
     EXPECT_EQ(ok, 1);

@@ -258,6 +258,56 @@ TEST_F(Extract, PackedBitStrings)
     EXPECT_EQ(bits(8), "\x3C");
 }
 
+// Values that take new bytes while bits of the last byte are left over,
+// with a remainder other than 0 or 4 bits in the last byte taken: the bits
+// carried into the next value must be the low ones of that byte. Expected
+// values are the bit strings of the area cut by hand.
+TEST_F(Extract, PackedBitsCarriedAcrossNewBytes)
+{
+    struct Case {
+        const char *what;
+        std::string area;
+        std::vector<long> widths;
+        std::vector<std::string> values;
+    };
+    const std::string Z(1, '\0');
+    const std::string O = "\x80";
+    const Case cases[] = {
+        // 1010 | 1011 11 | 00 1101 | 1110 1111
+        {"B(4),B(6),B(6) over AB CD EF", "\xAB\xCD\xEF", {4, 6, 6, 8}, {"\xA0", "\xBC", "\x34", "\xEF"}},
+        // 101 | 10110 01 | 011010 | 00111100
+        {"B(3),B(7) over B6 5A 3C", "\xB6\x5A\x3C", {3, 7, 6, 8}, {"\xA0", "\xB2", "\x68", "\x3C"}},
+        // 1 | 0 | 1001010 | 0 0 0 1 1 1 1 1 1 1 1 0 0 0 0
+        {"B(1),B(1),B(7) then single bits over A5 0F F0",
+         "\xA5\x0F\xF0",
+         {1, 1, 7, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {O, Z, "\x94", Z, Z, Z, O, O, O, O, O, O, O, O, Z, Z, Z, Z}},
+        // 10100101 00001111 11110000, one bit at a time
+        {"24 single bits over A5 0F F0",
+         "\xA5\x0F\xF0",
+         std::vector<long>(24, 1),
+         {O, Z, O, Z, Z, O, Z, O, Z, Z, Z, Z, O, O, O, O, O, O, O, O, Z, Z, Z, Z}},
+        // 11 | 111 0000 1 | 0101 1010 011
+        {"B(2),B(8),B(11) over F0 A5 A6", "\xF0\xA5\xA6", {2, 8, 11, 3}, {"\xC0", "\xC2", "\x96\x80", "\xC0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.widths.size(), c.values.size());
+        set_area(c.area);
+        long total = 0;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            SCOPED_TRACE("value " + std::to_string(i + 1));
+            EXPECT_EQ(bits(c.widths[i]), c.values[i]);
+            total += c.widths[i];
+            // The cursor stands behind every byte any bit was taken from,
+            // and the bits not yet used are the ones carried over.
+            EXPECT_EQ(pos(), (total + 7) / 8);
+            EXPECT_EQ(rec.bit_cnt, (8 - total % 8) % 8);
+        }
+        EXPECT_EQ(cur, end);
+    }
+}
+
 TEST_F(Extract, TextBetweenBitStringsDropsLeftOverBits)
 {
     set_area("\xAB" "X" + UTS + "\xCD");

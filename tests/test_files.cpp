@@ -950,6 +950,7 @@ TEST_F(Files, AllocationFailureSweepOverOpenAndClose)
                     long lvl = 2;
                     char ice[2] = "E", ccs[4] = " ! ";
                     int rc = mode == 'r' ? open_r(path, p) : beg123file(path.c_str(), mode, &lvl, ice, ccs, &p.fp);
+                    const bool hit_open = mem123_count - before >= n;
                     int closed = -1;
                     if (p.fp != nullptr) {
                         if (get123level(p.fp)) {
@@ -967,6 +968,10 @@ TEST_F(Files, AllocationFailureSweepOverOpenAndClose)
 
                     if (!hit) {
                         EXPECT_EQ(rc, 1);
+                    }
+                    if (hit_open) {
+                        // The open met the failure: it must say so.
+                        EXPECT_EQ(rc, 0);
                     }
                     if (closed != -1) {
                         EXPECT_EQ(closed, 1);

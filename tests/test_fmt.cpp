@@ -1,11 +1,13 @@
 // Format controls parser: the trees built from format texts, node for node.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dr_fixtures.h"
 #include "f123.h"
 #include "base/mem123.h"
 
@@ -311,7 +313,9 @@ TEST_F(Fmt, AnyTextGivesAConsistentTree)
     // has the root's shape, and every node is reached from its back node.
     std::mt19937 rng(8211);
     const std::string alphabet = "((()))),,,AIRB 0129x";
-    for (int round = 0; round < 20000; ++round) {
+    int parsed = 0;
+    const int rounds = 20000;
+    for (int round = 0; round < rounds; ++round) {
         std::string text = "(";
         size_t n = rng() % 24;
         for (size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
@@ -319,7 +323,16 @@ TEST_F(Fmt, AnyTextGivesAConsistentTree)
         SCOPED_TRACE(text);
         fld.fmt_rt = del123fmt(fld.fmt_rt);
         int ok = load123fmt(text.c_str());
-        if (!ok) continue; // only zero counts are refused here
+        if (!ok) {
+            // Only zero counts are refused here: the text with its counts
+            // of 0 made 1 is parsed.
+            const std::string fixed = drfx::without_zero_counts(text);
+            ASSERT_NE(fixed, text) << "refused without a zero count";
+            fld.fmt_rt = del123fmt(fld.fmt_rt);
+            EXPECT_EQ(load123fmt(fixed.c_str()), 1) << fixed;
+            continue;
+        }
+        ++parsed;
         const fc *root = fld.fmt_rt;
         ASSERT_NE(root, nullptr);
         ASSERT_EQ(root->back, nullptr);
@@ -339,6 +352,8 @@ TEST_F(Fmt, AnyTextGivesAConsistentTree)
             }
         }
     }
+    std::printf("[ fmt ] %d of %d random texts parsed\n", parsed, rounds);
+    EXPECT_GT(parsed, rounds / 2);
 }
 
 TEST_F(Fmt, NoCurrentField)

@@ -87,7 +87,9 @@ TEST(FormatIterator, AnyParsedTreeIsWalkedSafely)
 {
     const char alphabet[] = "((()),,AIB0123 ";
     unsigned seed = 12345;
-    for (int k = 0; k < 3000; ++k) {
+    int parsed = 0;
+    const int texts = 3000;
+    for (int k = 0; k < texts; ++k) {
         std::string text = "(";
         seed = seed * 1103515245u + 12345u;
         int n = 1 + static_cast<int>((seed >> 16) % 14);
@@ -99,10 +101,18 @@ TEST(FormatIterator, AnyParsedTreeIsWalkedSafely)
         dd d{};
         drfx::ScratchFm s;
         s.rec.cur_dd = &d;
-        if (!load123fmt(text.c_str()) || d.fmt_rt == nullptr) {
+        if (!load123fmt(text.c_str())) {
+            // Only zero counts are refused: with them made 1 the text parses.
+            d.fmt_rt = del123fmt(d.fmt_rt);
+            const std::string fixed = drfx::without_zero_counts(text);
+            ASSERT_NE(fixed, text) << "refused without a zero count";
+            EXPECT_EQ(load123fmt(fixed.c_str()), 1) << fixed;
             d.fmt_rt = del123fmt(d.fmt_rt);
             continue;
         }
+        // Every text here starts with a parenthesis: a tree is built.
+        ASSERT_NE(d.fmt_rt, nullptr) << text;
+        ++parsed;
         long limit = nodes(d.fmt_rt);
         s.rec.cur_fc = d.fmt_rt;
         s.rec.cur_fcr = d.fmt_rt;
@@ -119,6 +129,7 @@ TEST(FormatIterator, AnyParsedTreeIsWalkedSafely)
         }
         d.fmt_rt = del123fmt(d.fmt_rt);
     }
+    EXPECT_GT(parsed, texts / 2);
 }
 
 // Deep nesting is walked without recursion and the stack stays matched with

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
-#include "../fuzz/drive123.h"
+#include "drive123.h"
 #include "ddfbuild.h"
 #include "malformed.h"
+#include "runbin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MAL_LSAN 1
@@ -127,13 +127,6 @@ TEST(Malformed, FieldsLargerThanTheWorkArea)
     }
 }
 
-std::string shell_quote(const std::string &s)
-{
-    std::string o = "'";
-    for (char c : s) o += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return o + "'";
-}
-
 struct BinRun {
     int code = -1; // exit status, -1 when killed by a signal
     std::string console, report, errors;
@@ -144,14 +137,14 @@ BinRun run_vantaro(const std::string &dir, const std::string &bytes)
     ddfb::write_file(dir + "/in.ddf", bytes);
     std::remove((dir + "/in.txt").c_str());
     // a sanitizer finding in the child shows as exit status 86
-    std::string cmd = "cd " + shell_quote(dir) +
-                      " && ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:exitcode=86 " +
-                      shell_quote(VANTARO_BIN) + " in.ddf >out 2>err </dev/null";
-    int st = std::system(cmd.c_str());
+    runbin::Options opt;
+    opt.cwd = dir;
+    opt.env = {"ASAN_OPTIONS=exitcode=86:detect_leaks=1", "UBSAN_OPTIONS=halt_on_error=1:exitcode=86"};
+    runbin::Result run = runbin::run({VANTARO_BIN, "in.ddf"}, opt);
     BinRun r;
-    if (st != -1 && WIFEXITED(st)) r.code = WEXITSTATUS(st);
-    r.console = ddfb::read_file(dir + "/out");
-    r.errors = ddfb::read_file(dir + "/err");
+    if (run.status >= 0 && run.signal == 0) r.code = run.status;
+    r.console = run.out;
+    r.errors = run.err;
     FILE *f = std::fopen((dir + "/in.txt").c_str(), "rb");
     if (f != nullptr) {
         std::fclose(f);
@@ -174,7 +167,9 @@ TEST(Malformed, BrowseUtilityOnASample)
     const std::string eof_banner = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     BinRun ok = run_vantaro(dir, mal::fixtures()[0].bytes);
     ASSERT_EQ(ok.code, 0) << ok.errors;
-    if (ok.report.find(eof_banner) == std::string::npos) GTEST_SKIP() << "the browse utility writes no report body yet";
+    // The valid fixture reads to its end: the check of the broken files
+    // below relies on the banner.
+    ASSERT_NE(ok.report.find(eof_banner), std::string::npos) << "no end-of-file banner for a valid file:\n" << ok.report;
 
     long runs = 0, reported = 0;
     std::set<std::string> distinct;

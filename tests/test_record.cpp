@@ -200,6 +200,7 @@ TEST(RecordLoader, AllocationFailuresLeaveNothingBehindTheClose)
 {
     std::string bytes = ddfb::record(ddfb::dr_leader('D'),
                                      {ddfb::dr_0001(1), f("T1AA", fld({"a", "b"})), f("T2BB", fld({"c"}))});
+    long clean_from = 0; // the first run that met no failure
     for (long n = 1; n < 30; ++n) {
         drfx::HandFile h("alloc.ddf", bytes, kDescs, '2');
         mem123_fail_at = n;
@@ -208,9 +209,16 @@ TEST(RecordLoader, AllocationFailuresLeaveNothingBehindTheClose)
         mem123_fail_at = 0;
         if (!hit) {
             EXPECT_EQ(ok, 1);
+            if (clean_from == 0) clean_from = n;
+        } else {
+            // The failure is reported: no record is left ready for reading.
+            EXPECT_EQ(ok, 0) << "allocation " << n;
+            EXPECT_NE(h.rec->sf_state_dr, SDR_FIELD) << "allocation " << n;
         }
         EXPECT_EQ(h.close(), 1);
     }
+    // Every allocation of the load was made to fail once.
+    EXPECT_GT(clean_from, 1);
 }
 
 TEST(RecordLoader, WriteModeRecordWithoutValuesWritesNothing)

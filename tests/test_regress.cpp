@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/drive123.h"
-#include "../fuzz/format_input.h"
-#include "../fuzz/write_input.h"
+#include "drive123.h"
+#include "format_input.h"
+#include "write_input.h"
 #include "ddfbuild.h"
 
 namespace {

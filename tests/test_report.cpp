@@ -2,7 +2,6 @@
 // with the fixture builder and compare the report byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "ddfbuild.h"
+#include "runbin.h"
 #include "sample.h"
 
 using namespace ddfb;
@@ -27,29 +27,21 @@ struct Result {
     std::string report;
 };
 
-std::string shell_quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
 // Runs vantaro in `dir` on `name` (relative to dir), with `input` on stdin.
 Result run_vantaro(const std::string &dir, const std::string &name, const std::string &opts = "",
                 const std::string &input = "")
 {
     Result r;
-    write_file(dir + "/stdin.txt", input);
-    std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(VANTARO_BIN) + " " + opts + " " +
-                      shell_quote(name) + " < stdin.txt > console.out 2> console.err";
-    int st = std::system(cmd.c_str());
-    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.console = read_file(dir + "/console.out");
+    runbin::Options opt;
+    opt.cwd = dir;
+    opt.stdin_text = input;
+    std::vector<std::string> argv = {VANTARO_BIN};
+    std::istringstream words(opts);
+    for (std::string w; words >> w;) argv.push_back(w);
+    argv.push_back(name);
+    runbin::Result run = runbin::run(argv, opt);
+    r.rc = run.signal == 0 ? run.status : -1;
+    r.console = run.out;
     std::string rep = name.substr(0, name.find('.')) + ".txt";
     if (name.find('.') != std::string::npos) rep = name.substr(0, name.find('.') + 1) + "txt";
     FILE *f = std::fopen((dir + "/" + rep).c_str(), "rb");

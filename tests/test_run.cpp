@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,23 +16,12 @@
 #include <vector>
 
 #include "ddfbuild.h"
+#include "runbin.h"
 #include "sample.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 
 // ---- the system's texts ---------------------------------------------------
 
@@ -81,68 +66,25 @@ struct RunOptions {
     long file_size_cap = 0; // > 0: no file of the run may grow past this many bytes (SIGXFSZ ignored)
 };
 
-// A run that has not ended after this long is killed: a run that hangs
-// fails its test instead of holding up the suite.
-constexpr int RUN_LIMIT_SECONDS = 60;
-
 // Runs vantaro with the arguments in the directory `cwd`, stdin empty. In
 // the sanitizer build the run also fails on memory the library still holds
 // at exit through its globals (an input not closed through the library):
-// globals are then not counted as roots of reachable memory.
+// globals are then not counted as roots of reachable memory. A run that
+// has not ended after a minute is killed.
 Result run_vantaro(const std::vector<std::string> &args, const std::string &cwd, const RunOptions &opt = {})
 {
-    static const ddfb::Scratch io("run-io");
-    const std::string out_path = io / "out", err_path = io / "err", supp = io / "lsan.supp";
-    if (SANITIZED && !fs::exists(supp)) {
-        // Buffers the C and C++ runtimes keep for the whole process.
-        ddfb::write_file(supp, "leak:libstdc++\nleak:_IO_file_doallocate\n");
-    }
-    std::vector<std::string> argv_s = {VANTARO_BIN};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string lsan = "use_globals=0:print_suppressions=0:suppressions=" + supp;
-    const std::string &stdout_path = opt.stdout_to.empty() ? out_path : opt.stdout_to;
-    ddfb::write_file(out_path, "");
-
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(125);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (opt.file_size_cap > 0) {
-            // A write past the cap then fails with EFBIG, as on a full device.
-            struct rlimit rl;
-            rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(opt.file_size_cap);
-            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
-        }
-        if (SANITIZED) setenv("LSAN_OPTIONS", lsan.c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
+    runbin::Options o;
+    o.cwd = cwd;
+    o.stdout_to = opt.stdout_to;
+    o.file_size_cap = opt.file_size_cap;
+    o.strict_leaks = true;
+    std::vector<std::string> argv = {VANTARO_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    runbin::Result run = runbin::run(argv, o);
     Result r;
-    if (pid < 0) return r;
-    int ws = 0;
-    for (int waited_ms = 0;; waited_ms += 10) {
-        pid_t got = waitpid(pid, &ws, WNOHANG);
-        if (got == pid || (got < 0 && errno != EINTR)) break;
-        if (waited_ms >= RUN_LIMIT_SECONDS * 1000) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        usleep(10000);
-    }
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    r.out = ddfb::read_file(out_path);
-    r.err = ddfb::read_file(err_path);
+    r.status = run.status;
+    r.out = run.out;
+    r.err = run.err;
     return r;
 }
 
@@ -570,17 +512,11 @@ TEST_F(Browse, BundledSampleComesFromTheBuilder)
     EXPECT_EQ(committed, sample);
 
     // And the tool that writes it produces the same bytes now.
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(125);
-        execl(MKSAMPLE_BIN, MKSAMPLE_BIN, "made.DDF", static_cast<char *>(nullptr));
-        _exit(126);
-    }
-    ASSERT_GT(pid, 0);
-    int ws = 0;
-    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
-    ASSERT_TRUE(WIFEXITED(ws));
-    ASSERT_EQ(WEXITSTATUS(ws), 0);
+    runbin::Options o;
+    o.cwd = dir;
+    runbin::Result made = runbin::run({MKSAMPLE_BIN, "made.DDF"}, o);
+    ASSERT_EQ(made.signal, 0);
+    ASSERT_EQ(made.status, 0);
     EXPECT_EQ(read("made.DDF"), committed);
 
     // Its leader carries what the console shows for it.

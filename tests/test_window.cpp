@@ -368,16 +368,41 @@ TEST(Window, AllocationFailuresAnywhere)
     (void)transcript(path);
     long total = mem123_count - before;
     ASSERT_GT(total, 50);
+    // Allocations made up to the delivery of the file's last subfield; the
+    // call after it, which finds the end of the file, may allocate too, and
+    // its failure there still tells the end of the file.
+    long to_last = 0;
+    {
+        Reader r;
+        before = mem123_count;
+        ASSERT_TRUE(r.open(path));
+        std::string out;
+        while (r.step(out)) to_last = mem123_count - before;
+        r.close();
+        ASSERT_EQ(out, whole);
+    }
     for (long n = 1; n <= total; ++n) {
         Reader r;
         mem123_fail_at = n;
         std::string out;
-        if (r.open(path)) {
+        bool opened = r.open(path);
+        if (opened) {
             while (r.step(out)) {
             }
         }
+        const bool hit = mem123_fail_at == 0;
         mem123_fail_at = 0;
         r.close();
+        if (hit && opened && n <= to_last) {
+            // The failure ends the read, with a status that is neither a
+            // delivered end nor the end of the file (a subfield reader that
+            // runs out of memory keeps the status it had set: 1, 2 or 6).
+            ASSERT_NE(out, whole) << "allocation " << n << ": the failure was passed off as the end of the file";
+            std::string::size_type last = out.rfind('\n', out.size() - 2);
+            std::string end = out.substr(last == std::string::npos ? 0 : last + 1);
+            EXPECT_TRUE(end == "end 0\n" || end == "end 1\n" || end == "end 2\n" || end == "end 6\n")
+                << "allocation " << n << ": " << end;
+        }
         if (!out.empty() && out != whole) {
             std::string::size_type cut = out.rfind('\n', out.size() - 2);
             std::string delivered = cut == std::string::npos ? "" : out.substr(0, cut + 1);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive123.h"
 #include "ddfbuild.h"
 #include "f123.h"
 #include "writer_fixtures.h"
@@ -72,9 +73,7 @@ std::vector<std::string> fields_of(const std::string &path, long bufsize = 1 << 
     if (packed && get123level(fp)) cur_fm->compress = 1;
     long ddr_len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &ddr_len)) ddr.resize(static_cast<size_t>(ddr_len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
+    if (!drive::read_ddr(fp, &ddr_len, &status)) {
         end123file(&fp);
         return {"DDR FAILED"};
     }
@@ -214,6 +213,42 @@ TEST(WritePath, LongRecordGetsZeroLengthAndIsWrittenWhole)
     EXPECT_EQ(back[1], "BIGF D 3 " + wrfx::show(big));
     EXPECT_EQ(back[2], "0001 D 4 2" + wrfx::show(FTs));
     EXPECT_EQ(back[3], "EOF");
+}
+
+// The record length has five digits: a record of 99 999 bytes states it,
+// one of 100 000 bytes states 0 (the reader takes it from the directory).
+TEST(WritePath, RecordLengthAtTheFiveDigitBoundary)
+{
+    const std::string ddr = test_ddr();
+    struct Case {
+        long total;        // bytes of the record
+        const char *stated; // its leader's length
+    };
+    for (const Case &c : {Case{99999, "99999"}, Case{100000, "00000"}}) {
+        SCOPED_TRACE(c.total);
+        Writer w("len" + std::to_string(c.total) + ".ddf");
+        ASSERT_TRUE(w.ddr(ddr));
+        // Leader 24, two directory entries of 4 + 5 + 1 and the terminator
+        // (45 bytes), the 0001 field of 2 bytes, then BIGF.
+        const long big_len = c.total - 45 - 2;
+        const std::string big = std::string(static_cast<size_t>(big_len) - 1, 'x') + FTs;
+        ASSERT_TRUE(w.record('D', {{"0001", "1" + FTs}, {"BIGF", big}}));
+        ASSERT_TRUE(w.record('D', {{"0001", "2" + FTs}}));
+        const std::string file = w.close();
+        const std::string rec = file.substr(ddr.size());
+        EXPECT_EQ(rec.substr(0, 24), std::string(c.stated) + " D     00045   5104");
+        EXPECT_EQ(wrfx::show(rec.substr(24, 21)), wrfx::show("0001000020BIGF" + std::to_string(big_len) + "2" + FTs));
+        ASSERT_GE(rec.size(), static_cast<size_t>(c.total));
+        EXPECT_EQ(rec.substr(45, 2), "1" + FTs);
+        EXPECT_TRUE(rec.compare(47, big.size(), big) == 0);
+        // The next record starts right behind it.
+        EXPECT_EQ(rec.substr(static_cast<size_t>(c.total), 5), "00033");
+        std::vector<std::string> back = fields_of(w.path, 1000);
+        ASSERT_EQ(back.size(), 4u);
+        EXPECT_EQ(back[1], "BIGF D 3 " + wrfx::show(big));
+        EXPECT_EQ(back[2], "0001 D 4 2" + wrfx::show(FTs));
+        EXPECT_EQ(back[3], "EOF");
+    }
 }
 
 TEST(WritePath, LeaderReuseWritesFieldAreasOnly)

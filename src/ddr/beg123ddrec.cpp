@@ -17,12 +17,7 @@ int beg123ddrec_fm(fm *rec)
         mem123put(rec->dl_hd);
         rec->dl_hd = nullptr;
     }
-    for (dd *d = rec->dd_hd; d != nullptr;) {
-        dd *n = d->next;
-        del123dd(d);
-        d = n;
-    }
-    rec->dd_hd = nullptr;
+    rec->dd_hd = del123ddlist(rec->dd_hd);
     rec->cur_dd = nullptr;
 
     dd *head = static_cast<dd *>(mem123get(sizeof(dd)));

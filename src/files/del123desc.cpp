@@ -1,5 +1,5 @@
 // Releases the pieces of a descriptive record: tag pair lists, the file
-// title record and field description entries.
+// title record, field description entries and lists of them.
 #include "files/files123.h"
 #include "base/mem123.h"
 
@@ -20,6 +20,16 @@ cr *del123cr(cr *c)
     mem123put(c->u_afd);
     c->tag_l = del123tagp(c->tag_l);
     mem123put(c);
+    return nullptr;
+}
+
+dd *del123ddlist(dd *d)
+{
+    while (d != nullptr) {
+        dd *n = d->next;
+        del123dd(d);
+        d = n;
+    }
     return nullptr;
 }
 

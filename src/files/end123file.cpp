@@ -37,12 +37,7 @@ int end123file(FILE **fp)
     // Every description goes, in either mode: the releases take each entry
     // with all it owns, the title record's parts go with the title record
     // below.
-    for (dd *d = rec->dd_hd; d != nullptr;) {
-        dd *n = d->next;
-        del123dd(d);
-        d = n;
-    }
-    rec->dd_hd = nullptr;
+    rec->dd_hd = del123ddlist(rec->dd_hd);
     rec->cur_dd = nullptr;
     rec->sf_state_dd = SDD_EMPTY;
 

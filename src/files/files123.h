@@ -21,6 +21,10 @@ cr *del123cr(cr *c);
 // labels and format tree (not the entries after it).
 void del123dd(dd *d);
 
+// Releases a description list from the given entry on (head included);
+// returns null to store back.
+dd *del123ddlist(dd *d);
+
 // Releases the dimensions and values of every field entry from d on along
 // next (num_dim back to 0); with drop_entries the entries themselves too.
 void del123drflds(dr *d, int drop_entries);

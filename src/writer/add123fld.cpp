@@ -26,12 +26,8 @@ void release(dr *f)
     f->num_dim = 0;
 }
 
-} // namespace
-
-int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
+int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
     if (rec->open_mode != 'w' || rec->dl_hd == nullptr || rec->dd_hd == nullptr) return 0;
     if (tag == nullptr || rd_str == nullptr || str_len < 1) return 0;
     // A field ends with its terminator; at lexical level 2 of a file with
@@ -116,4 +112,12 @@ int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long s
     else if (first) rec->rl_hd->lead_id = leadid;
     rec->cur_dr = field;
     return 1;
+}
+
+} // namespace
+
+int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
+{
+    if (!get123level(fp)) return 0;
+    return add_field(cur_fm, tag, leadid, rd_str, str_len);
 }

@@ -7,7 +7,7 @@
 
 int cmp123drdir_fm(fm *rec)
 {
-    if ( rec->dr_hd == nullptr || rec->dr_hd->next == nullptr) return 0;
+    if (rec->dr_hd == nullptr || rec->dr_hd->next == nullptr) return 0;
     long total = 0;
     rec->compress = 1;
     for (dr *f = rec->dr_hd->next; f != nullptr; f = f->next) {

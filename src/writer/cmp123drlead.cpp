@@ -19,7 +19,7 @@ long digits(long v)
 
 int cmp123drlead_fm(fm *rec)
 {
-    if ( rec->rl_hd == nullptr || rec->dl_hd == nullptr || rec->dr_hd == nullptr)
+    if (rec->rl_hd == nullptr || rec->dl_hd == nullptr || rec->dr_hd == nullptr)
         return 0;
     rl *lead = rec->rl_hd;
     long s_fdlen = 1, s_tag = 1, n = 0;

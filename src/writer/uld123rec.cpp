@@ -75,7 +75,7 @@ int write_fields(fm *rec)
 
 int uld123rec_fm(fm *rec)
 {
-    if ( rec->fp == nullptr || rec->dr_hd == nullptr || rec->rl_hd == nullptr)
+    if (rec->fp == nullptr || rec->dr_hd == nullptr || rec->rl_hd == nullptr)
         return 0;
     if (rec->dr_hd->next == nullptr) return 0;
     dd *saved_dd = rec->cur_dd;

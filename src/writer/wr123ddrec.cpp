@@ -16,12 +16,13 @@
 #include "base/mem123.h"
 #include "ddr/ddr123.h"
 
-int wr123ddrec(FILE *fp, const char *string, long str_len)
+namespace {
+
+int give_ddr(fm *rec, const char *string, long str_len)
 {
-    if (!get123level(fp)) return 0;
-    fm *rec = cur_fm;
     if (rec->open_mode != 'w' || string == nullptr || str_len < 24) return 0;
     if (rec->dd_hd != nullptr || rec->dr_hd != nullptr || rec->cur_rp != rec->rec_loc_hd) return 0;
+    FILE *fp = rec->fp;
 
     std::rewind(fp);
     if (std::fwrite(string, 1, static_cast<size_t>(str_len), fp) != static_cast<size_t>(str_len))
@@ -58,4 +59,12 @@ int wr123ddrec(FILE *fp, const char *string, long str_len)
     }
     std::rewind(fp);
     return 0;
+}
+
+} // namespace
+
+int wr123ddrec(FILE *fp, const char *string, long str_len)
+{
+    if (!get123level(fp)) return 0;
+    return give_ddr(cur_fm, string, str_len);
 }

@@ -132,6 +132,24 @@ void write_file(const std::string &path, const std::string &bytes)
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string hx(const char *s)
+{
+    std::string b;
+    int hi = -1;
+    for (; *s != '\0'; ++s) {
+        int c = *s;
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) continue;
+        if (hi < 0) {
+            hi = d;
+        } else {
+            b += static_cast<char>(hi << 4 | d);
+            hi = -1;
+        }
+    }
+    return b;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -67,6 +67,8 @@ Field dr_0001(long id);
 // Files.
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
+// Bytes from hex digits; other characters are skipped ("2c 01" is two bytes).
+std::string hx(const char *s);
 // Scratch directories under the system's temporary directory ($TMPDIR, else
 // /tmp). A Scratch is a new empty directory that is removed, with everything
 // in it, when the object goes (also when the test that holds it fails);

@@ -126,6 +126,26 @@ inline fc *tree(const std::string &text)
     return root;
 }
 
+// A format text with every number written only with zeros (a count of 0)
+// made 1: the parser refuses a text for a zero count only if it takes
+// this one.
+inline std::string without_zero_counts(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+        if (j == i) {
+            out += text[i++];
+            continue;
+        }
+        std::string digits = text.substr(i, j - i);
+        out += digits.find_first_not_of('0') == std::string::npos ? "1" : digits;
+        i = j;
+    }
+    return out;
+}
+
 // Label sets from a label text such as A!B*C!D (empty labels allowed).
 // Released with del123labs.
 inline sl *labels(const std::string &text)

@@ -1,67 +1,28 @@
-// drive123 - runs the library's read paths over one file the way a careful
-// caller does, and checks on the way everything a caller relies on: results
-// and status codes in range, buffers never written past their size, the
-// fetch-again operations agreeing with the first read, and nothing left in
-// the open-file list after the close. Shared by the fuzz targets, the
-// regression replay, the malformed-file test and the allocation sweep.
-// Header-only: it needs the library's headers, the fixture library has none.
-#ifndef DRIVE123_H
-#define DRIVE123_H
+// drive123 - the careful caller of the library's read paths (see
+// drive123.h).
+#include "drive123.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "f123.h"
-
 namespace drive {
 
-// When set (the default), a failing fetch-again after a read that reported a
-// longer item is a fault; the allocation sweep clears it, since a fetch
-// again may need memory and then fails cleanly.
-inline bool &strict_refetch()
+bool read_ddr(FILE *fp, long *ddr_len, int *status)
+{
+    std::vector<char> ddr;
+    if (get123ddlen(fp, ddr_len)) ddr.resize(static_cast<size_t>(*ddr_len) + 1);
+    return !ddr.empty() && rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), status);
+}
+
+bool &strict_refetch()
 {
     static bool strict = true;
     return strict;
 }
 
-struct Run {
-    bool opened = false;    // beg123file succeeded
-    bool ddr = false;       // the DDR was read
-    bool complete = false;  // the last item came with STAT_EOF
-    std::string stage;      // where the run stopped: open, ddlen, ddr, read, check, end
-    long items = 0;         // subfields or fields delivered
-    std::string transcript; // one line per item (only when asked for)
-    std::string fault;      // set when a promise of the library was broken
-    FILE *left_open = nullptr; // a written file whose close failed (allocation sweep only)
-};
-
-// A caller's buffer with a guard zone behind its declared size: bytes
-// written past the size land in the guard and are found afterwards even
-// where the sanitizer cannot see them.
-struct Guarded {
-    static constexpr size_t GUARD = 16;
-    static constexpr unsigned char MARK = 0xA5;
-    std::vector<char> v;
-    long size = 0;
-    explicit Guarded(long n) { resize(n); }
-    void resize(long n)
-    {
-        size = n < 1 ? 1 : n;
-        v.assign((size_t)size + GUARD, (char)MARK);
-    }
-    char *data() { return v.data(); }
-    bool intact() const
-    {
-        for (size_t i = (size_t)size; i < v.size(); ++i)
-            if ((unsigned char)v[i] != MARK) return false;
-        return true;
-    }
-    bool terminated_within() const { return std::memchr(v.data(), '\0', (size_t)size) != nullptr; }
-};
-
-inline void hex_into(std::string &out, const char *p, long n)
+void hex_into(std::string &out, const char *p, long n)
 {
     static const char digits[] = "0123456789abcdef";
     for (long i = 0; i < n; ++i) {
@@ -71,16 +32,14 @@ inline void hex_into(std::string &out, const char *p, long n)
     }
 }
 
-// Closes the input as the browse driver does: through the library, or
-// directly when the library never took the stream into its list.
-inline long listed_files()
+long listed_files()
 {
     long n = 0;
     for (fm *m = fm_hd ? fm_hd->next : nullptr; m != nullptr; m = m->next) ++n;
     return n;
 }
 
-inline void close_input(FILE **fp, Run &r)
+void close_input(FILE **fp, Run &r)
 {
     if (*fp == nullptr) return;
     bool listed = get123level(*fp) != 0;
@@ -100,8 +59,7 @@ inline void close_input(FILE **fp, Run &r)
         r.fault = "the management record is still listed after the close";
 }
 
-// Open and read the DDR; returns the open stream or null (with r filled).
-inline FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *ddr_len_out)
+FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *ddr_len_out)
 {
     FILE *fp = nullptr;
     long level = 0;
@@ -146,6 +104,8 @@ inline FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *d
         if (status != STAT_FAIL && status != STAT_EOF && r.fault.empty())
             r.fault = "rd123ddrec failed with status " + std::to_string(status);
         r.stage = "ddr";
+        r.end_status = status;
+        r.end_call = "rd123ddrec";
         close_input(&fp, r);
         return nullptr;
     }
@@ -184,6 +144,8 @@ struct SubfieldCursor {
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123sfld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123sfld";
             return false;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
@@ -245,13 +207,8 @@ struct SubfieldCursor {
     }
 };
 
-// The browse path: every subfield with its description, to the end of the
-// file or the first failure. first_size is the starting size of the value
-// buffer (small sizes exercise the fetch-again path). max_items bounds the
-// run; reaching it is reported as a fault (a file of this size cannot hold
-// that many subfields).
-inline Run browse_subfields(const char *path, bool keep_transcript = false, long first_size = 16,
-                            long max_items = 4000000, long first_ddr_size = 8)
+Run browse_subfields(const char *path, bool keep_transcript, long first_size,
+                     long max_items, long first_ddr_size)
 {
     Run r;
     long ddr_len = 0;
@@ -269,10 +226,7 @@ inline Run browse_subfields(const char *path, bool keep_transcript = false, long
     return r;
 }
 
-// The browse path on two handles of the same file at once, one subfield
-// from each in turn: every cursor lives in its file's management record, so
-// each must read exactly what a single reader reads.
-inline Run browse_interleaved(const char *path, long max_items = 4000000)
+Run browse_interleaved(const char *path, long max_items)
 {
     Run ref = browse_subfields(path, true, 64, max_items, 0);
     if (!ref.fault.empty()) return ref;
@@ -302,10 +256,8 @@ inline Run browse_interleaved(const char *path, long max_items = 4000000)
     return r;
 }
 
-// The whole-field path: every field, to the end of the file or the first
-// failure.
-inline Run browse_fields(const char *path, bool keep_transcript = false, long first_size = 16,
-                         long max_items = 4000000, long first_ddr_size = 8)
+Run browse_fields(const char *path, bool keep_transcript, long first_size,
+                   long max_items, long first_ddr_size)
 {
     Run r;
     long ddr_len = 0;
@@ -331,6 +283,8 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
             if ((status < STAT_FAIL || status > STAT_BEG_FLD) && r.fault.empty())
                 r.fault = "rd123fld failed with status " + std::to_string(status);
             r.stage = "read";
+            r.end_status = status;
+            r.end_call = "rd123fld";
             break;
         }
         if (std::memchr(tag, '\0', F123_TAGSZ) == nullptr && r.fault.empty())
@@ -384,10 +338,7 @@ inline Run browse_fields(const char *path, bool keep_transcript = false, long fi
     return r;
 }
 
-// The format path: parses `text` with load123fmt into a field description
-// of a management record of its own (no file needed) and asks get123fmt for
-// up to `steps` elements; then releases the tree and the repetition stack.
-inline Run format_parse(const char *text, int steps = 2048)
+Run format_parse(const char *text, int steps)
 {
     Run r;
     fm rec{};
@@ -425,10 +376,7 @@ inline Run format_parse(const char *text, int steps = 2048)
     return r;
 }
 
-// Copies a file record by record through the whole-field path and the
-// writer, as a copying program does (fields fetched in their stored form,
-// compress set). Returns 1 when every step succeeded; faults go to r.
-inline int copy_file(const char *src, const char *dst, Run &r)
+int copy_file(const char *src, const char *dst, Run &r)
 {
     Run in_run;
     long ddr_len = 0;
@@ -483,13 +431,7 @@ inline int copy_file(const char *src, const char *dst, Run &r)
     return ok;
 }
 
-// The copy path: a file that reads to its end subfield by subfield is
-// copied through the writer, the copy read back and copied again, each step
-// checked for faults. What the copies must read like depends on `check`:
-// COPY_ROBUST asks nothing more; COPY_STABLE asks that a copy of the copy
-// read as the copy; COPY_EXACT asks that the copy read as the original.
-enum CopyCheck { COPY_ROBUST, COPY_STABLE, COPY_EXACT };
-inline Run copy_round_trip(const char *src, const char *dst, const char *dst2, CopyCheck check = COPY_ROBUST)
+Run copy_round_trip(const char *src, const char *dst, const char *dst2, CopyCheck check)
 {
     Run r;
     Run orig = browse_subfields(src, true, 4096, 4000000, 0);
@@ -519,5 +461,3 @@ inline Run copy_round_trip(const char *src, const char *dst, const char *dst2, C
 }
 
 } // namespace drive
-
-#endif

@@ -1,0 +1,37 @@
+// runbin - runs a program of the build (the browse utility, the examples)
+// the way the end-to-end tests need it: in a directory of its own, with a
+// given standard input, standard output and error read back, a time limit,
+// and, when asked, a cap on the size of every file it writes.
+#ifndef RUNBIN_H
+#define RUNBIN_H
+
+#include <string>
+#include <vector>
+
+namespace runbin {
+
+struct Result {
+    int status = -1; // exit status; 128 + signal when killed; -1 when it could not be started
+    int signal = 0;  // the signal that ended the run, or 0
+    std::string out, err;
+};
+
+struct Options {
+    std::string cwd = ".";            // the directory the run starts in
+    std::string stdin_text;           // given on standard input (empty: /dev/null)
+    std::string stdout_to;            // a file for standard output instead of one read back (out stays empty)
+    long file_size_cap = 0;           // > 0: no file of the run may grow past this many bytes (SIGXFSZ ignored)
+    std::vector<std::string> env;     // NAME=value settings for the run
+    bool strict_leaks = false;        // sanitizer build: memory held through globals at exit counts as a leak
+    int limit_seconds = 60;           // a run that has not ended by then is killed
+};
+
+// Runs argv[0] with the arguments argv[1..].
+Result run(const std::vector<std::string> &argv, const Options &opt = {});
+
+// `s` quoted for the shell.
+std::string shell_quote(const std::string &s);
+
+} // namespace runbin
+
+#endif
