@@ -230,8 +230,15 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
-        if (!fc9 || !rep123fc9(&out, fpin, tag, descr.p, frmts, str.p, str_len, interactive ? stdout : nullptr))
-            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, interactive ? stdout : nullptr);
+        FILE *echo = interactive ? stdout : nullptr;
+        const char *text = nullptr;
+        size_t tn = REP123_ASIS;
+        f123sfmt q;
+        if (fc9 && get123sfmt(fpin, &q)) tn = rep123fc9text(&q, str.p, str_len, &text);
+        if (tn != REP123_ASIS)
+            rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
+        else
+            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);
