@@ -258,6 +258,24 @@ TEST(Fc9Report, OtherBinaryFormsInHexAndWidthZeroFails)
     EXPECT_EQ(r.report, header("T.000") + "\nERROR READING DATA RECORD SUBFIELD");
 }
 
+TEST(Fc9Report, Ucs2ValuesOfOddLengthOrWithoutTerminator)
+{
+    // No terminator pair: a lone final 1E ends the value, and an odd last
+    // byte is one U+FFFD. Neither a pair nor a final 1E: the value fails.
+    std::string f = ddr9({{"NATF", desc("2600;&%/A", "National attribute", "*ATTL!ATVL", "(b12,A)")}});
+    std::string odd = f + record(dr_leader(), {id9(1), {"NATF", bin(300, 2) + ucs2({0x041f}) + "\x69" + FTS}});
+    Browse r = browse(odd);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.report, header("T.000") +
+                            body(1, line("NATF", "ATTL", "b12", 2, "300") +
+                                        line("NATF", "ATVL", "A", 3, "\xd0\x9f\xef\xbf\xbd")) +
+                            EOFB);
+    std::string open_end = f + record(dr_leader(), {id9(1), {"NATF", bin(300, 2) + ucs2({0x041f, 0x0069})}});
+    r = browse(open_end);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.report, header("T.000") + "\nERROR READING DATA RECORD SUBFIELD");
+}
+
 // ---- the library's view ---------------------------------------------------
 
 TEST(Fc9Library, FormatAndCharacterSetOfTheSubfieldAndTheFileBytes)
