@@ -51,6 +51,27 @@ std::string report_name(const std::string &in)
 }
 
 // True when both names lead to the same file (also through links).
+// The library's reason for a failure, on standard error below the console's
+// error line: what failed and, for a read, the record and the offset of its
+// first byte. fpin may be null (an open that failed); the console and the
+// report keep their own texts.
+void show_reason(FILE *fpin, const char *file_name)
+{
+    int code = err123code(fpin);
+    if (code == F123_OK) return;
+    std::fflush(stdout);
+    long rec = 0, at = 0;
+    if (fpin != nullptr && err123where(fpin, &rec, &at)) {
+        if (rec > 0)
+            std::fprintf(stderr, "\nvantaro: %s: data record %ld (at byte %ld): %s\n", file_name, rec, at,
+                         err123text(code));
+        else
+            std::fprintf(stderr, "\nvantaro: %s: descriptive record: %s\n", file_name, err123text(code));
+    } else {
+        std::fprintf(stderr, "\nvantaro: %s: %s\n", file_name, err123text(code));
+    }
+}
+
 bool same_file(const std::string &a, const std::string &b)
 {
     if (a == b) return true;
@@ -186,7 +207,7 @@ int read_command()
 
 // Reads the DDR and writes one report line per subfield. Returns true when
 // the report was completed (end of file, or quit in interactive mode).
-bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
+bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char *file_name)
 {
     (void)fpout;
     Buf str, descr;
@@ -204,6 +225,7 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
         !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
         std::printf("\n*** ERROR READING DDR ***");
         out_str("\n*** ERROR READING DDR ***");
+        show_reason(fpin, file_name);
         std::free(str.p);
         std::free(descr.p);
         return false;
@@ -223,11 +245,13 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive)
             (str_len >= str.size && (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len)))) {
             std::printf("\nERROR READING DATA RECORD SUBFIELD");
             out_str("\nERROR READING DATA RECORD SUBFIELD");
+            show_reason(fpin, file_name);
             break;
         }
         if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) {
             std::printf("\nERROR CHECKING DATA RECORD SUBFIELD");
             out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
+            show_reason(fpin, file_name);
             break;
         }
         FILE *echo = interactive ? stdout : nullptr;
@@ -321,6 +345,7 @@ int run(int argc, char **argv)
     char ccs[4] = {0, 0, 0, 0};
     if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin)) {
         std::printf("\nERROR OPENING FILE %s", file_name.c_str());
+        show_reason(fpin, file_name.c_str());
         close_input(&fpin);
         return 1;
     }
@@ -359,7 +384,7 @@ int run(int argc, char **argv)
     std::printf("\nField Subfield Format Length Data");
     std::printf("\n----- -------- ------ ------ ----\n");
 
-    int rc = report_body(fpin, fpout, order, interactive) ? 0 : 1;
+    int rc = report_body(fpin, fpout, order, interactive, file_name.c_str()) ? 0 : 1;
 
     bool write_error = !rep123end(&out) || std::ferror(fpout) != 0;
     if (std::fclose(fpout) != 0) write_error = true;

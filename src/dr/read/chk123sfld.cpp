@@ -5,6 +5,7 @@
 
 #include "ddr/ddr123.h"
 #include "dr/read/read123.h"
+#include "base/err123.h"
 
 namespace {
 
@@ -205,9 +206,16 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
 
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
-    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0)
+        return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
     descr[0] = '\0';
     frmt[0] = '\0';
-    if (!get123level(fp)) return 0;
-    return describe(cur_fm, tag, descr, descr_size, frmt, frmt_size);
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    fm *f = cur_fm;
+    if (describe(f, tag, descr, descr_size, frmt, frmt_size)) return 1;
+    // The reasons are told apart here, off the path of the checks that pass.
+    if (tag == nullptr) return err123fail(f, F123_E_ARG);
+    if (f->sf_fmt != SF_HELD || f->cur_dr == nullptr || !tag123eq(f->cur_dr->tag, tag))
+        return err123fail(f, F123_E_NOFIELD);
+    return err123fail(f, F123_E_BUFFER);
 }
