@@ -268,7 +268,9 @@ struct dv {
 /* Label pointer. */
 struct lp {
     lp *next;
-    sl *first;
+    sl *first; /* where the label cursor goes back to when it wraps: the
+                  set's first label, or a concatenated field's first
+                  repeating label */
     sl *cur;
 };
 
