@@ -231,6 +231,10 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char
         return false;
     }
 
+    // Files whose DDR leader says field control length 09 (positions 10
+    // and 11) have binary forms and character sets of their own.
+    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
+
     static const char EOR[] = "\n##### End of Record ##################################";
     static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
@@ -250,7 +254,15 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char
             show_reason(fpin, file_name);
             break;
         }
-        rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, interactive ? stdout : nullptr);
+        FILE *echo = interactive ? stdout : nullptr;
+        const char *text = nullptr;
+        size_t tn = REP123_ASIS;
+        f123sfmt q;
+        if (fc9 && get123sfmt(fpin, &q)) tn = rep123fc9text(&q, str.p, str_len, &text);
+        if (tn != REP123_ASIS)
+            rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
+        else
+            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);
@@ -279,8 +291,10 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char
             break;
         }
     }
+
     std::free(str.p);
     std::free(descr.p);
+    rep123fc9end();
     return ok;
 }
 

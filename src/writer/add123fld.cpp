@@ -12,6 +12,7 @@
 
 #include "f123.h"
 #include "base/err123.h"
+#include "base/util123.h"
 #include "base/mem123.h"
 #include "ddr/ddr123.h"
 #include "dr/record/record123.h"
@@ -51,7 +52,11 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
     if (tag == nullptr || rd_str == nullptr || str_len < 1) return err123fail(rec, F123_E_ARG);
-    if (rd_str[str_len - 1] != FT) return err123fail(rec, F123_E_NOFT);
+    // A field ends with its terminator; at lexical level 2 of a file with
+    // nine-character field controls that is the pair FT NUL.
+    bool ft_end = rd_str[str_len - 1] == FT ||
+                  (is123fc9(rec) && str_len >= 2 && rd_str[str_len - 2] == FT && rd_str[str_len - 1] == '\0');
+    if (!ft_end) return err123fail(rec, F123_E_NOFT);
     size_t tlen = strnlen(tag, F123_TAGSZ);
     if (tlen == 0 || tlen >= F123_TAGSZ) return err123fail(rec, F123_E_ARG);
     if (leadid != 'D' && leadid != 'R') return err123fail(rec, F123_E_LEADID);
@@ -103,7 +108,11 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
         // rest when written.
         ok = ok && cursor == copy + str_len && field->values != nullptr;
         if (!ok) why = mem123_failed != failed_before ? F123_E_NOMEM : F123_E_FIELD;
-        if (ok && !widths_kept(field)) {
+        // In a file of nine-character field controls a width that ends on
+        // the field's terminator is cut short before it by the rule of such
+        // files, so it reads one way; the field of only its terminator is
+        // one empty value.
+        if (ok && !is123fc9(rec) && !widths_kept(field)) {
             ok = 0;
             why = F123_E_WIDTH;
         }

@@ -151,7 +151,7 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
 
 // Encodes the value into w; *why tells a refusal. w is left as it was then:
 // the caller restores the iterator state.
-int encode(wf *w, const char *v, long n, char d_type, long width, char delim, long *why)
+int encode(wf *w, const char *v, long n, char d_type, long width, char delim, const fc *e, long *why)
 {
     const long at = w->len;
     const int bit_pos = w->bit_pos;
@@ -173,6 +173,21 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, lo
     long stored = (d_type != 'B' && width > 0) ? width : n;
     if (stored > most) return refuse(F123_E_TOOLONG);
     if (w->desc->fmt_rt == nullptr && w->len + 1 + n + 1 > GLB_STR_SIZE) return refuse(F123_E_TOOLONG);
+    if (e != nullptr && e->bf_form != 0) {
+        // A binary form of a file with nine-character field controls: its
+        // W bytes as given, in the file's byte order.
+        if (width <= 0 || n != width) return refuse(F123_E_WIDTH);
+        if (!room(w, 2 + n, why)) return refuse(*why);
+        if (w->bit_pos > 0) {
+            w->buf[w->len++] = static_cast<char>(w->partial);
+            w->bit_pos = 0;
+            w->partial = 0;
+        }
+        if (w->sep != 0) put(w, &w->sep, 1);
+        w->sep = 0;
+        put(w, v, n);
+        return 1;
+    }
     if (d_type == 'B' && width > 0) {
         if (n != bits123bytes(width)) return refuse(F123_E_WIDTH);
         if (!room(w, n + 2, why)) return refuse(*why);
@@ -248,6 +263,10 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
         // A field whose data carry their own array descriptor is added whole.
         if (desc->fd_cntrl[0] == '2' && desc->dim_lptr == nullptr && desc->labels == nullptr && desc->fmt_rt == nullptr)
             return err123fail(rec, F123_E_VALUE);
+        // So is a field of lexical level 2 (UCS-2) of a file with
+        // nine-character field controls, whose terminators are two-byte
+        // units.
+        if (is123fc9(rec) && desc->lex_set == 2) return err123fail(rec, F123_E_VALUE);
         w = static_cast<wf *>(mem123get(sizeof(wf)));
         if (w == nullptr) return err123fail(rec, F123_E_NOMEM);
         std::memcpy(w->tag, tag, tlen + 1);
@@ -262,7 +281,7 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
     const long failed_before = mem123_failed;
     step st;
     int ok = next_format(rec, w, &st, &d_type, &width, &delim, &why);
-    ok = ok && encode(w, value != nullptr ? value : "", len, d_type, width, delim, &why);
+    ok = ok && encode(w, value != nullptr ? value : "", len, d_type, width, delim, st.cur_fc, &why);
     if (!ok) {
         // The step is dropped: a value refused leaves the field as it was.
         if (mem123_failed != failed_before) why = F123_E_NOMEM;
