@@ -439,8 +439,8 @@ std::string shown(const char *p, size_t n)
 void ddr_table(const std::string &file, const char *ddr, long n, const dl *l, const cr *title)
 {
     std::printf("DDR of %s\n", file.c_str());
-    std::printf("Leader: record length %ld, interchange level %ld, leader identifier %c, inline code extension %c,"
-                " application %c, field control length %ld, field area at %ld, extended character set '%s',"
+    std::printf("Leader: record length %ld, interchange level %ld, leader identifier '%c', inline code extension '%c',"
+                " application '%c', field control length %ld, field area at %ld, extended character set '%s',"
                 " entry sizes %ld %ld %ld\n",
                 l->rec_len, l->ilevel, l->lead_id, l->ice_ind, l->appl_ind, l->fd_cntrl_l, l->da_base, l->ccs_ind,
                 l->s_fdlen, l->s_fdpos, l->s_tag);
@@ -477,7 +477,9 @@ void ddr_table(const std::string &file, const char *ddr, long n, const dl *l, co
         }
         std::printf("%-9s %-9s %s\n", shown(ddr + at, static_cast<size_t>(tsz)).c_str(),
                     shown(f, static_cast<size_t>(cl)).c_str(), parts[0].c_str());
-        if (!parts[1].empty()) std::printf("%-19s labels:  %s\n", "", parts[1].c_str());
+        // Field 0000 holds the tag pairs where the others hold labels: shown above.
+        const bool control = tsz == 4 && std::strncmp(ddr + at, "0000", 4) == 0 && title != nullptr;
+        if (!parts[1].empty() && !control) std::printf("%-19s labels:  %s\n", "", parts[1].c_str());
         if (!parts[2].empty()) std::printf("%-19s formats: %s\n", "", parts[2].c_str());
     }
 }
