@@ -10,14 +10,16 @@
 
 #include "conv123.h"
 #include "f123.h"
+#include "base/word123.h"
 
 namespace {
 
 const char HEX[] = "0123456789abcdef";
 const size_t FLUSH_AT = 1 << 20;
 
-// Room for `need` more bytes; false (and nothing more written) when none.
-bool room(js123out *o, size_t need)
+// Room for `need` more bytes when the buffer is short of it: writes what is
+// composed once the buffer is full, else grows it.
+__attribute__((noinline)) bool grow(js123out *o, size_t need)
 {
     if (o->failed) return false;
     if (o->len > 0 && o->len + need > o->cap && o->len >= FLUSH_AT && o->fp != nullptr) {
@@ -38,6 +40,46 @@ bool room(js123out *o, size_t need)
     o->buf = b;
     o->cap = cap;
     return true;
+}
+
+// Room for `need` more bytes; false (and nothing more written) when none.
+inline bool room(js123out *o, size_t need)
+{
+    if (o->len + need <= o->cap && !o->failed) return true;
+    return grow(o, need);
+}
+
+// Bytes that stand for themselves in a JSON string: printable ASCII but
+// for '"' and '\\'.
+struct Plain {
+    bool t[256];
+    constexpr Plain() : t()
+    {
+        for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+    }
+};
+constexpr Plain PLAIN;
+
+// Decimal digits of v at p; returns the end.
+inline char *put_long(char *p, long v)
+{
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    if (v < 0) *p++ = '-';
+    char b[24];
+    char *e = b + sizeof b, *q = e;
+    do {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    std::memcpy(p, q, static_cast<size_t>(e - q));
+    return p + (e - q);
+}
+
+// A literal at p; returns the end.
+template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
+{
+    std::memcpy(p, s, N - 1);
+    return p + (N - 1);
 }
 
 // Appends bytes known to need no escaping.
@@ -64,9 +106,8 @@ inline void str(js123out *o, const char *s) { str(o, s, s ? std::strlen(s) : 0);
 
 void num(js123out *o, long v)
 {
-    char b[24];
-    int n = std::snprintf(b, sizeof b, "%ld", v);
-    raw(o, b, static_cast<size_t>(n));
+    if (!room(o, 24)) return;
+    o->len = static_cast<size_t>(put_long(o->buf + o->len, v) - o->buf);
 }
 
 // Appends `"hex":"..."` of n bytes.
@@ -119,9 +160,6 @@ bool is_json_number(const char *s, size_t n)
     return i == n;
 }
 
-// The length of a text held in a NUL-terminated array.
-size_t text_len(const char *s) { return s ? std::strlen(s) : 0; }
-
 } // namespace
 
 bool js123string(char *out, const char *s, size_t n, size_t *put)
@@ -132,8 +170,25 @@ bool js123string(char *out, const char *s, size_t n, size_t *put)
     *p++ = '"';
     size_t i = 0;
     while (i < n) {
+        // Eight plain bytes a step: none below 0x20 or from 0x80, none a
+        // '"' or '\\' (a zero byte of the word xor'ed with either).
+        if (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, u + i, 8);
+            const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            const std::uint64_t q = w ^ (ones * '"'), b = w ^ (ones * '\\');
+            const std::uint64_t bad = ((w - ones * 0x20) | (q - ones) | (b - ones) | w) & highs;
+            // (w - 0x20...) borrows across bytes only past a byte below 0x20,
+            // which is flagged itself; the same holds for q and b.
+            if (bad == 0) {
+                std::memcpy(p, &w, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = u[i];
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        if (PLAIN.t[c]) {
             *p++ = static_cast<char>(c);
             ++i;
             continue;
@@ -335,20 +390,26 @@ void js123field(js123out *o, const char *tag)
 void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse)
 {
     if (!o->in_field) return;
-    const size_t dl_ = text_len(descr), fl = text_len(frmts);
+    const size_t dl_ = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
-    raw(o, o->sub_count++ ? ",{\"label\":" : "{\"label\":");
-    str(o, descr, dl_);
-    raw(o, ",\"format\":");
-    str(o, frmts, fl);
-    raw(o, ",\"length\":");
-    num(o, len);
+    // One subfield: first its label, format and length, then the value,
+    // each piece written at p in room made for it beforehand.
+    if (!room(o, 6 * (dl_ + fl) + 64)) return;
+    char *p = o->buf + o->len;
+    p = o->sub_count++ ? put_lit(p, ",{\"label\":") : put_lit(p, "{\"label\":");
+    size_t put = 0;
+    js123string(p, descr, dl_, &put);
+    p = put_lit(p + put, ",\"format\":");
+    js123string(p, frmts, fl, &put);
+    p = put_lit(p + put, ",\"length\":");
+    p = put_long(p, len);
+    o->len = static_cast<size_t>(p - o->buf);
 
     // A binary form (b11 ... b48): the number the text report shows, with
     // its bytes; one that is not decoded (a value cut short, a type without
     // a number) is given by its bytes alone.
     bf123form form;
-    const int bs = bf123parse(frmts, fl, &form);
+    const int bs = fl >= 2 && (frmts[0] == 'b' || frmts[0] == 'B') ? bf123parse(frmts, fl, &form) : BF123_NOTFORM;
     if (bs != BF123_NOTFORM) {
         char b[64];
         size_t n = bs == BF123_FORM && blen <= 16 ? bf123text(&form, val, blen, b, sizeof b) : 0;
@@ -365,7 +426,7 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         raw(o, "}");
         return;
     }
-    if (std::memchr(frmts, 'B', fl) != nullptr) {
+    if (chr123in16(frmts, static_cast<long>(fl), 'B')) {
         raw(o, ",");
         hex(o, val, blen);
         if (len == 4) {
@@ -377,12 +438,19 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         raw(o, "}");
         return;
     }
-    const size_t vl = text_len(val);
-    raw(o, ",\"value\":");
-    if (!str(o, val, vl)) {
-        raw(o, ",");
-        hex(o, val, vl);
+    const size_t vl = static_cast<size_t>(len123in16(val));
+    if (!room(o, 6 * vl + 16)) return;
+    p = put_lit(o->buf + o->len, ",\"value\":");
+    const bool valid = js123string(p, val, vl, &put);
+    p += put;
+    if (valid) {
+        *p++ = '}';
+        o->len = static_cast<size_t>(p - o->buf);
+        return;
     }
+    o->len = static_cast<size_t>(p - o->buf);
+    raw(o, ",");
+    hex(o, val, vl);
     raw(o, "}");
 }
 

@@ -60,6 +60,9 @@ void js123field(js123out *o, const char *tag);
 // One subfield of the open field, from the same texts as the report line:
 // label descr, format frmts, the value val of len bytes (a text value ends
 // at its first NUL; `reverse` as for the report's decimal of four bytes).
+// Preconditions as for rep123line: descr, frmts and a text val lie in
+// arrays of at least 16 bytes (all 16 are read); a binary val holds len
+// bytes.
 void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse);
 
 // Closes the open record line, if any.

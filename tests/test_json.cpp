@@ -48,10 +48,13 @@ std::string subfield(const char *label, const char *format, const std::string &v
     // The report's texts lie in arrays of at least 16 bytes, NUL-terminated.
     std::vector<char> v(value.begin(), value.end());
     v.resize(value.size() + 16, '\0');
+    char lab[16] = "", fmt[16] = "";
+    std::strncpy(lab, label, sizeof lab - 1);
+    std::strncpy(fmt, format, sizeof fmt - 1);
     std::string out = written([&](js123out *o) {
         js123record(o, 1, 100);
         js123field(o, "ATTR");
-        js123subfield(o, label, format, v.data(), len < 0 ? static_cast<long>(value.size()) : len, 1);
+        js123subfield(o, lab, fmt, v.data(), len < 0 ? static_cast<long>(value.size()) : len, 1);
         js123record_end(o);
     });
     const std::string head = "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":100,\"fields\":[{\"tag\":"
@@ -97,6 +100,9 @@ TEST(JsonWriter, SubfieldValues)
          R"J({"label":"X","format":"b44","length":4,"value":null,"hex":"0000807f"})J"},
         {"binary form cut short: hex", "X", "b14", hx("01 02"),
          R"J({"label":"X","format":"b14","length":2,"hex":"0102"})J"},
+        {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
+         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
         {"text ends at its first NUL", "N", "A", std::string("ab\0cd", 5),
          R"J({"label":"N","format":"A","length":5,"value":"ab"})J"},
         {"empty label and format", "", "", "0000001", R"J({"label":"","format":"","length":7,"value":"0000001"})J"},
@@ -109,14 +115,15 @@ TEST(JsonWriter, SubfieldValues)
 
 TEST(JsonWriter, RecordsFieldsAndLastLines)
 {
-    char v[32] = "1";
+    // Texts in arrays of 16 bytes, as the browse gives them.
+    char v[16] = "1", none[16] = "", a[16] = "A", b[16] = "B", i[16] = "I";
     std::string out = written([&](js123out *o) {
         js123record(o, 1, 50);
         js123field(o, "0001");
-        js123subfield(o, "", "", v, 1, 1);
+        js123subfield(o, none, none, v, 1, 1);
         js123field(o, "ATTR");
-        js123subfield(o, "A", "I", v, 1, 1);
-        js123subfield(o, "B", "I", v, 1, 1);
+        js123subfield(o, a, i, v, 1, 1);
+        js123subfield(o, b, i, v, 1, 1);
         js123record_end(o);
         js123record(o, 2, 80);
         js123end_line(o, 2);
