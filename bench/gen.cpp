@@ -1,6 +1,7 @@
 // gen - writes large DDF files for the benchmark: many short line records,
 // arrays that carry their own dimensions, records with one huge field of
-// one-character values, optionally under leader reuse. Records are built
+// one-character values, optionally under leader reuse; or, in a file of
+// nine-character field controls, chart records in the manner of S-57. Records are built
 // one at a time with the fixture builder and written at once, so the memory
 // needed is that of the largest record, whatever the size of the file.
 #include <cerrno>
@@ -43,14 +44,15 @@ const char *const USAGE =
     "\n"
     "On success prints the bytes, records and subfields written (unless --quiet).\n";
 
-enum Kind { LINE = 0, ARRAY = 1, RASTER = 2, NKINDS = 3 };
-const char *const KIND_NAMES[NKINDS] = {"line", "array", "raster"};
+enum Kind { LINE = 0, ARRAY = 1, RASTER = 2, CHART = 3, NKINDS = 4 };
+const char *const KIND_NAMES[NKINDS] = {"line", "array", "raster", "chart"};
 
 struct Options {
     unsigned long long size = 0;    // 0: no limit (10M when --records is not given either)
     unsigned long long records = 0; // 0: no limit
-    unsigned weights[NKINDS] = {1, 0, 0};
+    unsigned weights[NKINDS] = {1, 0, 0, 0};
     long values = 51000;
+    long pairs = 50;
     std::vector<long> dims = {20, 10};
     bool reuse = false;
     std::uint64_t seed = 1;
@@ -140,6 +142,10 @@ Options parse_args(int argc, char **argv)
             unsigned long long v = parse_count(value(), "value count", true);
             if (v < 1 || v > 50000000ULL) usage_error("--values must be 1 to 50000000");
             o.values = static_cast<long>(v);
+        } else if (a == "--pairs") {
+            unsigned long long v = parse_count(value(), "pair count", true);
+            if (v < 1 || v > 100000ULL) usage_error("--pairs must be 1 to 100000");
+            o.pairs = static_cast<long>(v);
         } else if (a == "--dims") {
             std::string d = value();
             o.dims.clear();
@@ -178,6 +184,11 @@ Options parse_args(int argc, char **argv)
         for (unsigned w : o.weights) kinds += w > 0 ? 1 : 0;
         if (kinds != 1) usage_error("--reuse needs a single record kind in --mix");
     }
+    if (o.weights[CHART] > 0) {
+        for (int k = 0; k < NKINDS; ++k)
+            if (k != CHART && o.weights[k] > 0) usage_error("chart records have a DDR of their own: not mixed");
+        if (o.reuse) usage_error("--reuse does not apply to chart records");
+    }
     if (o.seed == 0) o.seed = 1;
     if (o.size == 0 && o.records == 0) o.size = 10000000ULL;
     unsigned long long cells = 1;
@@ -204,6 +215,23 @@ std::string ddr_bytes()
         {"PIXL", ddfb::desc("2000;&", "IMAGE PIXELS", "*PIX", "(A(1))")},
     };
     return ddfb::record(ddfb::ddr_leader('2', ' ', "   "), f);
+}
+
+// The descriptive record of chart files: field control length 09, the
+// record identifier and feature fields of S-57 with binary forms, an
+// ISO 8859-1 and a UCS-2 attribute field, and a coordinate list.
+std::string chart_ddr_bytes()
+{
+    std::vector<Field> f = {
+        {"0000", std::string("0000;&   ") + "BENCH CHART" + UT + "0001FRID0001ATTF0001NATF0001SG2D" + FT},
+        {"0001", ddfb::desc("0500;&   ", "ISO 8211 Record Identifier", "", "(b12)")},
+        {"FRID", ddfb::desc("1600;&   ", "Feature record identifier field", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+                            "(b11,b14,2b11,2b12,b11)")},
+        {"ATTF", ddfb::desc("2600;&-A ", "Feature record attribute field", "*ATTL!ATVL", "(b12,A)")},
+        {"NATF", ddfb::desc("2600;&%/A", "Feature record national attribute field", "*ATTL!ATVL", "(b12,A)")},
+        {"SG2D", ddfb::desc("2500;&   ", "2-D coordinate field", "*YCOO!XCOO", "(2b24)")},
+    };
+    return ddfb::record(ddfb::ddr_leader9(), f);
 }
 
 std::string be32(std::int32_t v)
@@ -323,6 +351,38 @@ std::vector<Field> raster_record(unsigned long long id, Rng &r, long values)
     return {rec_id(id), {"PIXL", p}};
 }
 
+const char *const OBJECT_NAMES[] = {"Shoal Point", "North Channel", "Harbour Entrance", "Pier 4", "Caf\xe9 Reef",
+                                    "Isla Pe\xf1" "a", "Fl\xf8" "ttebrygga"};
+const unsigned NATIONAL_TEXT[] = {0x041f, 0x0456, 0x0434, 0x0020, 0x0447, 0x0430, 0x0441, 0x0020, 0x043f,
+                                  0x0456, 0x0432, 0x0434, 0x0435, 0x043d, 0x043d, 0x0438, 0x0445};
+
+std::vector<Field> chart_record(unsigned long long id, Rng &r, long pairs)
+{
+    using ddfb::bin;
+    std::string frid = bin(100, 1) + bin(id, 4) + bin(static_cast<unsigned>(1 + r.below(3)), 1) + bin(2, 1) +
+                       bin(static_cast<unsigned>(1 + r.below(300)), 2) + bin(1, 2) + bin(1, 1) + FT;
+    std::string attf;
+    attf += bin(116, 2) + OBJECT_NAMES[r.below(sizeof OBJECT_NAMES / sizeof OBJECT_NAMES[0])] + UT;
+    attf += bin(87, 2) + std::to_string(r.below(10)) + UT;
+    attf += bin(133, 2) + std::to_string(r.below(100000)) + UT;
+    attf += FT;
+    std::string natf = bin(300, 2);
+    size_t nn = 4 + static_cast<size_t>(r.below(14));
+    for (size_t i = 0; i < nn; ++i) natf += bin(NATIONAL_TEXT[i], 2);
+    natf += std::string("\x1f\0\x1e\0", 4);
+    long n = 1 + r.below(2 * pairs);
+    std::string sg;
+    sg.reserve(static_cast<size_t>(n) * 8 + 1);
+    long y = 473400000 + r.below(1000000), x = -1223000000 + r.below(1000000);
+    for (long i = 0; i < n; ++i) {
+        y += r.below(2001) - 1000;
+        x += r.below(2001) - 1000;
+        sg += bin(static_cast<std::uint32_t>(y), 4) + bin(static_cast<std::uint32_t>(x), 4);
+    }
+    sg += FT;
+    return {{"0001", bin(id, 2) + FT}, {"FRID", frid}, {"ATTF", attf}, {"NATF", natf}, {"SG2D", sg}};
+}
+
 // A whole record; one longer than the five digits of its leader's length
 // gets the length 0, which the reader replaces from the directory.
 std::string whole_record(char lead_id, const std::vector<Field> &fields)
@@ -352,18 +412,18 @@ int main(int argc, char **argv)
     unsigned total_w = 0;
     for (unsigned w : o.weights) total_w += w;
     Rng rng{o.seed * 0x9E3779B97F4A7C15ULL};
-    unsigned long long written = 0, nrec = 0, per_kind[NKINDS] = {0, 0, 0};
+    unsigned long long written = 0, nrec = 0, per_kind[NKINDS] = {0, 0, 0, 0};
     // Subfields a reader delivers for each kind: the record identifier, then
     // the values (and an array's dimension items).
     unsigned long long cells = 1;
     for (long d : o.dims) cells *= static_cast<unsigned long long>(d);
     const unsigned long long per_rec[NKINDS] = {19, 1 + 1 + o.dims.size() + cells,
-                                                1 + static_cast<unsigned long long>(o.values)};
+                                                1 + static_cast<unsigned long long>(o.values), 0};
     unsigned long long subfields = 0;
     size_t reuse_area = 0;
 
     try {
-        std::string ddr = ddr_bytes();
+        std::string ddr = o.weights[CHART] > 0 ? chart_ddr_bytes() : ddr_bytes();
         if (std::fwrite(ddr.data(), 1, ddr.size(), out) != ddr.size()) throw std::runtime_error("write failed");
         written += ddr.size();
 
@@ -375,10 +435,17 @@ int main(int argc, char **argv)
             while (pick >= o.weights[kind]) pick -= o.weights[kind++];
             std::vector<Field> f;
             unsigned long long id = nrec + 1;
+            unsigned long long subs = per_rec[kind];
             switch (kind) {
             case LINE: f = line_record(id, rng, o.reuse); break;
             case ARRAY: f = array_record(id, rng, o.dims); break;
-            default: f = raster_record(id, rng, o.values); break;
+            case RASTER: f = raster_record(id, rng, o.values); break;
+            default:
+                f = chart_record(id, rng, o.pairs);
+                // 0001, FRID's seven, ATTF's three pairs, NATF's pair, the
+                // coordinates.
+                subs = 1 + 7 + 6 + 2 + 2 * ((f[4].data.size() - 1) / 8);
+                break;
             }
             std::string bytes;
             if (!o.reuse) {
@@ -395,7 +462,7 @@ int main(int argc, char **argv)
             written += bytes.size();
             ++nrec;
             ++per_kind[kind];
-            subfields += per_rec[kind];
+            subfields += subs;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "gen: %s: %s\n", o.out.c_str(), e.what());
@@ -407,9 +474,13 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!o.quiet) {
-        std::printf("%s: %llu bytes, %llu records (line %llu, array %llu, raster %llu)%s, subfields %llu\n",
-                    o.out.c_str(), written, nrec, per_kind[LINE], per_kind[ARRAY], per_kind[RASTER],
-                    o.reuse ? ", leader reuse" : "", subfields);
+        if (per_kind[CHART] > 0)
+            std::printf("%s: %llu bytes, %llu records (chart %llu), subfields %llu\n", o.out.c_str(), written, nrec,
+                        per_kind[CHART], subfields);
+        else
+            std::printf("%s: %llu bytes, %llu records (line %llu, array %llu, raster %llu)%s, subfields %llu\n",
+                        o.out.c_str(), written, nrec, per_kind[LINE], per_kind[ARRAY], per_kind[RASTER],
+                        o.reuse ? ", leader reuse" : "", subfields);
     }
     return 0;
 }

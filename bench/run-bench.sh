@@ -199,6 +199,8 @@ SIZE_BYTES=$(numfmt --from=si "$SIZE")
 gen line --size "$SIZE_BYTES" --mix line
 gen mixed --size $((SIZE_BYTES / 4)) --mix line=200,array=20,raster=1 --values 51000 --dims 20x10
 gen reuse --size $((SIZE_BYTES / 4)) --mix line --reuse
+# S-57-like chart records in a file of field control length 09.
+gen chart --size $((SIZE_BYTES / 4)) --mix chart --pairs 50
 
 browse() { # browse NAME: times vantaro and cat|wc on NAME.ddf, prints a row
     local name=$1 in=$SCRATCH/$1.ddf rep=$SCRATCH/$1.txt r w u s rss rc inb repb lines pipe rl=-
@@ -230,9 +232,12 @@ browse() { # browse NAME: times vantaro and cat|wc on NAME.ddf, prints a row
 
 echo "Whole files (wall seconds; MB = 10^6 bytes; ratio = browse wall / cat|wc wall)"
 printf '%-8s %8s %8s %8s %9s %10s %8s %8s %8s %7s %8s\n' file "in MB" wall cpu "in MB/s" "lines/s" "rep MB/s" "peak MB" "cat|wc" ratio readloop
-for f in line mixed reuse; do browse "$f"; done
+for f in line mixed reuse chart; do browse "$f"; done
 if [[ $REPORTS == 1 ]]; then
     echo "  line: the whole browse should take at most 6x cat|wc (ratio <= 6)."
+    awk '$1 == "line" { l = $7 / $3 } $1 == "chart" { c = $7 / $3 }
+         END { if (l > 0 && c > 0) printf "  chart: report MB/s %.1f, line %.1f: line/chart %.2f (target <= 1.3)\n", c / 1e6, l / 1e6, l / c }' \
+        "$SCRATCH/results.dat"
 fi
 echo
 

@@ -16,10 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // the parser sees the text up to a NUL
     fz::check(drive::format_parse(text.c_str(), 300).fault, "format");
 
-    std::string file = fmtin::built_file(text, rest);
-    const char *p = fz::scratch_path(".built");
-    fz::put_file(p, file.data(), file.size());
-    fz::check(drive::browse_subfields(p, false, 1 + (long)(size % 23)).fault, "format/browse");
-    fz::check(drive::browse_fields(p, false, 1 + (long)(size % 29)).fault, "format/fields");
+    // The same text in a file of six- and one of nine-character field
+    // controls.
+    for (bool nine : {false, true}) {
+        std::string file = fmtin::built_file(text, rest, nine);
+        const char *p = fz::scratch_path(".built");
+        fz::put_file(p, file.data(), file.size());
+        fz::check(drive::browse_subfields(p, false, 1 + (long)(size % 23)).fault, "format/browse");
+        fz::check(drive::browse_fields(p, false, 1 + (long)(size % 29)).fault, "format/fields");
+    }
     return 0;
 }

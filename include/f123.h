@@ -56,6 +56,38 @@ extern "C" {
 /* Room always sufficient for a format text from chk123sfld. */
 #define F123_FMTSZ 32
 
+/* Character sets of a field's A subfields (get123sfmt's lex_set), named by
+ * the escape at positions 6-8 of nine-character field controls. Files with
+ * six-character field controls (or none) are F123_CS_ASCII throughout. */
+enum {
+    F123_CS_ASCII = 0,  /* three blanks: ASCII, lexical level 0 */
+    F123_CS_LATIN1 = 1, /* "-A ": ISO 8859-1, lexical level 1 */
+    F123_CS_UCS2 = 2,   /* "%/A": UCS-2 / UTF-16, least significant byte
+                           first, lexical level 2: terminators 1F 00, 1E 00 */
+    F123_CS_UTF8 = 3,   /* "%/G": UTF-8 */
+    F123_CS_UNKNOWN = 4 /* any other escape */
+};
+
+/* The format of the subfield that the last rd123sfld call delivered
+ * (get123sfmt). Values are always delivered as the file's bytes: a binary
+ * form's W bytes in the file's byte order, a UCS-2 text's two-byte units
+ * without their terminator; converting them (to numbers, to UTF-8) is the
+ * caller's choice. */
+typedef struct f123sfmt {
+    char d_type;  /* format letter (A, I, R, S, C, B, b, X ...); 0 for an
+                     unformatted field or an array descriptor item */
+    long width;   /* characters, bits of a bit string B(n), or bytes of a
+                     binary form; 0 for a delimited value */
+    char delim;   /* delimiter written in the format, or 0 */
+    int bf_type;  /* binary form bTW / BTW: its type T (1 unsigned, 2 signed,
+                     3 fixed point, 4 IEEE float, 5 complex); 0 otherwise */
+    int bf_msb;   /* binary form: 1 most significant byte first (B), 0 least
+                     significant first (b) */
+    int lex_set;  /* the field's character set, F123_CS_*: the lexical level
+                     of its A subfields (0, 1, 2) for the first three */
+    int fc9;      /* 1 when the DDR says field control length 09 */
+} f123sfmt;
+
 /* ---- Files and shared model ------------------------------------------ */
 dm *del123dim(dm *dm_ptr);      /* release a dimension list; returns null */
 dv *del123drvals(dv *valptr);   /* release a value structure; returns null */
@@ -129,6 +161,7 @@ int get123sfld(FILE *fp, char *rd_str, long rd_size,
                long *str_len);              /* the last subfield again */
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size,
                char *frmt, long frmt_size); /* label and format text */
+int get123sfmt(FILE *fp, f123sfmt *sfmt);   /* format of the last subfield */
 int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size,
              long *str_len, int *status);   /* next whole field */
 int get123fld(FILE *fp, char *rd_str, long rd_size,

@@ -160,6 +160,15 @@ struct dd {
     sl *labels;     /* owned label structure, or null */
     fc *fmt_rt;     /* owned format tree, or null */
     dd *next;
+    /* Files whose DDR leader says field control length 09 (zero otherwise): */
+    long cat_fixed; /* concatenated field: labels read once before the
+                       repeating ones (the label unit's part before \\*) */
+    sl *cat_rep;    /* concatenated field: its first repeating label, where
+                       the label cursor goes back to (not owned), or null */
+    long lex_set;   /* character set of the field's A subfields from the
+                       escape of its field controls (positions 6-8):
+                       0 ASCII, 1 ISO 8859-1, 2 UCS-2 (two-byte terminators),
+                       3 UTF-8, 4 unknown */
 };
 
 /* Dimension entry. */
@@ -184,6 +193,17 @@ struct fc {
     fc *left;  /* owned */
     fc *right; /* owned */
     fc *back;  /* not owned */
+    /* Files whose DDR leader says field control length 09 (zero otherwise): */
+    char bf_form;  /* element: 'b' (least significant byte first) or 'B'
+                      (most significant first) for a binary form bTW / BTW,
+                      whose width member holds W, its width in bytes (0:
+                      its values fail); 0 for any other element */
+    long bf_type;  /* element of a binary form: its type digit T (1 unsigned,
+                      2 signed, 3 fixed point, 4 IEEE float, 5 complex) */
+    long bf_wdig;  /* element of a binary form: digits of W as written */
+    long cat_skip; /* root of a concatenated field's tree: formats skipped
+                      from the start when the formats are used up (one per
+                      fixed label); 0 for the repetition of any file */
 };
 
 /* Data record field. */

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conv123.h"
 #include "f123.h"
 #include "base/word123.h"
+#include "report123.h"
 
 namespace {
 
@@ -387,7 +387,8 @@ void js123field(js123out *o, const char *tag)
     o->sub_count = 0;
 }
 
-void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse)
+void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
+                   const f123sfmt *q)
 {
     if (!o->in_field) return;
     const size_t dl_ = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
@@ -405,24 +406,33 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
     p = put_long(p, len);
     o->len = static_cast<size_t>(p - o->buf);
 
-    // A binary form (b11 ... b48): the number the text report shows, with
-    // its bytes; one that is not decoded (a value cut short, a type without
-    // a number) is given by its bytes alone.
-    bf123form form;
-    const int bs = fl >= 2 && (frmts[0] == 'b' || frmts[0] == 'B') ? bf123parse(frmts, fl, &form) : BF123_NOTFORM;
-    if (bs != BF123_NOTFORM) {
-        char b[64];
-        size_t n = bs == BF123_FORM && blen <= 16 ? bf123text(&form, val, blen, b, sizeof b) : 0;
-        if (n > 0 && n <= sizeof b && std::memcmp(b, "Binary:", 7) != 0) {
+    // A subfield whose Data column text is its own (files with nine-
+    // character field controls): a binary form (b11 ... b48) is the number
+    // the text report shows, with its bytes, or its bytes alone when it is
+    // not decoded (a value cut short, a type without a number); a converted
+    // text is that text.
+    const char *text = nullptr;
+    const size_t tn = q != nullptr ? rep123fc9text(q, val, len, &text) : REP123_ASIS;
+    if (tn != REP123_ASIS && q->bf_type != 0) {
+        if (tn < 7 || std::memcmp(text, "Binary:", 7) != 0) {
             raw(o, ",\"value\":");
-            if (is_json_number(b, n)) {
-                raw(o, b, n);
+            if (is_json_number(text, tn)) {
+                raw(o, text, tn);
             } else {
                 raw(o, "null");
             }
         }
         raw(o, ",");
         hex(o, val, blen);
+        raw(o, "}");
+        return;
+    }
+    if (tn != REP123_ASIS) {
+        raw(o, ",\"value\":");
+        if (!str(o, text, tn)) {
+            raw(o, ",");
+            hex(o, text, tn);
+        }
         raw(o, "}");
         return;
     }

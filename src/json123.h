@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "stc123.h"
+#include "f123.h"
 
 // Where the lines go: the stream, the lines composed and not yet written,
 // the file member (written once, used on every line), and the state of the
@@ -60,10 +60,14 @@ void js123field(js123out *o, const char *tag);
 // One subfield of the open field, from the same texts as the report line:
 // label descr, format frmts, the value val of len bytes (a text value ends
 // at its first NUL; `reverse` as for the report's decimal of four bytes).
+// q is the subfield's format (get123sfmt) in a file with nine-character
+// field controls, else null: its binary forms become numbers, its ISO
+// 8859-1 and UCS-2 texts UTF-8, as in the text report.
 // Preconditions as for rep123line: descr, frmts and a text val lie in
 // arrays of at least 16 bytes (all 16 are read); a binary val holds len
 // bytes.
-void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse);
+void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
+                   const f123sfmt *q);
 
 // Closes the open record line, if any.
 void js123record_end(js123out *o);

@@ -200,3 +200,41 @@ void rep123line(rep123out *o, const char *tag, const char *descr, const char *fr
     o->len += static_cast<size_t>(p - start);
     if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
 }
+
+void rep123data(rep123out *o, const char *tag, const char *descr, const char *frmts, long len, const char *data,
+                size_t dn, FILE *echo)
+{
+    // The tag piece as rep123line keeps it, so that the two kinds of lines
+    // may follow each other in any order.
+    std::uint64_t t0, t1;
+    std::memcpy(&t0, tag, 8);
+    std::memcpy(&t1, tag + 8, 8);
+    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
+        size_t n = static_cast<size_t>(nul123in16(tag));
+        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
+        o->piece[0] = '\n';
+        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
+        *e++ = ' ';
+        o->piece_len = static_cast<size_t>(e - o->piece);
+        o->tag_w0 = t0;
+        o->tag_w1 = t1;
+    }
+    const size_t tl = o->tag_len;
+    const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
+    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + 1 + dn;
+    if (need > o->cap - o->len && !make_room(o, need)) return;
+    char *start = o->buf + o->len;
+    char *p = start;
+    std::memcpy(p, o->piece, 16);
+    p += o->piece_len;
+    p = put_left(p, descr, dl, 8);
+    *p++ = ' ';
+    p = put_left(p, frmts, fl, 6);
+    *p++ = ' ';
+    p = put_num(p, len, 6);
+    *p++ = ' ';
+    std::memcpy(p, data, dn);
+    p += dn;
+    o->len += static_cast<size_t>(p - start);
+    if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+}

@@ -57,4 +57,24 @@ void rep123text(rep123out *o, const char *p, size_t n);
 void rep123line(rep123out *o, const char *tag, const char *descr, const char *frmts, const char *val, long len,
                 int reverse, FILE *echo);
 
+// A report line whose Data column is the text data[0..dn) as it stands
+// (the binary forms and converted texts of files with nine-character field
+// controls): "\n%-5s %-8s %-6s %6ld " and the text. Preconditions as for
+// rep123line, except that data is any n bytes.
+void rep123data(rep123out *o, const char *tag, const char *descr, const char *frmts, long len, const char *data,
+                size_t dn, FILE *echo);
+
+// The Data column text of a subfield of a file with nine-character field
+// controls, of format *q (get123sfmt), when it is not the one of any file:
+// a binary form in decimal, shortest floating point or hex; an A value of
+// ISO 8859-1 or UCS-2 in UTF-8. Sets *text to it (valid until the next
+// call) and returns its length, or REP123_ASIS when the line is
+// rep123line's. It touches no data of the program but its own: a leaf.
+#define REP123_ASIS ((size_t)-1)
+struct f123sfmt;
+__attribute__((leaf, cold)) size_t rep123fc9text(const f123sfmt *q, const char *val, long len, const char **text);
+
+// Lets go of the room of the converted texts.
+__attribute__((leaf)) void rep123fc9end();
+
 #endif

@@ -296,6 +296,10 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
     }
     if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
 
+    // Files whose DDR leader says field control length 09 (positions 10
+    // and 11) have binary forms and character sets of their own.
+    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
+
     static const char EOR[] = "\n##### End of Record ##################################";
     static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
@@ -323,8 +327,13 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
             error("ERROR CHECKING DATA RECORD SUBFIELD", "\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
         }
+        // The format of a subfield of a file with nine-character field
+        // controls: its binary forms and character sets have texts of
+        // their own.
+        f123sfmt q;
+        const f123sfmt *q9 = fc9 && get123sfmt(fpin, &q) ? &q : nullptr;
         if (js != nullptr) {
-            js123subfield(js, descr.p, frmts, str.p, str_len, reverse);
+            js123subfield(js, descr.p, frmts, str.p, str_len, reverse, q9);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
                 js123record_end(js);
@@ -336,7 +345,14 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
             }
             continue;
         }
-        rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, interactive ? stdout : nullptr);
+        FILE *echo = interactive ? stdout : nullptr;
+        const char *text = nullptr;
+        size_t tn = REP123_ASIS;
+        if (q9 != nullptr) tn = rep123fc9text(q9, str.p, str_len, &text);
+        if (tn != REP123_ASIS)
+            rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
+        else
+            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
 
         if (status == STAT_END_REC) {
             both(interactive, EOR, sizeof EOR - 1);
@@ -365,8 +381,10 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
             break;
         }
     }
+
     std::free(str.p);
     std::free(descr.p);
+    rep123fc9end();
     return ok;
 }
 
@@ -726,10 +744,9 @@ int browse_catalogue(const std::string &catalogue)
     const std::string dir = dir_part(catalogue);
     std::vector<std::string> done{catalogue};
     for (const Entry &e : list) {
-        if (e.have_impl && e.impl != "BIN") {
-            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
-            continue;
-        }
+        // A path that leads out of the tree is refused whatever the entry
+        // is; the catalogue itself is browsed once; an S-57 entry of text
+        // (IMPL not BIN) is not a DDF file.
         std::string why;
         const std::string rel = listed_path(e.file, why);
         if (rel.empty()) {
@@ -741,6 +758,10 @@ int browse_catalogue(const std::string &catalogue)
         bool seen = false;
         for (const std::string &d : done) seen = seen || same_file(d, path);
         if (seen) continue;
+        if (e.have_impl && e.impl != "BIN") {
+            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
+            continue;
+        }
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             std::fprintf(stderr, "vantaro: %s: listed file %s is missing\n", catalogue.c_str(), path.c_str());

@@ -316,8 +316,10 @@ TEST_F(Ddr, LeaderChecks)
         {"level 1 without controls", "1L   00", "   ", "", 1},
         {"level 1 with controls", "1L   06", "   ", "", 0},
         {"level 2 without controls", "2L   00", "   ", "", 0},
-        {"level 3 with 09", "3LE1 09", " ! ", "", 0},
-        {"level 2 with 09", "2L   09", "   ", "", 0},
+        {"level 3 with 09", "3LE1 09", " ! ", "", 1},
+        {"level 2 with 09", "2L   09", "   ", "", 1},
+        {"level 1 with 09", "1L   09", "   ", "", 0},
+        {"level 3 with 07", "3L   07", "   ", "", 0},
         {"leader identifier", "2D   06", "   ", "", 0},
         {"terminator ends the character set", "2L   06", "  \x1e", "", 1},
         {"field length size 0", "2L   06", "   ", "0404", 0},
@@ -334,6 +336,7 @@ TEST_F(Ddr, LeaderChecks)
         lead.p17_19 = c.p17_19;
         lead.map = c.map;
         std::vector<Field> fields = {{"0000", "0000;&T" + FTS}, ddfb::ddr_0001()};
+        if (c.p5_11.substr(5) == "09") fields = {{"0000", "0000;&   T" + FTS}, {"0001", "0100;&   ID" + FTS}};
         if (c.p5_11[0] == '1') fields = {{"0000", "T" + FTS}, {"0001", "ID" + FTS}};
         EXPECT_EQ(load(ddfb::record(lead, fields)), c.ok);
         if (!c.ok) {
@@ -572,16 +575,15 @@ TEST_F(Ddr, NoManagementRecord)
 
 // ---- Real files -------------------------------------------------------
 
-// Files whose DDR is refused, and why: a field control length of 09 (the
-// leader form of S-57, S-101 and the re-encoded ADRG ZNA9/ZNA18 products)
-// is outside what this reader accepts at levels 2 and 3.
+// Files whose DDR says field control length 09 (S-57, S-101 and the
+// re-encoded ADRG ZNA9/ZNA18 products) load as the others do.
 bool control_length_09(const std::string &bytes) { return bytes.size() >= 12 && bytes.substr(10, 2) == "09"; }
 
 TEST(Corpus, EveryDdrLoadsOrFailsForItsReason)
 {
     std::vector<std::string> files = ddrfx::files_below(VANTARO_TESTDATA);
     if (files.empty()) GTEST_SKIP() << "no test data";
-    int loaded = 0, refused = 0;
+    int loaded = 0, nine = 0;
     for (const std::string &path : files) {
         if (path.size() > 3 && path.substr(path.size() - 3) == ".md") continue;
         SCOPED_TRACE(path);
@@ -593,20 +595,15 @@ TEST(Corpus, EveryDdrLoadsOrFailsForItsReason)
         std::vector<char> buf(got ? static_cast<size_t>(len) + 1 : 1);
         int status = -1;
         int read = got ? rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status) : 0;
-        if (control_length_09(bytes)) {
-            EXPECT_EQ(read, 0);
-            ++refused;
-        } else {
-            ASSERT_EQ(read, 1);
-            EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(len)), bytes.substr(0, static_cast<size_t>(len)));
-            EXPECT_TRUE(status == STAT_END_REC || status == STAT_EOF);
-            EXPECT_EQ(std::ftell(fp), len);
-            ++loaded;
-        }
+        ASSERT_EQ(read, 1);
+        EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(len)), bytes.substr(0, static_cast<size_t>(len)));
+        EXPECT_TRUE(status == STAT_END_REC || status == STAT_EOF);
+        EXPECT_EQ(std::ftell(fp), len);
+        ++(control_length_09(bytes) ? nine : loaded);
         EXPECT_EQ(end123file(&fp), 1);
     }
     EXPECT_GT(loaded, 40);
-    EXPECT_GT(refused, 40);
+    EXPECT_GT(nine, 40);
 }
 
 // Opens a corpus file and loads its DDR; null when absent.

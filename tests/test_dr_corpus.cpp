@@ -85,11 +85,16 @@ std::vector<std::string> corpus_files()
     return files;
 }
 
-// Files that end with a failure, and why (none in the corpus today; a file
+// Files that end with a failure, and why (a file
 // that is really broken is named here with the failure it ends with).
 const std::map<std::string, std::string> &expected_failures()
 {
-    static const std::map<std::string, std::string> m = {};
+    // After its first record: the second one's directory puts CRSH at position 6, inside CSID,
+    // whose 7 bytes end at 7: read by the directory's lengths, CRSH's
+    // delimited text runs past its 7 bytes.
+    static const std::map<std::string, std::string> m = {
+        {"s101/gdal-autotest/invalid/non_increasing_field_offset.000", "fail in record 1"},
+    };
     return m;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conv123.h"
 #include "ddfbuild.h"
 #include "json123.h"
 #include "jsonread.h"
@@ -43,8 +44,9 @@ template <typename F> std::string written(F write)
 }
 
 // One subfield in a record of one field, as the writer puts it out.
-std::string subfield(const char *label, const char *format, const std::string &value, long len = -1)
+std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr)
 {
+    const long len = -1;
     // The report's texts lie in arrays of at least 16 bytes, NUL-terminated.
     std::vector<char> v(value.begin(), value.end());
     v.resize(value.size() + 16, '\0');
@@ -54,7 +56,7 @@ std::string subfield(const char *label, const char *format, const std::string &v
     std::string out = written([&](js123out *o) {
         js123record(o, 1, 100);
         js123field(o, "ATTR");
-        js123subfield(o, lab, fmt, v.data(), len < 0 ? static_cast<long>(value.size()) : len, 1);
+        js123subfield(o, lab, fmt, v.data(), len < 0 ? static_cast<long>(value.size()) : len, 1, q);
         js123record_end(o);
     });
     const std::string head = "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":100,\"fields\":[{\"tag\":"
@@ -69,10 +71,33 @@ std::string subfield(const char *label, const char *format, const std::string &v
 TEST(JsonWriter, SubfieldValues)
 {
     using ddfb::hx;
+    // The format query's answer for a subfield of a file with nine-character
+    // field controls: a binary form of type T, width W, or an A text of a
+    // character set.
+    auto form = [](int type, long width, int msb) {
+        f123sfmt q{};
+        q.d_type = msb ? 'B' : 'b';
+        q.width = width;
+        q.bf_type = type;
+        q.bf_msb = msb;
+        q.fc9 = 1;
+        return q;
+    };
+    auto text_in = [](int set) {
+        f123sfmt q{};
+        q.d_type = 'A';
+        q.lex_set = set;
+        q.fc9 = 1;
+        return q;
+    };
+    const f123sfmt b12 = form(1, 2, 0), b24 = form(2, 4, 0), b48 = form(4, 8, 0), b44 = form(4, 4, 0),
+                   b14 = form(1, 4, 0), B14 = form(1, 4, 1), latin1 = text_in(F123_CS_LATIN1),
+                   ucs2 = text_in(F123_CS_UCS2), utf8 = text_in(F123_CS_UTF8);
     struct Case {
         const char *what, *label, *format;
         std::string value;
         const char *expect;
+        const f123sfmt *q = nullptr;
     };
     const std::vector<Case> cases = {
         {"text", "NAME", "A", "Main St", R"J({"label":"NAME","format":"A","length":7,"value":"Main St"})J"},
@@ -91,15 +116,26 @@ TEST(JsonWriter, SubfieldValues)
         {"other bit string: hex", "X", "B(16)", hx("01 02"),
          R"J({"label":"X","format":"B(16)","length":2,"hex":"0102"})J"},
         {"unsigned binary form", "X", "b12", hx("34 12"),
-         R"J({"label":"X","format":"b12","length":2,"value":4660,"hex":"3412"})J"},
+         R"J({"label":"X","format":"b12","length":2,"value":4660,"hex":"3412"})J", &b12},
         {"signed binary form", "X", "b24", hx("fe ff ff ff"),
-         R"J({"label":"X","format":"b24","length":4,"value":-2,"hex":"feffffff"})J"},
+         R"J({"label":"X","format":"b24","length":4,"value":-2,"hex":"feffffff"})J", &b24},
         {"float binary form", "X", "b48", hx("00 00 00 00 00 00 f8 3f"),
-         R"J({"label":"X","format":"b48","length":8,"value":1.5,"hex":"000000000000f83f"})J"},
+         R"J({"label":"X","format":"b48","length":8,"value":1.5,"hex":"000000000000f83f"})J", &b48},
         {"infinite float: null", "X", "b44", hx("00 00 80 7f"),
-         R"J({"label":"X","format":"b44","length":4,"value":null,"hex":"0000807f"})J"},
+         R"J({"label":"X","format":"b44","length":4,"value":null,"hex":"0000807f"})J", &b44},
         {"binary form cut short: hex", "X", "b14", hx("01 02"),
-         R"J({"label":"X","format":"b14","length":2,"hex":"0102"})J"},
+         R"J({"label":"X","format":"b14","length":2,"hex":"0102"})J", &b14},
+        {"most significant byte first", "X", "B14", hx("00 01 00 00"),
+         R"J({"label":"X","format":"B14","length":4,"value":65536,"hex":"00010000"})J", &B14},
+        {"the same bytes in a file of six-character controls: a bit string", "X", "B14", hx("00 01 00 00"),
+         R"J({"label":"X","format":"B14","length":4,"hex":"00010000","int":65536})J"},
+        {"ISO 8859-1 text in UTF-8", "NAME", "A", "Caf\xe9",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":4,\"value\":\"Caf\xc3\xa9\"}", &latin1},
+        {"UCS-2 text in UTF-8", "NAME", "A", std::string("C\0a\0f\0\xe9\0", 8),
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":8,\"value\":\"Caf\xc3\xa9\"}", &ucs2},
+        {"UTF-8 set: bytes as they stand, invalid ones flagged", "NAME", "A", "Caf\xe9",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":4,\"value\":\"Caf\xef\xbf\xbd\",\"hex\":\"436166e9\"}",
+         &utf8},
         {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
          "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
@@ -109,7 +145,7 @@ TEST(JsonWriter, SubfieldValues)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(subfield(c.label, c.format, c.value), c.expect);
+        EXPECT_EQ(subfield(c.label, c.format, c.value, c.q), c.expect);
     }
 }
 
@@ -120,10 +156,10 @@ TEST(JsonWriter, RecordsFieldsAndLastLines)
     std::string out = written([&](js123out *o) {
         js123record(o, 1, 50);
         js123field(o, "0001");
-        js123subfield(o, none, none, v, 1, 1);
+        js123subfield(o, none, none, v, 1, 1, nullptr);
         js123field(o, "ATTR");
-        js123subfield(o, a, i, v, 1, 1);
-        js123subfield(o, b, i, v, 1, 1);
+        js123subfield(o, a, i, v, 1, 1, nullptr);
+        js123subfield(o, b, i, v, 1, 1, nullptr);
         js123record_end(o);
         js123record(o, 2, 80);
         js123end_line(o, 2);
@@ -242,7 +278,17 @@ std::string text_from_json(const std::vector<jsonread::Value> &lines, const std:
                     if (s.has("int")) {
                         std::snprintf(b, sizeof b, " %12s (decimal)", s["int"].text.c_str());
                         t += "Binary: " + s["hex"].text + " (hex)" + b;
-                    } else if (!s.has("value") || s["value"].kind == jsonread::Value::Null) {
+                    } else if (s.has("value") && s["value"].kind == jsonread::Value::Null) {
+                        // A float that is not finite: the text report's "inf" or "nan".
+                        const std::string bytes = unhex(s["hex"].text);
+                        bf123form form{};
+                        char num[64];
+                        if (bf123parse(s["format"].text.c_str(), s["format"].text.size(), &form) == BF123_FORM) {
+                            t.append(num, bf123text(&form, bytes.data(), bytes.size(), num, sizeof num));
+                        } else {
+                            t += "(null without a binary form)";
+                        }
+                    } else if (!s.has("value")) {
                         t += "Binary: " + s["hex"].text + " (hex)";
                     } else if (s["value"].kind == jsonread::Value::Number) {
                         t += s["value"].text;

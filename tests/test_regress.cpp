@@ -64,9 +64,11 @@ TEST_P(Regress, EndsCleanly)
         std::string text, data;
         fmtin::split(bytes, text, data);
         EXPECT_EQ(drive::format_parse(text.c_str()).fault, "") << "format parse";
-        ddfb::write_file(built, fmtin::built_file(text, data));
-        EXPECT_EQ(drive::browse_subfields(built.c_str(), false, 3).fault, "") << "built file, subfields";
-        EXPECT_EQ(drive::browse_fields(built.c_str(), false, 3).fault, "") << "built file, fields";
+        for (bool nine : {false, true}) {
+            ddfb::write_file(built, fmtin::built_file(text, data, nine));
+            EXPECT_EQ(drive::browse_subfields(built.c_str(), false, 3).fault, "") << "built file, subfields " << nine;
+            EXPECT_EQ(drive::browse_fields(built.c_str(), false, 3).fault, "") << "built file, fields " << nine;
+        }
     }
     if (name.rfind("write-", 0) == 0) {
         std::string out = ddfb::scratch_dir("regress") + "/written.ddf";

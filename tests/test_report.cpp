@@ -330,11 +330,12 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
         std::string name = "F" + std::to_string(complete + ddr_refused) + ".DDF";
         fs::create_symlink(f, dir + "/" + name);
         Result r = run_vantaro(dir, name);
-        const std::string fcl = bytes.substr(10, 2);
-        // Why a file ends with an error line: a DDR whose field control length is 09
-        // (S-57, S-101, and ADRG re-encoded so) is refused.
-        if (fcl == "09") {
-            EXPECT_EQ(r.report, header(name) + "\n*** ERROR READING DDR ***");
+        // A file that is broken at the ISO 8211 level ends with the error
+        // line of the record where it breaks; every other one is complete.
+        const bool broken = rel == "s101/gdal-autotest/invalid/non_increasing_field_offset.000";
+        if (broken) {
+            ASSERT_GE(r.report.size(), 36u);
+            EXPECT_EQ(r.report.substr(r.report.size() - 35), "\nERROR READING DATA RECORD SUBFIELD");
             EXPECT_EQ(r.rc, 1);
             ++ddr_refused;
         } else {
@@ -345,8 +346,7 @@ TEST(RealFiles, BrowseToTheEndOrANamedError)
         }
         fs::remove(dir + "/" + name);
     }
-    std::printf("real files: %d complete, %d refused at the DDR (field control length 09)\n", complete,
-                ddr_refused);
+    std::printf("real files: %d complete, %d ending at a broken record\n", complete, ddr_refused);
 }
 
 // A 64-bit FNV-1a hash of a text: the checksum kept for each real file's

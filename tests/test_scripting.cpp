@@ -432,4 +432,29 @@ TEST_F(Scripting, RealTransferCatalogues)
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out2), fs::directory_iterator())), present + 1);
 }
 
+// An S-57 exchange set: the catalogue (which lists itself) and its six
+// cells; its text and image files are skipped with a note, which is no failure.
+TEST_F(Scripting, RealExchangeSetCatalogue)
+{
+    const fs::path set = fs::path(VANTARO_TESTDATA) / "s57/iho-s64-2.1.1";
+    if (!fs::is_regular_file(set / "CATALOG.031")) GTEST_SKIP() << "no exchange set at " << set;
+    const std::string out = scratch.subdir("s57");
+    Outcome r = vantaro({"-o", "-", "--catalog", (set / "CATALOG.031").string()}, dir);
+    EXPECT_EQ(r.status, 0);
+    const std::string cat = (set / "CATALOG.031").string();
+    EXPECT_EQ(r.err, "vantaro: " + cat + ": Skipped GBCHAINS.TXT: IMPL TXT, not BIN\n"
+                     "vantaro: " + cat + ": Skipped GBDEVARE.TXT: IMPL TXT, not BIN\n"
+                     "vantaro: " + cat + ": Skipped GBIECTMP.TXT: IMPL TXT, not BIN\n"
+                     "vantaro: " + cat + ": Skipped GBTESTPC.TIF: IMPL TIF, not BIN\n"
+                     "vantaro: " + cat + ": Skipped GBX4000T.TIF: IMPL TIF, not BIN\n"
+                     "vantaro: " + cat + ": Skipped README.TXT: IMPL TXT, not BIN\n");
+    // The reports in catalogue order, each one as `vantaro -o - FILE` gives it.
+    std::string want;
+    for (const char *f : {"CATALOG.031", "GB4X0000.000", "GB5X01NE.000", "GB5X01NW.000", "GB5X01SE.000",
+                          "GB5X01SW.000", "GB5X02SE.000"})
+        want += vantaro({"-o", "-", (set / f).string()}, dir).out;
+    EXPECT_EQ(r.out, want);
+    EXPECT_NE(r.out.find("\n$$$$$ END OF FILE"), std::string::npos);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/word123.h"
+#include "stc123.h"
 
 // Decimal conversion with the rules of atol (leading white space, optional
 // sign, digits up to the first non-digit, 0 without digits), but clamped to
@@ -45,6 +46,11 @@ inline long b123len(const char *v)
     for (long i = 1; i <= n && v[i] >= '0' && v[i] <= '9'; ++i) bits = bits * 10 + (v[i] - '0');
     return 1 + n + bits123bytes(bits);
 }
+
+// True when the file's DDR leader says field control length 09: only such
+// files are read by the rules of nine-character field controls (binary
+// forms, character sets, concatenated fields, field ends by the directory).
+inline bool is123fc9(const fm *f) { return f != nullptr && f->dl_hd != nullptr && f->dl_hd->fd_cntrl_l == 9; }
 
 // True when two tags (short NUL-terminated texts) are equal; tags are
 // compared for every field and subfield, so the loop is kept inline.

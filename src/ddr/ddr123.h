@@ -26,4 +26,19 @@ int er123ddrec_fm(fm *rec, int *status);
 // description when the DDR holds no such tag.
 int ret123match_fm(fm *f, const char *tag);
 
+// Loads the labels of description d of file f from its label unit (empty
+// text for none) by the rules of files with nine-character field controls:
+// a leading '*' marks one set of labels that repeat; a concatenated field
+// (data structure code 3) splits its text at the first "\\*" into labels
+// read once and labels that repeat, both split at '!', and gets one empty
+// label where a part it needs is empty. Other texts are read as in any
+// file. 0 when no memory.
+int lab123fc9(fm *f, dd *d, const char *lstring);
+
+// Sets the repetition of a concatenated field's format tree: when the
+// formats are used up, reading goes on from their start, one format skipped
+// for each fixed label, unless the fixed labels take every format of one
+// pass.
+void fmt123cat(dd *d);
+
 #endif

@@ -9,6 +9,7 @@
 #include "ddr/ddr123.h"
 #include "files/block123.h"
 #include "files/files123.h"
+#include "conv123.h"
 
 namespace {
 
@@ -29,9 +30,10 @@ bool leader_items(blk123 &b, dl *ld)
     if (!get_char(b, &id) || id != 'L') return false;
     ld->lead_id = id;
     if (!get_char(b, &ld->ice_ind) || !get_char(b, &ld->resv_sp) || !get_char(b, &ld->appl_ind)) return false;
-    // Field control length: none at level 1, six characters otherwise.
+    // Field control length: none at level 1, six characters otherwise, or
+    // nine (with the escape of the field's character set) at levels 2 and 3.
     if (!blk123int(b, 2, &ld->fd_cntrl_l)) return false;
-    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6)) return false;
+    if (ld->fd_cntrl_l != (ld->ilevel == 1 ? 0 : 6) && !(ld->ilevel > 1 && ld->fd_cntrl_l == 9)) return false;
     if (!blk123int(b, 5, &ld->da_base)) return false;
     if (!blk123item(b, ld->ccs_ind, 3)) return false;
     if (!blk123int(b, 1, &ld->s_fdlen) || ld->s_fdlen < 1 || ld->s_fdlen > 9) return false;
@@ -185,13 +187,18 @@ bool structured_field(fm *rec, FILE *fp, dd *d, long rest)
     char *labels = name ? str123tok(&cur, DEL_STR, &n) : nullptr;
     char *format = labels ? str123tok(&cur, DEL_STR, &n) : nullptr;
     if (name != nullptr) ok = set_name(d, name);
-    if (ok && labels != nullptr) {
+    if (ok && is123fc9(rec) && !(labels != nullptr && d->fd_cntrl[0] == '2' && is123adscr(labels))) {
+        // Labels by the rules of nine-character field controls: a leading
+        // '*', the parts of a concatenated field.
+        ok = lab123fc9(rec, d, labels != nullptr && is_real(labels) ? labels : "");
+    } else if (ok && labels != nullptr) {
         if (d->fd_cntrl[0] == '2' && is123adscr(labels))
             ok = get123adscr_fm(rec, labels) == 1;
         else if (is_real(labels))
             ok = load123lab_fm(rec, labels) == 1;
     }
     if (ok && format != nullptr && is_real(format)) ok = load123fmt_fm(rec, format) == 1;
+    if (ok && d->fmt_rt != nullptr && d->cat_rep != nullptr) fmt123cat(d);
     mem123put(text);
     return ok;
 }
@@ -254,6 +261,13 @@ int ld123ddrec_fm(fm *rec)
             ok = d->name != nullptr;
         } else if (!g123str(fp, d->fd_cntrl, cntrl_l)) {
             ok = false;
+        } else if (cntrl_l == 9) {
+            // Every description has the label unit here, elementary ones
+            // too; the escape names the character set of its A subfields.
+            const char *esc = d->fd_cntrl + 6;
+            d->lex_set = cs123class(esc, std::strlen(esc));
+            ok = d->fd_len - cntrl_l > 1 ? structured_field(rec, fp, d, d->fd_len - cntrl_l)
+                                         : elementary_field(rec, fp, d, d->fd_len - cntrl_l);
         } else if (d->fd_cntrl[0] == '0') {
             ok = elementary_field(rec, fp, d, d->fd_len - cntrl_l);
         } else {

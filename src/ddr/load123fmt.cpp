@@ -5,6 +5,8 @@
 
 #include "f123.h"
 #include "base/mem123.h"
+#include "base/util123.h"
+#include "conv123.h"
 #include "ddr/ddr123.h"
 
 namespace {
@@ -31,7 +33,27 @@ fc *new_node(fc *back)
     return n;
 }
 
+// In a file with nine-character field controls an element written as 'b' or
+// 'B' directly followed by digits (b11, B24) is a binary form: its width is
+// W bytes. [b, e) is the element's text from its letter to the character
+// that ends it.
+void binary_form(fc *n, const char *b, const char *e)
+{
+    if (e - b < 2 || (*b != 'b' && *b != 'B') || !is_digit(b[1])) return;
+    bf123form form{};
+    int st = bf123parse(b, static_cast<size_t>(e - b), &form);
+    if (st == BF123_NOTFORM) return;
+    n->bf_form = *b;
+    n->bf_type = b[1] - '0';
+    n->bf_wdig = static_cast<long>(e - b) - 2;
+    n->width = st == BF123_FORM ? form.width : 0;
+}
+
 } // namespace
+
+// Builds the tree of the format text [p, end), which starts with '(' and
+// ends with ')'.
+static int fmt_tree(fm *f, dd *fld, const char *p, const char *end, bool fc9);
 
 int load123fmt_fm(fm *f, const char *ch_ptr)
 {
@@ -42,7 +64,24 @@ int load123fmt_fm(fm *f, const char *ch_ptr)
     while (*p == ' ') ++p;
     if (*p == '\0') return 1;
     const char *end = p + std::strlen(p);
+    const bool fc9 = is123fc9(f);
+    if (fc9) {
+        // Braces group as parentheses do.
+        if ((*p != '(' && *p != '{') || (end[-1] != ')' && end[-1] != '}')) return 0;
+        size_t n = static_cast<size_t>(end - p);
+        char *copy = static_cast<char *>(mem123get(n + 1));
+        if (copy == nullptr) return 0;
+        for (size_t i = 0; i < n; ++i) copy[i] = p[i] == '{' ? '(' : p[i] == '}' ? ')' : p[i];
+        int ok = fmt_tree(f, fld, copy, copy + n, fc9);
+        mem123put(copy);
+        return ok;
+    }
     if (*p != '(' || end[-1] != ')') return 0;
+    return fmt_tree(f, fld, p, end, false);
+}
+
+static int fmt_tree(fm *f, dd *fld, const char *p, const char *end, bool fc9)
+{
 
     // A field is parsed once; a second call replaces the tree, never leaks it.
     fld->fmt_rt = del123fmt(fld->fmt_rt);
@@ -53,6 +92,7 @@ int load123fmt_fm(fm *f, const char *ch_ptr)
     fc *cur = root;
     f->cur_fc = root;
     int state = ST_COUNT;
+    const char *elem = nullptr; // an element's letter, while no '(' has followed it
 
     for (; p < end; ++p) {
         char c = *p;
@@ -66,6 +106,7 @@ int load123fmt_fm(fm *f, const char *ch_ptr)
             } else if (is_letter(c) && state == ST_COMMA) {
                 cur->d_type = c;
                 cur->rep_no = 0;
+                elem = p;
                 state = ST_ELEMENT;
             } else if (is_letter(c) || c == '(') {
                 if (state != ST_COUNT) {
@@ -85,6 +126,7 @@ int load123fmt_fm(fm *f, const char *ch_ptr)
                     state = ST_OPEN;
                 } else {
                     n->d_type = c;
+                    elem = p;
                     state = ST_ELEMENT;
                 }
             } else if (c == ',' && state == ST_COMMA) {
@@ -93,6 +135,11 @@ int load123fmt_fm(fm *f, const char *ch_ptr)
             break;
 
         case ST_ELEMENT:
+            if (fc9 && elem != nullptr && (c == ')' || c == ',')) {
+                binary_form(cur, elem, p);
+                elem = nullptr;
+            }
+            if (c != ')' && c != ',' && !is_digit(c)) elem = nullptr;
             if (c == '(') {
                 state = ST_WIDTH;
             } else if (c == ')') {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "f123.h"
+#include "base/util123.h"
 #include "base/mem123.h"
 #include "ddr/ddr123.h"
 #include "dr/record/record123.h"
@@ -28,7 +29,12 @@ void release(dr *f)
 int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
     if (rec->open_mode != 'w' || rec->dl_hd == nullptr || rec->dd_hd == nullptr) return 0;
-    if (tag == nullptr || rd_str == nullptr || str_len < 1 || rd_str[str_len - 1] != FT) return 0;
+    if (tag == nullptr || rd_str == nullptr || str_len < 1) return 0;
+    // A field ends with its terminator; at lexical level 2 of a file with
+    // nine-character field controls that is the pair FT NUL.
+    bool ft_end = rd_str[str_len - 1] == FT ||
+                  (is123fc9(rec) && str_len >= 2 && rd_str[str_len - 2] == FT && rd_str[str_len - 1] == '\0');
+    if (!ft_end) return 0;
     size_t tlen = strnlen(tag, F123_TAGSZ);
     if (tlen == 0 || tlen >= F123_TAGSZ) return 0;
     if (leadid != 'D' && leadid != 'R') return 0;

@@ -1,6 +1,8 @@
 // ddfbuild - writes ISO 8211 bytes from readable descriptions.
 #include "ddfbuild.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,36 @@ Leader ddr_leader(char level, char ice, const std::string &ccs)
     l.p5_11 = std::string(1, level) + "L" + std::string(1, ice) + "  " + (level == '1' ? "00" : "06");
     l.p17_19 = ccs;
     return l;
+}
+
+Leader ddr_leader9(char level)
+{
+    Leader l;
+    l.p5_11 = std::string(1, level) + "LE1 09";
+    l.p17_19 = " ! ";
+    return l;
+}
+
+std::string bin(unsigned long long v, int n, bool msb)
+{
+    std::string b;
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    if (msb) b = std::string(b.rbegin(), b.rend());
+    return b;
+}
+
+std::string dbl(double v)
+{
+    unsigned long long u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return bin(u, 8);
+}
+
+std::string ucs2(const std::vector<unsigned> &units)
+{
+    std::string b;
+    for (unsigned u : units) b += bin(u, 2);
+    return b;
 }
 
 Leader dr_leader(char lead_id)

@@ -35,6 +35,17 @@ struct Leader {
 // extended character set indicator, field control length "06" (or "00" at
 // level 1).
 Leader ddr_leader(char level = '2', char ice = ' ', const std::string &ccs = "   ");
+// DDR leader values of a file with nine-character field controls (the
+// 1994 form of S-57 and S-101): "3LE1 09" and " ! " at the given level.
+Leader ddr_leader9(char level = '3');
+// The n bytes of v, least significant first (the binary forms bTW), or most
+// significant first (BTW) when msb.
+std::string bin(unsigned long long v, int n, bool msb = false);
+// The bytes of an IEEE double, least significant first.
+std::string dbl(double v);
+// UCS-2 text, least significant byte first, of the code units given.
+std::string ucs2(const std::vector<unsigned> &units);
+
 // DR leader values with the given leader identifier ('D' or 'R').
 Leader dr_leader(char lead_id = 'D');
 

@@ -311,7 +311,11 @@ Run browse_fields(const char *path, bool keep_transcript, long first_size,
             if (again != len && r.fault.empty()) r.fault = "get123fld length differs from rd123fld";
             if (!val.intact() && r.fault.empty()) r.fault = "get123fld wrote past its buffer";
         }
-        if (len >= 1 && val.v[(size_t)len - 1] != '\x1e' && r.fault.empty())
+        // The terminator closes the field; at lexical level 2 of a file with
+        // nine-character field controls it is the pair 1E 00.
+        bool ft_end = len >= 1 && (val.v[(size_t)len - 1] == '\x1e' ||
+                                   (len >= 2 && val.v[(size_t)len - 1] == '\0' && val.v[(size_t)len - 2] == '\x1e'));
+        if (len >= 1 && !ft_end && r.fault.empty())
             r.fault = "rd123fld field does not end with its terminator";
         ++r.items;
         if (keep_transcript) {

@@ -142,6 +142,43 @@ std::string elementary()
     return out;
 }
 
+// A file with nine-character field controls in the form of S-57 and S-101:
+// an elementary binary record identifier, binary forms of every type, a
+// leading '*' of repeating labels, UCS-2 and ISO 8859-1 text, a
+// concatenated field and braces.
+std::string nine()
+{
+    auto le = [](unsigned long long v, int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    std::vector<Field> ddr = {
+        {"0000", "0000;&   NINE" + F},
+        {"0001", desc("0500;&   ", "ID", "", "(b12)")},
+        {"DSID", desc("1600;&   ", "DATA SET", "RCNM!RCID!NAME!DATE!SCAL", "(b11,b14,A,A(8),b48)")},
+        {"SG2D", desc("2500;&   ", "COORDINATES", "*YCOO!XCOO", "(2b24)")},
+        {"NATF", desc("2600;&%/A", "NATIONAL", "*ATTL!ATVL", "(b12,A)")},
+        {"ATTF", desc("2600;&-A ", "ATTRIBUTES", "*ATTL!ATVL", "(b12,A)")},
+        {"INAS", desc("3600;&   ", "ASSOCIATION", "RRNM!RRID\\\\*NATC!ATVL", "(b11,b14,{b12,A})")},
+        {"MISC", desc("1600;&   ", "MISC", "BIGE!FLT4!HEX3!BITS", "(B24,b44,b13,B(12))")},
+    };
+    std::string out = record(ddfb::ddr_leader9(), ddr);
+    std::string natf = le(300, 2) + le(0x041f, 2) + le(0x69, 2) + U + std::string(1, '\0') + F + std::string(1, '\0');
+    for (unsigned r = 1; r <= 3; ++r) {
+        out += record(dr_leader(),
+                      {{"0001", le(r, 2) + F},
+                       {"DSID", le(10, 1) + le(r, 4) + "CELL" + U + "20240101" + le(0x3ff8000000000000ULL, 8) + F},
+                       {"SG2D", le(static_cast<unsigned>(-5), 4) + le(7, 4) + le(0x1e1e1e1e, 4) + le(9, 4) + F},
+                       {"NATF", natf},
+                       {"ATTF", le(116, 2) + "Caf\xe9" + U + F},
+                       {"INAS", le(150, 1) + le(r, 4) + le(5, 2) + "ab" + U + le(6, 2) + U + F},
+                       {"MISC", le(0xfffffe, 4).substr(0, 3) + std::string(1, '\xff') + le(0x3f800000, 4) + "xyz" + "\xab\xc0" + F}});
+    }
+    out += record(dr_leader(), {{"0001", le(9, 2) + F}, {"DSID", F}, {"NATF", F + std::string(1, '\0')}});
+    return out;
+}
+
 std::string many_records()
 {
     std::vector<Field> ddr = {ddr_0001(), {"PNTS", desc("1600;&", "POINTS", "X!Y!NAME", "(I(4),I(4),A)")}};
@@ -265,16 +302,17 @@ std::vector<std::string> huge_variants(const std::string &text)
     return v;
 }
 
-// Positions of the units of a description field (after its 6 controls).
+// Positions of the units of a description field (after its controls of
+// six or nine characters).
 struct Unit {
     size_t pos, len;
 };
-std::vector<Unit> units(const std::string &data)
+std::vector<Unit> units(const std::string &data, size_t controls)
 {
     std::vector<Unit> u;
-    if (data.size() < 7) return u;
-    size_t start = 6;
-    for (size_t i = 6; i < data.size(); ++i) {
+    if (data.size() < controls + 1) return u;
+    size_t start = controls;
+    for (size_t i = controls; i < data.size(); ++i) {
         if (data[i] == UT || data[i] == FT) {
             u.push_back({start, i - start});
             start = i + 1;
@@ -299,6 +337,7 @@ std::vector<Sample> fixtures()
         {"groups", groups()},
         {"elementary", elementary()},
         {"many", many_records()},
+        {"nine", nine()},
     };
 }
 
@@ -363,6 +402,17 @@ std::vector<std::string> hostile_formats()
         "(A(1),9999(I(1)))",
         "((A(1)),(I(1)))",
         "(\xff\x80)",
+        "(b1)",
+        "(b10,b12)",
+        "(b(2),B(3))",
+        "(b12(3),b14)",
+        "(b99999999999)",
+        "(b4294967296)",
+        "{b11,{3b24}",
+        "(b11,{3b24)",
+        "{b11}}",
+        "({{{{b11",
+        "(b11,3{b12,A})",
     };
 }
 
@@ -472,7 +522,7 @@ std::vector<Mutant> derive(const std::string &valid)
                 }
                 if (in_ddr) {
                     // format and label units mutated
-                    std::vector<Unit> us = units(orig);
+                    std::vector<Unit> us = units(orig, valid.size() > 12 && valid.compare(10, 2, "09") == 0 ? 9 : 6);
                     for (size_t ui = 0; ui < us.size(); ++ui) {
                         Unit u = us[ui];
                         std::string text = orig.substr(u.pos, u.len);

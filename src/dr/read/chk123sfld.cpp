@@ -61,7 +61,43 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
         return 1;
     }
 
-    if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
+    if (desc->fmt_rt != nullptr && f->cur_fc != nullptr && f->cur_fc->bf_form != 0) {
+        // A binary form, as the description writes it: letter, type digit,
+        // width in as many digits as written. A file has few of them: the
+        // texts made are kept with what they were made from.
+        struct FormText {
+            char form;
+            long type, width, wdig;
+            long n;
+            char text[F123_FMTSZ];
+        };
+        static FormText forms[16];
+        const fc *e = f->cur_fc;
+        FormText &t = forms[static_cast<unsigned long>(e->width * 3 + e->bf_type) % 16];
+        if (t.form != e->bf_form || t.type != e->bf_type || t.width != e->width || t.wdig != e->bf_wdig) {
+            long n = 0;
+            t.text[n++] = e->bf_form;
+            t.text[n++] = static_cast<char>('0' + e->bf_type);
+            char digits[24];
+            i123toa(e->width, digits);
+            long dn = static_cast<long>(std::strlen(digits));
+            long wd = e->bf_wdig < 16 ? e->bf_wdig : 16;
+            for (long i = dn; i < wd; ++i) t.text[n++] = '0';
+            std::memcpy(t.text + n, digits, static_cast<size_t>(dn));
+            n += dn;
+            t.text[n] = '\0';
+            t.n = n;
+            t.form = e->bf_form;
+            t.type = e->bf_type;
+            t.width = e->width;
+            t.wdig = e->bf_wdig;
+        }
+        long pos = 0;
+        if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
+            frmt[0] = '\0';
+            return 0;
+        }
+    } else if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
         // The text depends on type, delimiter and width alone, and a file
         // has few such combinations: the texts made are kept in a small
         // table with what they were made from.

@@ -151,7 +151,9 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
     }
     if (!first_value && f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
         lp *e = f->lp_hd->next;
-        incre123lab(e->next, e->first, &e->cur);
+        // A concatenated field's labels go back to its first repeating
+        // label, not to the labels read once.
+        incre123lab(e->next, desc->cat_rep != nullptr ? desc->cat_rep : e->first, &e->cur);
     }
     if (f->cur_dv == nullptr) {
         f->row_dvh = f->row_dvh != nullptr ? f->row_dvh->nxt_vset : nullptr;

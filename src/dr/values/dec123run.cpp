@@ -26,8 +26,37 @@ void leave_cursors(const dr123dec *s)
     s->f->row_dvh = s->row;
 }
 
+// A field of a file with nine-character field controls that holds only its
+// terminator has one empty value, labelled and formatted by the first label
+// and format.
+__attribute__((noinline, cold)) int empty_field9(dr123dec *s, char **in_str)
+{
+    if (!get123fmt_fm(s->f, nullptr, nullptr, nullptr)) return 0;
+    if (!s->check_only && !dv123add(s->head, &s->row, &s->tail, 1, nullptr, 0, s->f->cur_fc, 0)) return 0;
+    ++s->made;
+    *in_str = s->fend;
+    s->kind = DEC_DONE;
+    return 1;
+}
+
+// True when what remains of a field [p, fend) is only its terminator: one
+// byte FT, or at lexical level 2 also FT and NUL.
+inline bool only_terminator(const char *p, const char *fend, int lex2)
+{
+    long rem = fend - p;
+    if (rem == 1) return p[0] == FT;
+    return lex2 && rem == 2 && p[0] == FT && p[1] == '\0';
+}
+
 int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
+    // A file with nine-character field controls: every value is cut from
+    // the field's own bytes.
+    const int fc9 = s->fc9 ? (s->lex2 ? 2 : 1) : 0;
+    if (fc9) {
+        in_str_end = s->fend;
+        if (s->made == 0 && only_terminator(*in_str, s->fend, s->lex2)) return empty_field9(s, in_str);
+    }
     // The field's bytes by its directory length, within the area.
     long room = in_str_end - s->start;
     char *field_end = s->start + (s->fld_len < room ? s->fld_len : room);
@@ -36,10 +65,20 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
         int ended = 0;
         int new_row = (!s->vector && s->k == 0) ? 1 : 0;
         if (!fv123cut(s->f, in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
-                      &s->tail, new_row, &ended, &kind))
+                      &s->tail, new_row, &ended, &kind, fc9))
             return 0;
         ++s->made;
-        if (!ended) {
+        if (fc9) {
+            // The field's values end when nothing but its terminator is
+            // left (after any value, at any place in a row), or when a value
+            // took it; the next field begins where this one ends by its
+            // directory length.
+            if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
+                *in_str = field_end;
+                s->kind = DEC_DONE;
+                return 1;
+            }
+        } else if (!ended) {
             // Every value takes at least one bit of the data or fails, so the
             // rows end with the field area at the latest.
             int last_of_row = s->vector || s->k == s->pdm - 1;
@@ -124,6 +163,15 @@ int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int c
     s->fld_len = fld_len;
     s->comprssd = comprssd;
     s->vector = vector;
+    return 1;
+}
+
+int dec123fv9(dr123dec *s, fm *f, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
+{
+    if (!dec123fv(s, f, start, prim_dms, fd_len, comprssd, vector)) return 0;
+    s->fc9 = 1;
+    s->lex2 = lex2;
+    s->fend = start + fd_len;
     return 1;
 }
 

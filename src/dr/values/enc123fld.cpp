@@ -133,6 +133,54 @@ void put_sep(sink &s, char d_type, long width, char delim)
     put_bytes(s, &c, 1);
 }
 
+// The values of a formatted field of a file with nine-character field
+// controls: each value's bytes are the length the decomposition kept (a
+// binary form's W bytes, a UCS-2 text's units, NUL bytes among them).
+// Fixed widths are padded with NUL bytes, except the last value cut short
+// by the terminator, which the terminator completes. Delimited values keep
+// their delimiter also before the field terminator, as these files are
+// written: a last value that is empty needs it to be read back. At lexical
+// level 2 the delimiters of A values and the field terminator are two-byte
+// units. A field of one empty value is its terminator alone.
+__attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const dd *desc)
+{
+    const bool lex2 = desc->lex_set == 2;
+    dv *first = head->nxt_vset;
+    bool only_empty = first != nullptr && first->nxt_val == nullptr && first->nxt_vset == nullptr &&
+                      first->value == nullptr;
+    for (dv *row = first; !only_empty && row != nullptr && !s.over; row = row->nxt_vset) {
+        f->row_dvh = row;
+        for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
+            f->cur_dv = v;
+            bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
+            char d_type = 0, delim = 0;
+            long width = 0;
+            if (!get123fmt_fm(f, &d_type, &width, &delim)) {
+                s.over = true;
+                return;
+            }
+            const fc *e = f->cur_fc;
+            long n = v->value != nullptr ? dv123meta(v)->len : 0;
+            if (d_type == 'B' && e->bf_form == 0) {
+                put_value(s, v->value, d_type, width, 1, !more);
+                continue;
+            }
+            close_partial(s);
+            if (v->value != nullptr) put_bytes(s, v->value, n < width || width == 0 ? n : width);
+            if (width > 0) {
+                if (n < width && more) put_fill(s, 0, width - n);
+                continue;
+            }
+            char c = delim != 0 ? delim : UT;
+            put_bytes(s, &c, 1);
+            if (lex2 && d_type == 'A') put_fill(s, 0, 1);
+        }
+    }
+    close_partial(s);
+    put_bytes(s, FT_STR, 1);
+    if (lex2) put_fill(s, 0, 1);
+}
+
 } // namespace
 
 int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out_len)
@@ -162,6 +210,15 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 
     dv *head = field->values;
     fc *root = desc->fmt_rt;
+    if (head != nullptr && root != nullptr && is123fc9(f)) {
+        f->cur_dv = head;
+        f->cur_fc = root;
+        f->cur_fcr = root;
+        put_values9(f, s, head, desc);
+        if (s.over) return 0;
+        if (out_len != nullptr) *out_len = s.pos;
+        return 1;
+    }
     if (head != nullptr) {
         f->cur_dv = head;
         if (root != nullptr) {

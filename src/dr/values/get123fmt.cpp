@@ -94,6 +94,11 @@ FMT_STEP bool same_again(const fm *f, const fc *cf)
            top->nxt->nxt == nullptr;
 }
 
+// What a walk that used up a concatenated field's formats returns: it
+// stands on their first element, and the formats of the fixed labels are
+// still to be skipped.
+enum { WALK_RESTART = 2 };
+
 FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
 {
     fc *cf = f->cur_fc;
@@ -130,6 +135,16 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
                 if (!descend(f, spare, &n)) return 0;
                 return deliver(f, n, f_dtyp, f_width, f_delim);
             }
+            if (cf == root && root->back == nullptr && root->cat_skip > 0) {
+                // A concatenated field goes on from the start of its
+                // formats: the caller skips one format for each label
+                // read once.
+                f->rs_hd->rep_num = count_of(cf);
+                fc *n = cf->left;
+                if (!descend(f, spare, &n)) return 0;
+                f->cur_fc = n;
+                return WALK_RESTART;
+            }
             if (cf == root) {
                 if (root->back == nullptr) f->cur_fcr = wrap_root(root);
                 if (f->cur_fcr == cf) {
@@ -151,12 +166,34 @@ FMT_STEP int walk(fm *f, rs **spare, char *f_dtyp, long *f_width, char *f_delim)
     }
 }
 
+// Set while the skip of a concatenated field's repetition walks: a walk
+// that comes to the end of the formats again then fails.
+static int skipping = 0;
+
+// The skip of a concatenated field's repetition: the walk stands on the
+// first element; the element cat_skip - 1 further on is delivered. The
+// skip holds fewer formats than one pass, so it never comes to their end
+// again; a tree where it does is refused. Out of line, and by way of the
+// iterator itself, so that the walk's steps stay inlined in one place.
+__attribute__((noinline, cold)) static int restart(fm *f, char *f_dtyp, long *f_width, char *f_delim)
+{
+    long k = f->cur_fcr->cat_skip - 1;
+    if (k == 0) return deliver(f, f->cur_fc, f_dtyp, f_width, f_delim);
+    skipping = 1;
+    int ok = 1;
+    for (long i = 1; ok && i < k; ++i) ok = get123fmt_fm(f, nullptr, nullptr, nullptr);
+    if (ok) ok = get123fmt_fm(f, f_dtyp, f_width, f_delim);
+    skipping = 0;
+    return ok;
+}
+
 int get123fmt_fm(fm *f, char *f_dtyp, long *f_width, char *f_delim)
 {
     if (f == nullptr) return 0;
     rs *spare = nullptr;
     int ok = walk(f, &spare, f_dtyp, f_width, f_delim);
     if (spare != nullptr) mem123put(spare);
+    if (ok == WALK_RESTART) ok = skipping ? 0 : restart(f, f_dtyp, f_width, f_delim);
     return ok;
 }
 

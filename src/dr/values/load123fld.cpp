@@ -6,6 +6,8 @@
 
 #include "dr/values/values123.h"
 #include "base/mem123.h"
+#include "base/util123.h"
+#include "conv123.h"
 
 namespace {
 
@@ -88,6 +90,49 @@ int rows_of_text(fm *f, dr *d, char **in_str, char *end, long pdm, int field_end
     return dec123rows(s, f, text, n, pdm);
 }
 
+// A field of a file with nine-character field controls: every value is cut
+// from the field's own bytes, by its directory length, and the next field
+// begins where this one ends by that length.
+int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+{
+    if (d->fd_len <= 0 || d->fd_len > in_str_end - *in_str) return 0;
+    char *fend = *in_str + d->fd_len;
+    int has_labels = desc->labels != nullptr && desc->labels->nxt_lset != nullptr;
+    char code = desc->fd_cntrl[0];
+    if (desc->fmt_rt == nullptr) {
+        // Fields without formats are shown as they stand, as in any file,
+        // from the field's own bytes.
+        char *start = *in_str;
+        int ok;
+        if (!has_labels && code == '\0') ok = whole(f, d, in_str, fend);
+        else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(f, d, in_str, fend, s);
+        else {
+            long pdm = 0;
+            if (has_labels) ok = ret123pdm_fm(f, &pdm) && rows_of_text(f, d, in_str, fend, pdm, 0, s);
+            else {
+                int field_ended = 0;
+                ok = dims(f, desc, in_str, fend, &pdm, &field_ended) &&
+                     rows_of_text(f, d, in_str, fend, pdm, field_ended, s);
+            }
+        }
+        if (ok && *in_str >= start) *in_str = fend;
+        return ok;
+    }
+    long pdm = 1;
+    // Concatenated fields and fields without labels read as one row; the
+    // label cursor goes on through the repeating labels.
+    int vector = desc->cat_rep != nullptr || (!has_labels && code != '2');
+    if (has_labels && !vector && !ret123pdm_fm(f, &pdm)) return 0;
+    if (!has_labels && !vector) {
+        int field_ended = 0;
+        if (!dims(f, desc, in_str, fend, &pdm, &field_ended)) return 0;
+    }
+    f->cur_fc = desc->fmt_rt;
+    f->cur_fcr = desc->fmt_rt;
+    char *start = *in_str;
+    return dec123fv9(s, f, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == CS123_UCS2);
+}
+
 } // namespace
 
 int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
@@ -98,6 +143,7 @@ int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *
     dr *d = f->cur_dr;
     dd *desc = f->cur_dd;
     if (d == nullptr || desc == nullptr || *in_str > in_str_end) return 0;
+    if (is123fc9(f)) return part9(f, d, desc, in_str, in_str_end, comprssd, s);
 
     // A label structure without any set labels nothing: the field is taken
     // as one without labels.

@@ -30,7 +30,14 @@ int ret123pdm_fm(fm *f, long *pdm)
         *pdm = n;
         return 1;
     }
-    if (first->nxt_lset == nullptr) return 0;
+    // A single set of a file with nine-character field controls is a set of
+    // labels that repeat (S-57 "*YCOO!XCOO", ADRG "*TSI"): its rows are as
+    // long as the set.
+    if (first->nxt_lset == nullptr) {
+        if (!is123fc9(f)) return 0;
+        *pdm = n;
+        return 1;
+    }
     *pdm = count_set(f, first->nxt_lset);
     return 1;
 }

@@ -35,9 +35,12 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // stands just behind the field's last byte by its directory length (at most
 // in_str_end): fixed-width text is cut within it. *ended is set when the
 // value carried or consumed the field terminator; *kind tells the end tests
-// what was cut. 0 on failure.
+// what was cut. fc9 is 0 for a file of six-character field controls (or
+// none), else 1, or 2 for a field whose A subfields have two-byte
+// terminators: the value is then cut by fv123cut9, except a bit string,
+// cut as in any file within in_str_end, the field's end. 0 on failure.
 int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row,
-             dv **tail, int new_row, int *ended, int *kind);
+             dv **tail, int new_row, int *ended, int *kind, int fc9);
 
 // A field decomposition that can stop after a number of values and go on
 // later from where it stopped. The subfield reader decomposes fields of many
@@ -62,7 +65,27 @@ struct dr123dec {
     const char *text;
     long n, i;        // text length and the next position in it
     long in_row;      // values in the current row
+    // Files with nine-character field controls: formatted values are cut
+    // from the field's own bytes, [start, fend) by its directory length.
+    int fc9;
+    int lex2;         // the field's A subfields have two-byte terminators
+    char *fend;
 };
+
+// Cuts the value of element e (type d_type, width fwidth, delimiter delim)
+// of a field of a file with nine-character field controls from [*in_str,
+// fend), the rest of the field by its directory length: binary forms (W
+// bytes, any byte is data), fixed widths (cut short, ending the field, when
+// they end on its final terminator), delimited values (at lexical level 2,
+// A values end at a two-byte terminator). Appends it as fv123cut does;
+// *ended is set when the value took the field's final terminator. 0 when
+// the value fails.
+int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
+              dv *head, dv **row, dv **tail, int new_row, int *ended);
+
+// Sets up s for a field of a file with nine-character field controls whose
+// bytes are [start, start + fd_len): as dec123fv, with the field's end.
+int dec123fv9(dr123dec *s, fm *f, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2);
 
 // Sets up s to cut formatted values of the current field into a fresh value
 // list (the iterator starts at the field's format root). 0 when no memory,
