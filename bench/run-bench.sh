@@ -2,7 +2,8 @@
 # run-bench.sh - times the browse on large generated files: input MB/s,
 # report lines/s and MB/s, peak memory, the ratio to piping the finished
 # report through cat into wc -c, time per value across field sizes, and the
-# library's read loop alone. Files go to a scratch directory, never into the
+# library's read loop alone, and the writer's peak memory on a million
+# records. Files go to a scratch directory, never into the
 # source tree. Nothing here asserts a speed; it reports.
 set -euo pipefail
 
@@ -261,6 +262,27 @@ if [[ $REPORTS == 1 ]]; then
         rm -f "$jrep"
     done <"$SCRATCH/results.dat"
     echo "  the JSON report should take at most 1.5x the text report (ratio <= 1.5)."
+    echo
+fi
+
+# ---- The writer -------------------------------------------------------------
+# Peak memory of writing 1 000 000 small records, value by value and as whole
+# fields: a written record's structures go when it is written, so the figure
+# is that of one record (and of the process itself), whatever the count.
+cmake --build "$BUILD" -j4 --target bench_writeloop >>"$BUILD/bench-build.log" 2>&1 || true
+WRITELOOP=$BUILD/bench/writeloop
+if [[ -x $WRITELOOP ]]; then
+    echo "Writer, 1 000 000 small records (target: peak under 8 MB)"
+    printf '%-10s %8s %8s %8s\n' mode "out MB" wall "peak MB"
+    for mode in values whole; do
+        args=(); [[ $mode == whole ]] && args=(--whole)
+        run_timed r "$WRITELOOP" "${args[@]}" "$SCRATCH/written.ddf"
+        read -r w u s rss rc <<<"$r"
+        printf '%-10s %8s %8s %8s\n' "$mode" "$(mb "$(stat -c %s "$SCRATCH/written.ddf")")" "$w" \
+            "$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')"
+        [[ $rc == 0 ]] || echo "  (writeloop exited with status $rc: $(head -c 200 "$SCRATCH/.out"))"
+        rm -f "$SCRATCH/written.ddf"
+    done
     echo
 fi
 

@@ -10,7 +10,7 @@
 #   lib/cmake/vantaro/                         the CMake package
 #   lib/pkgconfig/vantaro.pc
 #   share/man/man1/vantaro.1, share/man/man3/f123.3
-#   share/doc/vantaro/examples/ddfwalk.c
+#   share/doc/vantaro/examples/ddfwalk.c, ddfmake.c
 #
 # The headers go into a directory of their own because their short names
 # (f123.h, stc123.h) should not sit beside every other header of the system.
@@ -109,7 +109,7 @@ install(FILES ${PROJECT_BINARY_DIR}/vantaro.pc DESTINATION ${VANTARO_INSTALL_PKG
 # ---- Manual pages and the example ------------------------------------------
 install(FILES ${PROJECT_SOURCE_DIR}/man/vantaro.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/man/f123.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/ddfwalk.c
+install(FILES ${PROJECT_SOURCE_DIR}/examples/ddfwalk.c ${PROJECT_SOURCE_DIR}/examples/ddfmake.c
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples OPTIONAL)
 
 # ---- Tests of the packaging ------------------------------------------------

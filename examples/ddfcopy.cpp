@@ -35,7 +35,12 @@ struct Copy {
 
     int fail(const std::string &msg)
     {
-        std::fprintf(stderr, "%s: %s\n", prog, msg.c_str());
+        // The library's reason: of the output's last failure, else of the
+        // input's (a read), else of the last failure anywhere.
+        int code = out != nullptr ? err123code(out) : F123_OK;
+        if (code == F123_OK && in != nullptr) code = err123code(in);
+        if (code == F123_OK) code = err123code(nullptr);
+        std::fprintf(stderr, "%s: %s: %s\n", prog, msg.c_str(), err123text(code));
         if (out != nullptr) {
             end123file(&out);
             if (out != nullptr) end123file(&out); // the close failed: drop the stream

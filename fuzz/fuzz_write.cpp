@@ -1,6 +1,6 @@
 // Fuzz target: the write path. A DDR and fields taken from the input (see
-// write_input.h) are written through beg123file 'w', wr123ddrec, add123fld
-// and end123file; the file written is then read back subfield by subfield
+// write_input.h) are written through beg123file 'w', wr123ddrec, add123fld,
+// add123sfld and end123fld, end123rec and end123file; the file written is then read back subfield by subfield
 // and field by field.
 #include "fuzz_util.h"
 #include "write_input.h"

@@ -60,6 +60,18 @@ int main(int argc, char **argv)
                     std::string built = std::string("\x02") + "A!B!C\n" + *fs.begin();
                     for (const auto &f : recs.back().fields) built += "\x1d" "a" + f.second;
                     put(dir + "/write", s.name + ".built", built);
+                    // and the same records built from values
+                    std::string values = std::string("\x02") + "A!B!C\n" + *fs.begin();
+                    for (size_t r = 1; r < recs.size() && r < 4; ++r) {
+                        values += "\x1d" "w" + std::to_string(r) + "\x1d" "v";
+                        for (const auto &f : recs[r].fields) {
+                            std::string v = f.second;
+                            if (!v.empty() && v.back() == ddfb::FT) v.pop_back();
+                            values += wrin::escaped(v) + "\x1f";
+                        }
+                        values += "\x1d" "f" "\x1d" "e";
+                    }
+                    put(dir + "/write", s.name + ".values", values);
                 }
             }
             std::vector<mal::Mutant> ms = mal::derive(s.bytes);

@@ -177,6 +177,60 @@ int cmp123drlead(void);                     /* compute the leader */
 int w123int(FILE *fp, long i_val, long o_len); /* zero-padded decimal */
 int ch123size(FILE **fp, long file_len);    /* truncate a written file */
 
+/* ---- Building from values ----------------------------------------------
+ * mk123ddrec makes the DDR of a file opened for writing from field
+ * descriptions and writes it (as wr123ddrec does): its leader takes the
+ * interchange level, inline code extension indicator and extended character
+ * set given to beg123file (level 0 or 1 to 3; 0 stands for 2), its field 0000
+ * the file title and tag pairs, and every other field one description. A
+ * description's texts are as the DDR holds them: field controls of six
+ * characters ("1600;&"; ignored at level 1), name, labels ("MODN!RCID",
+ * "*X!Y", or an array descriptor) and format controls ("(A(4),I(6))");
+ * labels and formats may be null or empty. Every tag has the same length.
+ *
+ * add123sfld adds one value to the field being built with the given tag in
+ * the pending record, encoded by the field's format: text of a fixed width
+ * padded with blanks (numbers, I R S, to the right, other text to the left)
+ * and refused when longer, delimited text ended by its delimiter (or a unit
+ * terminator) when another value follows, bit strings B(n) given as the
+ * ceil(n/8) bytes of their value, most significant bit first, and packed
+ * behind each other, self-measuring bit strings (B) given as rd123sfld
+ * delivers them (digit count, bit count, the bytes). Every value comes back
+ * from rd123sfld as it was added, fixed widths with their padding and bit
+ * strings without the bits beyond their width. len < 0 takes strlen(value). The
+ * first value for a tag opens the field; a value for another tag, or
+ * end123fld, closes it (so a field of a tag repeats by closing it between).
+ * end123fld closes the open field: adds its terminator and adds it to the
+ * record as add123fld does (with leader identifier 'D' unless the record
+ * has one). end123rec and end123file close an open field first. */
+/* ds: the description of one field, for mk123ddrec. */
+typedef struct ds {
+    const char *tag;     /* "0001", "LE01": every tag of a DDR is as long */
+    const char *cntrl;   /* field controls, "1600;&" */
+    const char *name;    /* field name */
+    const char *labels;  /* labels or array descriptor, or null */
+    const char *formats; /* format controls, or null */
+} ds;
+int mk123ddrec(FILE *fp, const char *title, const char *tag_pairs, const ds *fields,
+               long n_fields);              /* make and write the DDR */
+int add123sfld(FILE *fp, const char *tag, const char *value,
+               long len);                   /* add a value to a field */
+int end123fld(FILE *fp);                    /* close the field being built */
+
+/* ---- Reasons of failure ------------------------------------------------
+ * Every operation of opening and closing, reading the DDR, reading
+ * subfields and fields, writing and building from values that fails on a
+ * file leaves the reason in the file's record; a success leaves it as it
+ * was. (The parts those operations are built of, the text and number
+ * helpers, the format parser and iterator, the decomposition and the
+ * erasure, report failure by their result alone.) err123code(NULL) gives the
+ * library's last failure on any file, which is also where an open that
+ * failed leaves its reason. */
+int err123code(FILE *fp);                   /* F123_E_* of the last failure */
+const char *err123text(int code);           /* the text of a reason code */
+int err123where(FILE *fp, long *rec_num, long *offset); /* record, offset
+                                               of the last read failure */
+
 #ifdef __cplusplus
 }
 #endif

@@ -37,6 +37,39 @@ enum {
     STAT_BEG_FLD = 6  /* first subfield of a field other than the first */
 };
 
+/* Reasons of failure (fm.err, err123code): which check an operation found
+ * failing. err123text gives each its text. */
+enum {
+    F123_OK = 0,          /* no failure */
+    F123_E_NOFILE = 1,    /* the stream is not a file opened by the library */
+    F123_E_ARG = 2,       /* an argument is missing or out of its range */
+    F123_E_MODE = 3,      /* the file is not open for this (reading or writing) */
+    F123_E_NOMEM = 4,     /* out of memory */
+    F123_E_IO = 5,        /* the stream refused a read, write or seek */
+    F123_E_OPEN = 6,      /* the file cannot be opened */
+    F123_E_LEADER = 7,    /* a leader cannot be read or holds invalid values */
+    F123_E_DDR = 8,       /* the descriptive record cannot be read or is malformed */
+    F123_E_NODDR = 9,     /* the file has no descriptive record (yet) */
+    F123_E_HASDDR = 10,   /* the file has its descriptive record already */
+    F123_E_DIR = 11,      /* a record directory cannot be read or is malformed */
+    F123_E_RECORD = 12,   /* a data record breaks off or its field area is cut */
+    F123_E_FIELD = 13,    /* a field's data do not match its description */
+    F123_E_FAILED = 14,   /* an earlier read failed: only the close is defined */
+    F123_E_TAG = 15,      /* a tag has no field description */
+    F123_E_NOFT = 16,     /* a field does not end with its field terminator */
+    F123_E_WIDTH = 17,    /* a fixed-width value does not have its width */
+    F123_E_TOOLONG = 18,  /* a value, field or record is too long */
+    F123_E_VALUE = 19,    /* a value does not fit its format */
+    F123_E_LEADID = 20,   /* a leader identifier is not D or R, or not the record's */
+    F123_E_ORDER = 21,    /* a field stands out of the descriptive record's order */
+    F123_E_REUSE = 22,    /* a record does not fill the reused directory exactly */
+    F123_E_PENDING = 23,  /* a field being built value by value is still open */
+    F123_E_NOFIELD = 24,  /* no field or subfield is at hand */
+    F123_E_BUFFER = 25,   /* a caller's buffer is too small */
+    F123_E_FORMAT = 26,   /* a format control text is malformed */
+    F123_E_COUNT = 27     /* number of codes */
+};
+
 /* Values of fm.sf_state_dd: position of the erasure in a field description. */
 enum {
     SDD_EMPTY = 0,
@@ -70,6 +103,7 @@ typedef struct lp lp;
 typedef struct rl rl;
 typedef struct rs rs;
 typedef struct rp rp;
+typedef struct wf wf; /* the field being built value by value (internal) */
 
 /* Management record of one open file. */
 struct fm {
@@ -111,6 +145,13 @@ struct fm {
     long compress;    /* 1 while the writer fetches fields */
     long sf_state_dd; /* SDD_* */
     long sf_state_dr; /* SDR_* */
+    long err;         /* F123_E_*: reason of the last failure on the file */
+    long err_n;       /* failures noted so far */
+    long err_rec;     /* where the last read failure happened: the record (0 the DDR) */
+    long err_pos;     /* and the byte offset of that record's first byte */
+    long rec_num;     /* number of the data record read last (1 the first) */
+    long rec_pos;     /* byte offset of its first byte */
+    wf *wf_hd;        /* the field being built by add123sfld, or null */
     fm *next;         /* toward older records */
     fm *back;         /* toward the head */
 };
@@ -227,7 +268,9 @@ struct dv {
 /* Label pointer. */
 struct lp {
     lp *next;
-    sl *first;
+    sl *first; /* where the label cursor goes back to when it wraps: the
+                  set's first label, or a concatenated field's first
+                  repeating label */
     sl *cur;
 };
 

@@ -481,7 +481,7 @@ void js123end_line(js123out *o, long records)
     raw(o, "}\n");
 }
 
-void js123error(js123out *o, long record, const char *message)
+void js123error(js123out *o, long record, const char *message, const char *reason)
 {
     js123record_end(o);
     line(o, "error");
@@ -489,5 +489,9 @@ void js123error(js123out *o, long record, const char *message)
     num(o, record);
     raw(o, ",\"message\":");
     str(o, message);
+    if (reason != nullptr) {
+        raw(o, ",\"reason\":");
+        str(o, reason);
+    }
     raw(o, "}\n");
 }

@@ -5,7 +5,7 @@
  *   {"type":"ddr","file":F,"leader":{...},"fields":[{"tag","controls","name","labels","formats"},...]}
  *   {"type":"record","file":F,"number":N,"offset":BYTE,"fields":[{"tag":T,"subfields":[...]},...]}
  *   ...
- *   {"type":"end","file":F,"records":N}   or   {"type":"error","file":F,"record":N,"message":M}
+ *   {"type":"end","file":F,"records":N}   or   {"type":"error","file":F,"record":N,"message":M[,"reason":R]}
  *
  * A subfield is {"label","format","length", and its value}: "value" a
  * string for text (a text that is not valid UTF-8 has U+FFFD for each
@@ -75,8 +75,10 @@ void js123record_end(js123out *o);
 // The end line after `records` records.
 void js123end_line(js123out *o, long records);
 
-// The error line: the run stopped in record `record` (0: in the DDR).
-void js123error(js123out *o, long record, const char *message);
+// The error line: the run stopped in record `record` (0: in the DDR) with
+// the error text `message`; `reason`, when not null, is the library's
+// reason for the failure.
+void js123error(js123out *o, long record, const char *message, const char *reason);
 
 // Appends the JSON string of s[0..n) (quotes included) to a plain buffer:
 // exposed for the DDR table and the tests. Returns true when s was valid

@@ -70,6 +70,23 @@ std::string report_name(const std::string &in)
     return in.substr(0, dot + 1) + "txt";
 }
 
+// The library's reason for a failure: what failed and, for a read, the
+// record and the offset of its first byte; empty when there is none. fpin
+// may be null (an open that failed).
+std::string reason_text(FILE *fpin)
+{
+    int code = err123code(fpin);
+    if (code == F123_OK) return std::string();
+    long rec = 0, at = 0;
+    char b[96];
+    if (fpin != nullptr && err123where(fpin, &rec, &at)) {
+        if (rec <= 0) return std::string("descriptive record: ") + err123text(code);
+        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
+        return b + std::string(err123text(code));
+    }
+    return err123text(code);
+}
+
 // True when both names lead to the same file (also through links).
 bool same_file(const std::string &a, const std::string &b)
 {
@@ -95,8 +112,9 @@ void close_input(FILE **fpin)
 // the descriptor's own name where the system has one, so a name replaced
 // between the check and the library's open is never read. Without /dev/fd
 // the library opens the name and the file it got must be the one checked.
-bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin)
+bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin, bool *asked = nullptr)
 {
+    if (asked != nullptr) *asked = false;
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -108,6 +126,7 @@ bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **
     struct stat via;
     const bool have_fd_name =
         stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
+    if (asked != nullptr) *asked = true;
     bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
     close(fd);
     struct stat got;
@@ -211,14 +230,22 @@ void say(const char *fmt, ...)
 }
 
 // An error of the run on `file`: the console line as always ("\n" and the
-// text, in `deco` when given), or without a console one line on standard
-// error, "vantaro: FILE: TEXT".
-void fail(const std::string &file, const std::string &text, const char *deco = nullptr)
+// text, in `deco` when given) with the library's reason below it on
+// standard error; or without a console one line on standard error,
+// "vantaro: FILE: TEXT", with the reason in parentheses. `why` is the
+// reason's text (empty: none).
+void fail(const std::string &file, const std::string &text, const char *deco = nullptr, const std::string &why = "")
 {
     if (console()) {
         std::printf("\n%s", deco != nullptr ? deco : text.c_str());
-    } else {
+        if (!why.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "\nvantaro: %s: %s\n", file.c_str(), why.c_str());
+        }
+    } else if (why.empty()) {
         std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
+    } else {
+        std::fprintf(stderr, "vantaro: %s: %s (%s)\n", file.c_str(), text.c_str(), why.c_str());
     }
 }
 
@@ -277,9 +304,10 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
     bool new_record = true, new_field = true;
     // The error lines of the report, the console and the JSON report.
     auto error = [&](const char *text, const char *line) {
-        fail(file, text, line + 1);
+        const std::string why = reason_text(fpin);
+        fail(file, text, line + 1, why);
         if (js != nullptr) {
-            js123error(js, new_record ? records + 1 : records, text);
+            js123error(js, new_record ? records + 1 : records, text, why.empty() ? nullptr : why.c_str());
         } else {
             out_str(line);
         }
@@ -510,9 +538,12 @@ int show_ddr(const std::string &file)
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin)) {
+    bool asked = false;
+    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+        const std::string why = asked ? reason_text(fpin) : std::string();
         close_input(&fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s\n", file.c_str(), file.c_str());
+        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", file.c_str(), file.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
     Buf str;
@@ -521,7 +552,9 @@ int show_ddr(const std::string &file)
     int rc = 0;
     if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1) ||
         !rd123ddrec(fpin, str.p, str.size, &status)) {
-        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR\n", file.c_str());
+        const std::string why = reason_text(fpin);
+        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", file.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
         rc = 1;
     } else if (opt.json) {
         js123out js;
@@ -556,8 +589,10 @@ int browse(const std::string &file_name)
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin)) {
-        fail(file_name, "ERROR OPENING FILE " + file_name);
+    bool asked = false;
+    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+        // The library's reason when it was asked to open the file.
+        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : std::string());
         close_input(&fpin);
         return 1;
     }

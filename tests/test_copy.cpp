@@ -7,7 +7,10 @@
 // record length), writes blanks in the leader positions it does not define
 // (5, 7-11, 17-19) and 0 in position 22, and does not copy bytes that stand
 // after the last record (end-of-file padding). The DDR and every field's
-// bytes stay as they were, except where a fixture below shows otherwise.
+// bytes stay as they were, fixed-width values with NUL bytes in them
+// included, except for two choices of the writer: a unit terminator right
+// before a field's final terminator holds no value and is not written, and a
+// field whose directory length counts no terminator gets one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -227,15 +230,6 @@ std::string written_lead_dir(const Rec &r)
     return s + FTs;
 }
 
-// A field whose last fixed-width value was padded with one NUL byte is
-// written in the form of a value cut short by its terminator: the NUL is
-// dropped and the terminator completes the width. Both read the same.
-bool last_nul_dropped(const std::string &orig, const std::string &copy)
-{
-    return orig.size() == copy.size() + 1 && orig.size() >= 2 && orig.compare(orig.size() - 2, 2, std::string("\0\x1e", 2)) == 0 &&
-           orig.compare(0, orig.size() - 2, copy, 0, copy.size() - 1) == 0 && copy.back() == '\x1e';
-}
-
 // A field whose last delimited value was followed by its unit terminator and
 // then the field terminator is written without that unit terminator: the
 // lone terminator holds no value, so both read the same.
@@ -278,7 +272,7 @@ void expect_same_bytes(const std::string &orig, const std::string &copy, const s
         for (size_t k = 0; k < x.fields.size(); ++k) {
             EXPECT_EQ(x.fields[k].first, y.fields[k].first) << what << " record " << i + 1;
             const std::string &xf = x.fields[k].second, &yf = y.fields[k].second;
-            if (!allow_field_changes && !last_nul_dropped(xf, yf) && !ut_before_ft_dropped(xf, yf) &&
+            if (!allow_field_changes && !ut_before_ft_dropped(xf, yf) &&
                 !terminator_added(xf, yf)) {
                 EXPECT_EQ(wrfx::show(x.fields[k].second), wrfx::show(y.fields[k].second))
                     << what << " record " << i + 1 << " field " << x.fields[k].first;
@@ -475,38 +469,65 @@ TEST_F(Copy, EmptyUnitsWithoutFormatsAreNotKept)
     EXPECT_EQ(wrfx::show(p.recs[0].fields[1].second), wrfx::show("12" + UTs + "34" + FTs));
 }
 
-TEST_F(Copy, FixedWidthTextKeepsItsWidth)
+TEST_F(Copy, FixedWidthTextKeepsEveryByte)
 {
-    // The value lists keep a text value up to its first NUL byte (and a
-    // fixed-width value cut by the field terminator without it); the writer
-    // pads such a value back to its width with NUL bytes so that the values
-    // after it keep their places. So NUL padding comes back as it was, and
-    // bytes behind a NUL inside a value (which the reader never delivers)
-    // become NUL. The field's last value one character short of its width
-    // is written cut short by the terminator, as it was read: padding it
-    // would turn the terminator into one more value, and every copy of a
-    // copy would gain a subfield.
+    // The reader delivers a text value up to its first NUL byte, but the
+    // value lists keep every byte a fixed-width value was cut from: NUL
+    // padding, bytes behind a NUL inside a value, and a last value that
+    // ends in NUL one byte short of the terminator all come back as they
+    // were.
     std::vector<ddfb::Field> ddr = {ddfb::ddr_0001(), {"FIXT", ddfb::desc("1600;&", "FIXED", "C!N", "(A(3),I(2))")},
                                     {"CUTS", ddfb::desc("1600;&", "CUT", "C!D", "(A(3),A(3))")}};
     std::string head = ddfb::record(ddfb::ddr_leader('2'), ddr);
     struct Case {
         const char *name;
         ddfb::Field field;
-        std::string copied;
     } cases[] = {
-        {"NULPAD.DDF", {"FIXT", std::string("A\0\0", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
-        {"CUTFT.DDF", {"CUTS", "ABCDE" + FTs}, "ABCDE" + FTs},
-        {"LASTNUL.DDF", {"CUTS", std::string("ABCDE\0", 6) + FTs}, "ABCDE" + FTs},
-        {"INNUL.DDF", {"FIXT", std::string("A\0Z", 3) + "12" + FTs}, std::string("A\0\0", 3) + "12" + FTs},
+        {"NULPAD.DDF", {"FIXT", std::string("A\0\0", 3) + "12" + FTs}},
+        {"LASTNUL.DDF", {"CUTS", std::string("AB\0CD\0", 6) + FTs}},
+        {"INNUL.DDF", {"FIXT", std::string("A\0Z", 3) + "12" + FTs}},
+        {"ALLNUL.DDF", {"CUTS", std::string("\0\0\0\0\0\0", 6) + FTs}},
     };
     for (const Case &c : cases) {
         const std::string path = put(c.name, head + ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(1), c.field}));
-        ASSERT_TRUE(round_trip(path, c.name, true));
+        ASSERT_TRUE(round_trip(path, c.name)) << c.name;
         CopyResult r = copy_file(path);
         Parsed p = parse(ddfb::read_file(r.out_path));
         ASSERT_EQ(p.recs.size(), 1u) << c.name;
-        EXPECT_EQ(wrfx::show(p.recs[0].fields[1].second), wrfx::show(c.copied)) << c.name;
+        EXPECT_EQ(wrfx::show(p.recs[0].fields[1].second), wrfx::show(c.field.data)) << c.name;
     }
+}
+
+TEST_F(Copy, TransferHeaderKeepsTheNulOfItsLastFixedValue)
+{
+    // The real case: the NEA field of an ADRG transmittal header ends its
+    // last fixed-width value, "+48000.50", with a NUL one byte short of the
+    // terminator; the copy keeps it.
+    const std::string in = std::string(VANTARO_TESTDATA) + "/adrg/SMALL_ADRG/TRANSH01.THF";
+    if (!fs::exists(in)) GTEST_SKIP() << "no " << in;
+    ASSERT_TRUE(round_trip(in, "TRANSH01.THF"));
+    CopyResult c = copy_file(in);
+    ASSERT_TRUE(c.copied) << c.err;
+    const std::string tail("+48000.50\0\x1e", 11);
+    EXPECT_NE(ddfb::read_file(in).find(tail), std::string::npos);
+    EXPECT_NE(ddfb::read_file(c.out_path).find(tail), std::string::npos);
+}
+
+TEST_F(Copy, AValueCutShortByTheTerminatorIsNotCopied)
+{
+    // The reader takes a terminator in the last place of the field's last
+    // fixed-width value as ending that value one byte short; the writer
+    // refuses such a field, whose value does not have its width, rather
+    // than write a field that other readers take differently.
+    std::vector<ddfb::Field> ddr = {ddfb::ddr_0001(), {"CUTS", ddfb::desc("1600;&", "CUT", "C!D", "(A(3),A(3))")}};
+    const std::string path = put("CUTFT.DDF", ddfb::record(ddfb::ddr_leader('2'), ddr) +
+                                                  ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(1), {"CUTS", "ABCDE" + FTs}}));
+    std::vector<std::string> sf = subfields(path);
+    ASSERT_EQ(sf.back(), "EOF");
+    CopyResult c = copy_file(path);
+    EXPECT_FALSE(c.copied);
+    EXPECT_NE(c.err.find("cannot add field CUTS of data record 1"), std::string::npos) << c.err;
+    EXPECT_FALSE(fs::exists(c.out_path));
 }
 
 TEST_F(Copy, RefusesToOverwriteItsInputAndReportsFailures)

@@ -334,6 +334,38 @@ TEST(Fc9Library, FormatAndCharacterSetOfTheSubfieldAndTheFileBytes)
     EXPECT_EQ(end123file(&fp), 1);
 }
 
+TEST(Fc9Library, FieldsBuiltFromValues)
+{
+    // add123sfld writes a binary form's W bytes as given (b and B alike);
+    // a UCS-2 field, whose terminators are two-byte units, is added whole
+    // with add123fld and refused value by value.
+    Scratch dir("fc9build");
+    std::string ddr = ddr9({{"FRID", desc("1600;&   ", "Feature", "RCNM!RCID!OBJL", "(b11,B14,b12)")},
+                            {"NATF", desc("2600;&%/A", "National attribute", "*ATTL!ATVL", "(b12,A)")}});
+    FILE *fp = nullptr;
+    long lvl = 3;
+    char ice[2] = "E", ccs[4] = " ! ";
+    ASSERT_EQ(beg123file((dir / "B.000").c_str(), 'w', &lvl, ice, ccs, &fp), 1);
+    ASSERT_EQ(wr123ddrec(fp, ddr.data(), static_cast<long>(ddr.size())), 1);
+    const std::string id = bin(1, 2), rcnm = bin(100, 1), rcid = bin(7, 4, true), objl = bin(300, 2);
+    EXPECT_EQ(add123sfld(fp, "0001", id.data(), 2), 1);
+    EXPECT_EQ(add123sfld(fp, "FRID", rcnm.data(), 1), 1);
+    EXPECT_EQ(add123sfld(fp, "FRID", "\x01\x02", 2), 0); // B14 takes four bytes
+    EXPECT_EQ(err123code(fp), F123_E_WIDTH);
+    EXPECT_EQ(add123sfld(fp, "FRID", rcid.data(), 4), 1);
+    EXPECT_EQ(add123sfld(fp, "FRID", objl.data(), 2), 1);
+    EXPECT_EQ(add123sfld(fp, "NATF", objl.data(), 2), 0);
+    EXPECT_EQ(err123code(fp), F123_E_VALUE);
+    ASSERT_EQ(end123rec(fp), 1);
+    ASSERT_EQ(end123file(&fp), 1);
+    Browse r = browse(read_file(dir / "B.000"));
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.report, header("T.000") +
+                            body(1, line("FRID", "RCNM", "b11", 1, "100") + line("FRID", "RCID", "B14", 4, "7") +
+                                        line("FRID", "OBJL", "b12", 2, "300")) +
+                            EOFB);
+}
+
 // ---- real files -----------------------------------------------------------
 
 namespace {

@@ -31,20 +31,17 @@ struct Enc {
         head.next = &desc;
         s.rec.dd_hd = &head;
         if (!formats.empty()) desc.fmt_rt = drfx::tree(formats);
+        // Entries as the decomposition makes them: the bytes kept are the
+        // text given, the length delivered its text up to the first NUL.
         field.values = static_cast<dv *>(mem123get(sizeof(dv)));
-        dv *prev_row = field.values;
+        dv *row = nullptr, *tail = nullptr;
         for (const Row &r : rows) {
-            dv *prev = nullptr;
+            bool first = true;
             for (const auto &v : r) {
-                dv *e = static_cast<dv *>(mem123get(sizeof(dv)));
-                if (v) e->value = mem123dupn(v->data(), v->size());
-                if (prev == nullptr) {
-                    prev_row->nxt_vset = e;
-                    prev_row = e;
-                } else {
-                    prev->nxt_val = e;
-                }
-                prev = e;
+                long n = v ? static_cast<long>(v->size()) : 0;
+                long len = v ? static_cast<long>(strnlen(v->data(), v->size())) : 0;
+                EXPECT_EQ(dv123add(field.values, &row, &tail, first ? 1 : 0, v ? v->data() : nullptr, n, nullptr, len), 1);
+                first = false;
             }
         }
         if (!dims.empty()) {
@@ -144,14 +141,22 @@ TEST(EncodeField, TextValuesAndTheirSeparators)
     }
 }
 
-TEST(EncodeField, ShortFixedWidthTextKeepsItsWidth)
+TEST(EncodeField, FixedWidthTextComesBackFromItsKeptBytes)
 {
-    // A value whose text stopped at a NUL byte of the data is padded back to
-    // its width with NUL bytes; otherwise the values after it would move.
+    // Every byte a fixed-width value was cut from is written back, NUL
+    // bytes and what stands behind them included.
+    Enc kept("(A(3),A(3))", {{std::string("A\0Z", 3), std::string("CD\0", 3)}});
+    EXPECT_EQ(wrfx::show(kept.run(1)), wrfx::show(std::string("A\0ZCD\0", 6) + FT));
+    // An entry holding fewer bytes than its width is padded back to it
+    // with NUL bytes; otherwise the values after it would move.
     Enc e("(A(3),I(2))", {{std::string("A"), std::string("12")}});
     EXPECT_EQ(wrfx::show(e.run(1)), wrfx::show(std::string("A\0\0", 3) + "12" + FT));
     Enc n("(A(2),I(2))", {{std::nullopt, std::string("12")}});
     EXPECT_EQ(wrfx::show(n.run(1)), wrfx::show(std::string("\0\0", 2) + "12" + FT));
+    // The last value one byte short of its width was cut short by the
+    // terminator in its last place, and is written so.
+    Enc cut("(A(3),A(3))", {{std::string("ABC"), std::string("DE")}});
+    EXPECT_EQ(wrfx::show(cut.run(1)), wrfx::show("ABCDE" + FT));
 }
 
 TEST(EncodeField, ArrayDescriptorComesFirst)

@@ -170,9 +170,12 @@ TEST(JsonWriter, RecordsFieldsAndLastLines)
                    "{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\"}]}]}\n"
                    "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":2,\"offset\":80,\"fields\":[]}\n"
                    "{\"type\":\"end\",\"file\":\"in.ddf\",\"records\":2}\n");
-    out = written([&](js123out *o) { js123error(o, 3, "ERROR READING DATA RECORD SUBFIELD"); });
+    out = written([&](js123out *o) { js123error(o, 3, "ERROR READING DATA RECORD SUBFIELD", nullptr); });
     EXPECT_EQ(out, "{\"type\":\"error\",\"file\":\"in.ddf\",\"record\":3,\"message\":\"ERROR READING DATA RECORD "
                    "SUBFIELD\"}\n");
+    out = written([&](js123out *o) { js123error(o, 0, "ERROR READING DDR", "descriptive record: \"cut\""); });
+    EXPECT_EQ(out, "{\"type\":\"error\",\"file\":\"in.ddf\",\"record\":0,\"message\":\"ERROR READING DDR\","
+                   "\"reason\":\"descriptive record: \\\"cut\\\"\"}\n");
 }
 
 TEST(JsonWriter, DdrLine)
@@ -379,7 +382,14 @@ TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
         ASSERT_FALSE(parsed.empty());
         const std::string last = parsed.back()["type"].text;
         EXPECT_TRUE(last == "end" || last == "error");
-        EXPECT_EQ(json.err, last == "error" ? "vantaro: " + name + ": " + parsed.back()["message"].text + "\n" : "");
+        // Standard error: the error text, and the library's reason in parentheses.
+        std::string err_line;
+        if (last == "error") {
+            const jsonread::Value &e = parsed.back();
+            err_line = "vantaro: " + name + ": " + e["message"].text +
+                       (e.has("reason") ? " (" + e["reason"].text + ")" : std::string()) + "\n";
+        }
+        EXPECT_EQ(json.err, err_line);
         EXPECT_EQ(json.status, last == "error" ? 1 : 0);
         EXPECT_EQ(text_from_json(parsed, name), report);
         fs::remove_all(dir);

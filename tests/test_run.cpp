@@ -179,17 +179,19 @@ TEST_F(Browse, InputThatCannotBeOpened)
         std::string name;
         enum { NONE, FILE, DIR, FIFO, FIFO_WITH_WRITER, DEVICE } kind;
         std::string bytes;
+        std::string reason; // the library's reason on standard error
     };
+    const std::string leader = "descriptive record: a leader cannot be read or holds invalid values";
     const std::vector<Case> cases = {
-        {"missing file", "NONE.DDF", Case::NONE, ""},
-        {"interchange level 4", "BAD.DDF", Case::FILE, bad_level},
-        {"terminator in the character set", "CCS.DDF", Case::FILE, ccs_cut},
-        {"shorter than a leader probe", "SHORT.DDF", Case::FILE, sample.substr(0, 19)},
-        {"empty file", "EMPTY.DDF", Case::FILE, ""},
-        {"a directory", "DIR.DDF", Case::DIR, ""},
-        {"a FIFO without a writer", "FIFO.DDF", Case::FIFO, ""},
-        {"a FIFO with a writer", "FIFOW.DDF", Case::FIFO_WITH_WRITER, ""},
-        {"a character device (through a link)", "DEV.DDF", Case::DEVICE, ""},
+        {"missing file", "NONE.DDF", Case::NONE, "", ""},
+        {"interchange level 4", "BAD.DDF", Case::FILE, bad_level, leader},
+        {"terminator in the character set", "CCS.DDF", Case::FILE, ccs_cut, leader},
+        {"shorter than a leader probe", "SHORT.DDF", Case::FILE, sample.substr(0, 19), leader},
+        {"empty file", "EMPTY.DDF", Case::FILE, "", leader},
+        {"a directory", "DIR.DDF", Case::DIR, "", ""},
+        {"a FIFO without a writer", "FIFO.DDF", Case::FIFO, "", ""},
+        {"a FIFO with a writer", "FIFOW.DDF", Case::FIFO_WITH_WRITER, "", ""},
+        {"a character device (through a link)", "DEV.DDF", Case::DEVICE, "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +213,7 @@ TEST_F(Browse, InputThatCannotBeOpened)
         Result r = run_vantaro({c.name}, sub);
         if (writer >= 0) close(writer);
         EXPECT_EQ(r.out, BANNER + echo(c.name) + open_error(c.name));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.reason.empty() ? "" : "\nvantaro: " + c.name + ": " + c.reason + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(listing(sub), before); // no report created
         if (c.kind == Case::FILE) {
@@ -426,15 +428,19 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
         long cap;
         const char *report_ends; // null: no report after the run
         std::string console_ends;
+        std::string err; // standard error: the library's reason below an error line
     };
     const std::string write_error = "\nERROR WRITING REPORT FILE R.txt";
     const std::vector<Case> cases = {
-        {"cut short", sample, false, cap, nullptr, COLUMNS + write_error},
-        {"cut short, replacing an old report", sample, true, cap, nullptr, COLUMNS + write_error},
+        {"cut short", sample, false, cap, nullptr, COLUMNS + write_error, ""},
+        {"cut short, replacing an old report", sample, true, cap, nullptr, COLUMNS + write_error, ""},
         {"DDR that cannot be read", bad_ddr, false, 0, "\n*** ERROR READING DDR ***",
-         COLUMNS + "\n*** ERROR READING DDR ***"},
+         COLUMNS + "\n*** ERROR READING DDR ***",
+         "\nvantaro: R.DDF: descriptive record: a leader cannot be read or holds invalid values\n"},
         {"subfield that cannot be read", cut_dr, false, 0, "\nERROR READING DATA RECORD SUBFIELD",
-         "\nERROR READING DATA RECORD SUBFIELD"},
+         "\nERROR READING DATA RECORD SUBFIELD",
+         "\nvantaro: R.DDF: data record 2 (at byte " + std::to_string(second_dr) +
+             "): a data record breaks off or its field area is cut short\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,7 +452,7 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
         opt.file_size_cap = c.cap;
         Result r = run_vantaro({"R.DDF"}, sub, opt);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         ASSERT_GE(r.out.size(), c.console_ends.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - c.console_ends.size()), c.console_ends);
         EXPECT_EQ(ddfb::read_file(sub + "/R.DDF"), c.bytes);

@@ -68,8 +68,10 @@ std::string other_module()
     return out;
 }
 
-// A file whose DDR cannot be read: the sample cut inside its directory.
+// A file whose DDR cannot be read: the sample cut inside its directory; and
+// the library's reason for it, as the one-line error gives it.
 std::string bad_ddr() { return ddfb::sample_tr01le01().substr(0, 60); }
+const std::string BAD_WHY = " (descriptive record: the descriptive record cannot be read or is malformed)";
 
 class Scripting : public ::testing::Test {
 protected:
@@ -151,7 +153,7 @@ TEST_F(Scripting, ReportsOnStandardOutputAndNothingElse)
     r = vantaro({"-o", "-", "A.DDF", "NONE.DDF", "BAD.DDF", "B.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, a.first + bad.first + b.first);
-    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\nvantaro: BAD.DDF: ERROR READING DDR\n");
+    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\nvantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n");
     EXPECT_EQ(tree(dir), before);
 
     // The JSON reports, one after the other: every line one object.
@@ -188,7 +190,7 @@ TEST_F(Scripting, QuietRunsShowOnlyErrors)
     r = vantaro({"-q", "BAD.DDF", "NONE.DDF", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
     EXPECT_EQ(read("BAD.txt"), bad.first) << "the report still ends with its error line";
     EXPECT_EQ(read("A.txt"), a.first);
 }
@@ -313,7 +315,7 @@ TEST_F(Scripting, DescriptiveRecordAlone)
     r = vantaro({"--ddr", "BAD.DDF", "NONE.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
     fs::remove(dir + "/BAD.DDF");
     EXPECT_EQ(tree(dir), before);
 }

@@ -11,13 +11,19 @@
 #include "base/mem123.h"
 
 // What the decomposition learns about a value and the subfield reader needs
-// again: the format element it was cut by (null for unformatted fields) and
-// the length the reader delivers (a bit string's bytes, or the text up to its
-// first NUL). Every value entry made by dv123add carries it right behind the
-// entry, followed by the value's text, all in the entry's own block.
+// again: the format element it was cut by (null for unformatted fields), the
+// length the reader delivers (a bit string's bytes, or the text up to its
+// first NUL), and how many bytes the text holds: a fixed-width value keeps
+// every byte it was cut from, NUL bytes and what follows them included, so
+// that the field encoder writes it back as it was. Every value entry made by
+// dv123add carries it right behind the entry, followed by the value's text
+// (kept bytes and a NUL), all in the entry's own block. Both lengths are
+// bounded by the longest field (F123_MAXFLD), so 32 bits hold them and the
+// entry is no larger than with one length.
 struct dv123info {
     const fc *fmt;
-    long len;
+    int len;
+    int kept;
 };
 inline dv123info *dv123meta(dv *e) { return reinterpret_cast<dv123info *>(e + 1); }
 inline char *dv123text(dv *e) { return reinterpret_cast<char *>(dv123meta(e) + 1); }

@@ -94,10 +94,15 @@ size_t mem123_slab_live = 0;
 
 // The inline path of mem123get takes a free pooled block when no failure is
 // pending; everything else comes here.
+long mem123_failed = 0;
+
 void *mem123get_other(size_t n)
 {
     ++mem123_count;
-    if (mem123_fail_at > 0 && countdown_fails()) return nullptr;
+    if (mem123_fail_at > 0 && countdown_fails()) {
+        ++mem123_failed;
+        return nullptr;
+    }
     if (n == 0) n = 1;
     if (MEM123_POOL && n <= CLASSES * GRAIN) {
         size_t cls = (n + GRAIN - 1) / GRAIN;
@@ -109,9 +114,13 @@ void *mem123get_other(size_t n)
             ++mem123_slab_live;
             return f;
         }
-        return slab_block(cls);
+        void *b = slab_block(cls);
+        if (b == nullptr) ++mem123_failed;
+        return b;
     }
-    return heap_block(n);
+    void *b = heap_block(n);
+    if (b == nullptr) ++mem123_failed;
+    return b;
 }
 
 void mem123put_other(void *p)

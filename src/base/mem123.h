@@ -50,6 +50,9 @@ void mem123trim(void);                         /* return kept free blocks to the
 extern long mem123_fail_at;
 extern int mem123_fail_sticky;
 extern long mem123_count; /* allocations made so far */
+extern long mem123_failed; /* allocations that failed so far: a caller that
+                              gets 0 from a deep call tells want of memory
+                              from its other failures by it */
 
 /* ---- Inner workings, for the inline paths below only ------------------
  * A pooled block carries a one-word header with its size class (1 to

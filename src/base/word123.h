@@ -12,7 +12,7 @@
 
 // Copies n bytes (n >= 0); a short run goes with two overlapping fixed-size
 // moves, which cost less than a call. Reads and writes only [0, n).
-inline void copy123n(char *dst, const char *src, long n)
+inline __attribute__((always_inline)) void copy123n(char *dst, const char *src, long n)
 {
     if (n >= 8) {
         if (n > 16) {

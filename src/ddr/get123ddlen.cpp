@@ -1,18 +1,19 @@
 // Reports the length of a stream's DDR, loading its descriptions first if
 // needed (as rd123ddrec does), so a caller can size rd123ddrec's buffer.
 #include "f123.h"
+#include "base/err123.h"
 #include "ddr/ddr123.h"
 
 int get123ddlen_fm(fm *rec, long *ddr_len)
 {
-    if (ddr_len == nullptr) return 0;
+    if (ddr_len == nullptr) return err123fail(rec, F123_E_ARG);
     if (rec->dd_hd == nullptr || rec->dd_hd->next == nullptr || rec->sf_state_dd != SDD_WHOLE) {
         if (!ld123ddrec_fm(rec)) {
             // A load that failed is never taken as loaded: a later call loads
             // again instead of using a list that is only partly built or
             // failed the tag check.
             rec->sf_state_dd = SDD_EMPTY;
-            return 0;
+            return err123read(rec, rec->dl_hd == nullptr ? F123_E_LEADER : F123_E_DDR);
         }
     }
     // The leader's record length, or, when that is 0, the end of the last
@@ -28,17 +29,17 @@ int get123ddlen_fm(fm *rec, long *ddr_len)
         // the file, since callers size a buffer by it.
         FILE *fp = rec->fp;
         long here = std::ftell(fp);
-        if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
+        if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return err123fail(rec, F123_E_IO);
         long size = std::ftell(fp);
-        if (std::fseek(fp, here, SEEK_SET) != 0 || size < 0 || len > size) return 0;
+        if (std::fseek(fp, here, SEEK_SET) != 0 || size < 0 || len > size) return err123read(rec, F123_E_DDR);
     }
-    if (len < 0) return 0;
+    if (len < 0) return err123read(rec, F123_E_DDR);
     *ddr_len = len;
     return 1;
 }
 
 int get123ddlen(FILE *fp, long *ddr_len)
 {
-    if (ddr_len == nullptr) return 0;
-    return get123level(fp) && get123ddlen_fm(cur_fm, ddr_len);
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    return get123ddlen_fm(cur_fm, ddr_len);
 }

@@ -2,13 +2,14 @@
 // copies the whole DDR text (and a NUL) into the caller's buffer of
 // str_size bytes, leaving the stream at the first data record.
 #include "f123.h"
+#include "base/err123.h"
 #include "ddr/ddr123.h"
 #include "files/files123.h"
 
 int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
 {
-    if (status == nullptr) return 0;
-    *status = STAT_FAIL;
+    if (status != nullptr) *status = STAT_FAIL;
+    if (status == nullptr) return err123fail(rec, F123_E_ARG);
     FILE *fp = rec->fp;
     long len = 0;
     if (!get123ddlen_fm(rec, &len)) {
@@ -17,10 +18,10 @@ int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
     }
     // The text and its NUL must fit. The descriptions stay loaded, so a
     // caller can size its buffer with get123ddlen and call again.
-    if (string == nullptr || str_size <= len) return 0;
+    if (string == nullptr || str_size <= len) return err123fail(rec, F123_E_BUFFER);
     std::rewind(fp);
-    if (!g123fstr(fp, string, len)) return 0;
-    if (!set123stat_fm(rec, status)) return 0;
+    if (!g123fstr(fp, string, len)) return err123read(rec, F123_E_DDR);
+    if (!set123stat_fm(rec, status)) return err123read(rec, F123_E_IO);
     if (*status != STAT_EOF) *status = STAT_END_REC;
     rec->sf_state_dd = SDD_WHOLE;
     return 1;
@@ -28,7 +29,7 @@ int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
 
 int rd123ddrec(FILE *fp, char *string, long str_size, int *status)
 {
-    if (status == nullptr) return 0;
-    *status = STAT_FAIL;
-    return get123level(fp) && rd123ddrec_fm(cur_fm, string, str_size, status);
+    if (status != nullptr) *status = STAT_FAIL;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    return rd123ddrec_fm(cur_fm, string, str_size, status);
 }

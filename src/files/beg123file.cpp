@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "f123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
 
 fm *fm_hd = nullptr;
@@ -53,12 +54,12 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
         m = 'w';
         fmode = "wb+";
     } else {
-        return 0;
+        return err123fail(nullptr, F123_E_ARG);
     }
-    if (f_name == nullptr || fp == nullptr) return 0;
+    if (f_name == nullptr || fp == nullptr) return err123fail(nullptr, F123_E_ARG);
 
     *fp = std::fopen(f_name, fmode);
-    if (*fp == nullptr) return 0;
+    if (*fp == nullptr) return err123fail(nullptr, F123_E_OPEN);
 
     if (!init_done) {
         fm_hd = nullptr;
@@ -71,6 +72,7 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
         if (head != nullptr) head->f_name = mem123dup("");
         if (head == nullptr || head->f_name == nullptr) {
             mem123put(head);
+            err123fail(nullptr, F123_E_NOMEM);
             return close_unlisted(fp);
         }
         fm_hd = head;
@@ -94,6 +96,7 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
             mem123put(fm_hd);
             fm_hd = nullptr;
         }
+        err123fail(nullptr, F123_E_NOMEM);
         return close_unlisted(fp);
     }
     rec->fp = *fp;
@@ -111,22 +114,22 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
 
     if (m == 'r') {
         long lvl = 0;
-        if (!skip_bytes(*fp, 5)) return 0;
-        if (!g123int(*fp, 1, &lvl)) return 0;
-        if (lvl < 1 || lvl > 3) return 0;
+        if (!skip_bytes(*fp, 5)) return err123read(rec, F123_E_LEADER);
+        if (!g123int(*fp, 1, &lvl)) return err123read(rec, F123_E_LEADER);
+        if (lvl < 1 || lvl > 3) return err123read(rec, F123_E_LEADER);
         if (int_level != nullptr) *int_level = lvl;
-        if (!skip_bytes(*fp, 1)) return 0;
+        if (!skip_bytes(*fp, 1)) return err123read(rec, F123_E_LEADER);
         char ice_buf[2];
-        if (!g123str(*fp, ice_buf, 1)) return 0;
+        if (!g123str(*fp, ice_buf, 1)) return err123read(rec, F123_E_LEADER);
         if (ice != nullptr) std::memcpy(ice, ice_buf, std::strlen(ice_buf) + 1);
-        if (!skip_bytes(*fp, 9)) return 0;
+        if (!skip_bytes(*fp, 9)) return err123read(rec, F123_E_LEADER);
         char ccs_buf[4];
-        if (!g123str(*fp, ccs_buf, 3)) return 0;
+        if (!g123str(*fp, ccs_buf, 3)) return err123read(rec, F123_E_LEADER);
         if (ccs != nullptr) std::memcpy(ccs, ccs_buf, std::strlen(ccs_buf) + 1);
         std::rewind(*fp);
     } else {
         dl *lead = static_cast<dl *>(mem123get(sizeof(dl)));
-        if (lead == nullptr) return 0;
+        if (lead == nullptr) return err123fail(rec, F123_E_NOMEM);
         lead->ilevel = int_level ? *int_level : 0;
         lead->ice_ind = (ice != nullptr) ? ice[0] : ' ';
         if (ccs != nullptr) {

@@ -3,12 +3,13 @@
 // opened for writing, releases every description, closes the stream and
 // releases the management record (and the list head with the last file).
 #include "files/files123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
 
 int end123file(FILE **fp)
 {
-    if (fp == nullptr) return 0;
-    if (!get123level(*fp)) return 0;
+    if (fp == nullptr) return err123fail(nullptr, F123_E_ARG);
+    if (!get123level(*fp)) return err123fail(nullptr, F123_E_NOFILE);
     fm *rec = cur_fm;
 
     // A pending record that cannot be written (one under leader reuse that
@@ -26,11 +27,14 @@ int end123file(FILE **fp)
         if (!end123rec(*fp)) return 0;
         lost = 1;
     }
+    // The reason a dropped record could not be written outlives the file's
+    // record as the library's last failure.
+    long lost_why = rec->err;
 
     if (rec->open_mode == 'w') {
         long pos = std::ftell(*fp);
         if (pos < 0) return 0;
-        if (!ch123size(fp, pos)) return 0;
+        if (!ch123size(fp, pos)) return err123fail(rec, F123_E_IO);
         rec->fp = *fp;
     }
 
@@ -77,6 +81,7 @@ int end123file(FILE **fp)
         mem123put(rec->rl_hd);
         rec->rl_hd = nullptr;
     }
+
     del123drflds(rec->cur_dr, 1);
     rec->cur_dr = nullptr;
     rec->dr_hd = nullptr;
@@ -90,5 +95,7 @@ int end123file(FILE **fp)
         fm_hd = nullptr;
         mem123trim(); // nothing is open: the kept free blocks go back too
     }
-    return closed && !lost;
+    if (!closed) return err123fail(nullptr, F123_E_IO);
+    if (lost) return err123fail(nullptr, lost_why);
+    return 1;
 }

@@ -11,13 +11,32 @@
 #include <cstring>
 
 #include "f123.h"
+#include "base/err123.h"
 #include "base/util123.h"
 #include "base/mem123.h"
 #include "ddr/ddr123.h"
 #include "dr/record/record123.h"
 #include "dr/values/values123.h"
+#include "writer/writer123.h"
 
 namespace {
+
+// Every fixed-width text value holds its width. The reader takes a field
+// terminator in the last place of a field's last fixed-width value as ending
+// the value one byte short, but other readers take the terminator into the
+// value; such a field is refused rather than written in a form that reads
+// two ways.
+int widths_kept(dr *f)
+{
+    if (f->values == nullptr) return 1;
+    for (dv *row = f->values->nxt_vset; row != nullptr; row = row->nxt_vset)
+        for (dv *v = row; v != nullptr; v = v->nxt_val) {
+            const dv123info *info = dv123meta(v);
+            const fc *e = info->fmt;
+            if (e != nullptr && e->d_type != 'B' && e->width > 0 && info->kept != e->width) return 0;
+        }
+    return 1;
+}
 
 void release(dr *f)
 {
@@ -26,30 +45,33 @@ void release(dr *f)
     f->num_dim = 0;
 }
 
-int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
+} // namespace
+
+int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    if (rec->open_mode != 'w' || rec->dl_hd == nullptr || rec->dd_hd == nullptr) return 0;
-    if (tag == nullptr || rd_str == nullptr || str_len < 1) return 0;
+    if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
+    if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
+    if (tag == nullptr || rd_str == nullptr || str_len < 1) return err123fail(rec, F123_E_ARG);
     // A field ends with its terminator; at lexical level 2 of a file with
     // nine-character field controls that is the pair FT NUL.
     bool ft_end = rd_str[str_len - 1] == FT ||
                   (is123fc9(rec) && str_len >= 2 && rd_str[str_len - 2] == FT && rd_str[str_len - 1] == '\0');
-    if (!ft_end) return 0;
+    if (!ft_end) return err123fail(rec, F123_E_NOFT);
     size_t tlen = strnlen(tag, F123_TAGSZ);
-    if (tlen == 0 || tlen >= F123_TAGSZ) return 0;
-    if (leadid != 'D' && leadid != 'R') return 0;
-    if (!ret123match_fm(rec, tag)) return 0;
+    if (tlen == 0 || tlen >= F123_TAGSZ) return err123fail(rec, F123_E_ARG);
+    if (leadid != 'D' && leadid != 'R') return err123fail(rec, F123_E_LEADID);
+    if (!ret123match_fm(rec, tag)) return err123fail(rec, F123_E_TAG);
 
     if (rec->dr_hd == nullptr) {
-        if (!beg123rec_fm(rec)) return 0;
+        if (!beg123rec_fm(rec)) return err123fail(rec, F123_E_NOMEM);
     }
-    if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return 0;
+    if (rec->rl_hd == nullptr || rec->dr_hd == nullptr) return err123fail(rec, F123_E_NOMEM);
     bool reuse = rec->nld && rec->nld_rp != nullptr;
     bool first = true;
     for (dr *f = rec->dr_hd->next; f != nullptr && first; f = f->next)
         if (f->values != nullptr) first = false;
     if (reuse || !first) {
-        if (leadid != rec->rl_hd->lead_id) return 0;
+        if (leadid != rec->rl_hd->lead_id) return err123fail(rec, F123_E_LEADID);
     }
 
     dr *prev = rec->cur_dr ? rec->cur_dr : rec->dr_hd;
@@ -58,20 +80,23 @@ int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long st
     if (reuse) {
         field = prev->next;
         if (field == nullptr || std::strcmp(field->tag, tag) != 0 || field->values != nullptr)
-            return 0;
+            return err123fail(rec, F123_E_REUSE);
         kept_len = field->fd_len;
     } else {
         while (prev->next != nullptr) prev = prev->next;
         field = static_cast<dr *>(mem123get(sizeof(dr)));
-        if (field == nullptr) return 0;
+        if (field == nullptr) return err123fail(rec, F123_E_NOMEM);
         std::memcpy(field->tag, tag, tlen + 1);
         prev->next = field;
     }
 
     // The decomposition reads a field area that ends with a NUL byte and
     // takes the field's length from its entry.
+    long why = F123_OK;
+    const long failed_before = mem123_failed;
     char *copy = mem123dupn(rd_str, static_cast<size_t>(str_len));
     int ok = copy != nullptr;
+    if (!ok) why = F123_E_NOMEM;
     if (ok) {
         char *cursor = copy;
         field->fd_len = str_len;
@@ -82,6 +107,15 @@ int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long st
         // A field whose decomposition stops short of its end would lose the
         // rest when written.
         ok = ok && cursor == copy + str_len && field->values != nullptr;
+        if (!ok) why = mem123_failed != failed_before ? F123_E_NOMEM : F123_E_FIELD;
+        // In a file of nine-character field controls a width that ends on
+        // the field's terminator is cut short before it by the rule of such
+        // files, so it reads one way; the field of only its terminator is
+        // one empty value.
+        if (ok && !is123fc9(rec) && !widths_kept(field)) {
+            ok = 0;
+            why = F123_E_WIDTH;
+        }
     }
     mem123put(copy);
     // What the record writer would refuse is refused here, while the caller
@@ -91,10 +125,12 @@ int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long st
     // not fill its reused directory entry exactly.
     if (ok && !reuse) {
         ok = ver123drtag_fm(rec);
+        if (!ok) why = F123_E_ORDER;
     }
     if (ok && reuse) {
         long len = 0;
         ok = enc123fld(rec, field, 1, nullptr, 0, &len) && len == kept_len;
+        if (!ok) why = F123_E_REUSE;
     }
 
     if (!ok) {
@@ -106,7 +142,7 @@ int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long st
             mem123put(field);
         }
         rec->cur_dr = prev;
-        return 0;
+        return err123fail(rec, why);
     }
     if (reuse) field->fd_len = kept_len;
     else if (first) rec->rl_hd->lead_id = leadid;
@@ -114,10 +150,12 @@ int add_field(fm *rec, const char *tag, char leadid, const char *rd_str, long st
     return 1;
 }
 
-} // namespace
-
 int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)
 {
-    if (!get123level(fp)) return 0;
-    return add_field(cur_fm, tag, leadid, rd_str, str_len);
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    fm *rec = cur_fm;
+    // A field being built value by value is closed by its own operation;
+    // one added whole in between would take its place in the record.
+    if (rec->wf_hd != nullptr) return err123fail(rec, F123_E_PENDING);
+    return add123fld_fm(rec, tag, leadid, rd_str, str_len);
 }

@@ -2,11 +2,32 @@
 // stream's current position: leader, directory and field area, or the field
 // area alone once a record with leader identifier 'R' has been written
 // (leader reuse). Any write the stream refuses makes the result 0.
+#include "base/err123.h"
 #include "base/mem123.h"
 #include "dr/values/values123.h"
 #include "writer/writer123.h"
 
 namespace {
+
+// Notes where the record begins. Only leader reuse looks back at a written
+// record's position (that of its 'R' record), so the list keeps its head,
+// the entry of the 'R' record and one more entry, which every later record
+// reuses: the writer's memory does not grow with the number of records.
+rp *note_start(fm *rec, long at)
+{
+    rp *last = rec->cur_rp != nullptr ? rec->cur_rp : rec->rec_loc_hd;
+    if (last != nullptr && last != rec->rec_loc_hd && last != rec->nld_rp) {
+        last->dr_start = at;
+        return last;
+    }
+    rp *pos = static_cast<rp *>(mem123get(sizeof(rp)));
+    if (pos == nullptr) return nullptr;
+    pos->dr_start = at;
+    pos->back = last;
+    if (last != nullptr) last->next = pos;
+    rec->cur_rp = pos;
+    return pos;
+}
 
 int put(FILE *fp, const char *s, size_t n) { return std::fwrite(s, 1, n, fp) == n; }
 
@@ -75,38 +96,44 @@ int write_fields(fm *rec)
 
 int uld123rec_fm(fm *rec)
 {
-    if (rec->fp == nullptr || rec->dr_hd == nullptr || rec->rl_hd == nullptr)
-        return 0;
-    if (rec->dr_hd->next == nullptr) return 0;
+    if (rec->fp == nullptr) return err123fail(rec, F123_E_NOFILE);
+    if (rec->dr_hd == nullptr || rec->rl_hd == nullptr || rec->dr_hd->next == nullptr)
+        return err123fail(rec, F123_E_NOFIELD);
     dd *saved_dd = rec->cur_dd;
 
     long at = std::ftell(rec->fp);
-    if (at < 0) return 0;
-    rp *pos = static_cast<rp *>(mem123get(sizeof(rp)));
-    if (pos == nullptr) return 0;
-    pos->dr_start = at;
-    pos->back = rec->cur_rp;
-    if (rec->cur_rp != nullptr) rec->cur_rp->next = pos;
-    rec->cur_rp = pos;
+    if (at < 0) return err123fail(rec, F123_E_IO);
+    rp *pos = note_start(rec, at);
+    if (pos == nullptr) return err123fail(rec, F123_E_NOMEM);
 
     int ok;
+    long why = F123_E_IO;
+    const long failed_before = mem123_failed;
     if (rec->nld && rec->nld_rp != nullptr) {
         ok = fits_reused(rec);
+        if (!ok) why = F123_E_REUSE;
     } else {
         char id = rec->rl_hd->lead_id;
         ok = (id == 'D' || id == 'R') && rec->rl_hd->sp_rsrv >= 0 && rec->rl_hd->sp_rsrv <= 9;
+        if (!ok) why = F123_E_LEADID;
         ok = ok && cmp123drdir_fm(rec);
+        if (!ok && why == F123_E_IO) why = F123_E_TOOLONG;
         ok = ok && cmp123drlead_fm(rec);
+        if (!ok && why == F123_E_IO) why = F123_E_TOOLONG;
         ok = ok && write_leader(rec, pos);
     }
     ok = ok && write_fields(rec);
     // A write refused while the stream's buffer was emptied earlier, or now,
     // is reported here rather than lost.
-    if (std::ferror(rec->fp)) ok = 0;
+    if (std::ferror(rec->fp)) {
+        ok = 0;
+        why = F123_E_IO;
+    }
     rec->cur_dd = saved_dd;
     rec->compress = 0;
     rec->sf_state_dr = SDR_DONE;
-    return ok;
+    if (!ok) return err123fail(rec, mem123_failed != failed_before ? static_cast<long>(F123_E_NOMEM) : why);
+    return 1;
 }
 
 int uld123rec(void) { return cur_fm != nullptr && uld123rec_fm(cur_fm); }

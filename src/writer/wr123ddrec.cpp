@@ -13,23 +13,26 @@
 // own leader wins over what the open was given. A file gets one DDR: once
 // given, a second call fails; a refused one may be followed by another.
 #include "f123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
+#include "writer/writer123.h"
 #include "ddr/ddr123.h"
 
-namespace {
-
-int give_ddr(fm *rec, const char *string, long str_len)
+int wr123ddrec_fm(fm *rec, const char *string, long str_len)
 {
-    if (rec->open_mode != 'w' || string == nullptr || str_len < 24) return 0;
-    if (rec->dd_hd != nullptr || rec->dr_hd != nullptr || rec->cur_rp != rec->rec_loc_hd) return 0;
     FILE *fp = rec->fp;
+    if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
+    if (string == nullptr || str_len < 24) return err123fail(rec, F123_E_ARG);
+    if (rec->dd_hd != nullptr || rec->dr_hd != nullptr || rec->cur_rp != rec->rec_loc_hd)
+        return err123fail(rec, F123_E_HASDDR);
 
     std::rewind(fp);
     if (std::fwrite(string, 1, static_cast<size_t>(str_len), fp) != static_cast<size_t>(str_len))
-        return 0;
-    if (std::fflush(fp) != 0) return 0;
+        return err123fail(rec, F123_E_IO);
+    if (std::fflush(fp) != 0) return err123fail(rec, F123_E_IO);
     std::rewind(fp);
 
+    const long failed_before = mem123_failed;
     dl *opened = rec->dl_hd;
     rec->dl_hd = nullptr;
     int ok = ld123ddrec_fm(rec);
@@ -58,13 +61,11 @@ int give_ddr(fm *rec, const char *string, long str_len)
         mem123put(opened);
     }
     std::rewind(fp);
-    return 0;
+    return err123fail(rec, mem123_failed != failed_before ? F123_E_NOMEM : F123_E_DDR);
 }
-
-} // namespace
 
 int wr123ddrec(FILE *fp, const char *string, long str_len)
 {
-    if (!get123level(fp)) return 0;
-    return give_ddr(cur_fm, string, str_len);
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    return wr123ddrec_fm(cur_fm, string, str_len);
 }

@@ -2,7 +2,8 @@
 # MODE:
 #   find_package    a CMake project (C and C++) finds the package and links
 #                   vantaro::f123; its C walker (the installed ddfwalk.c) and
-#                   its C++ walker must print the same walk of the sample
+#                   its C++ walker must print the same walk of the sample, and
+#                   the installed ddfmake.c writes a module the walker reads
 #   find_package_c  the same project with only C enabled (the C linker links)
 #   pkg_config      the two walkers compiled and linked by hand with the
 #                   flags of `pkg-config --cflags --libs vantaro`
@@ -22,6 +23,7 @@ file(MAKE_DIRECTORY "${dir}")
 file(COPY "${SOURCE_DIR}/samples/TR01LE01.DDF" DESTINATION "${dir}")
 set(sample "${dir}/TR01LE01.DDF")
 set(walk_c_source "${prefix}/share/doc/vantaro/examples/ddfwalk.c")
+set(make_c_source "${prefix}/share/doc/vantaro/examples/ddfmake.c")
 
 # A second fixture: one data record whose text value (1000 bytes) is longer
 # than the DDR, so that the walkers' buffers, sized by the DDR, are too small
@@ -118,7 +120,8 @@ if(MODE STREQUAL "find_package" OR MODE STREQUAL "find_package_c")
     -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release
     "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DVANTARO_VERSION=${VERSION}"
-    "-DWALK_C_SOURCE=${walk_c_source}")
+    "-DWALK_C_SOURCE=${walk_c_source}"
+    "-DMAKE_C_SOURCE=${make_c_source}")
   if(MODE STREQUAL "find_package_c")
     list(APPEND configure -DLANGUAGES=C)
   endif()
@@ -143,6 +146,13 @@ if(MODE STREQUAL "find_package" OR MODE STREQUAL "find_package_c")
       message(FATAL_ERROR "a C-only project built the C++ walker")
     endif()
     walk_both("${dir}/build/walk_c")
+  endif()
+  # The installed maker writes a module that the installed walker reads to
+  # its end.
+  run_in("${dir}" "${dir}/build/make_c" LE01.DDF)
+  run_in("${dir}" "${dir}/build/walk_c" LE01.DDF)
+  if(NOT RUN_OUTPUT MATCHES "\nNAME NAME     A          10 MILL CREEK\n" OR NOT RUN_OUTPUT MATCHES "\n-- end of file\n$")
+    message(FATAL_ERROR "unexpected walk of the module the installed ddfmake wrote:\n${RUN_OUTPUT}")
   endif()
 
 elseif(MODE STREQUAL "pkg_config")

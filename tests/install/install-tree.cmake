@@ -53,7 +53,8 @@ foreach(f
     ${libdir}/pkgconfig/vantaro.pc
     share/man/man1/vantaro.1
     share/man/man3/f123.3
-    share/doc/vantaro/examples/ddfwalk.c)
+    share/doc/vantaro/examples/ddfwalk.c
+    share/doc/vantaro/examples/ddfmake.c)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()

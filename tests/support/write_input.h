@@ -10,7 +10,9 @@
 // b: ARR1, c: 0001, t: the next four bytes, e: end the record, anything
 // else FMT1; upper case gives leader identifier R instead of D), the rest
 // is the field in file form (a field terminator is added when it is
-// missing).
+// missing). Two kinds build fields from values instead: v (FMT1) and w
+// (0001) take the rest as values, cut at every unit terminator, each added
+// with add123sfld; f closes the field being built (end123fld).
 #ifndef WRITE_INPUT_H
 #define WRITE_INPUT_H
 
@@ -29,6 +31,8 @@ struct Plan {
     std::string ddr;
     struct Step {
         bool end_record = false;
+        bool values = false;      // the field's pieces are values for add123sfld
+        bool close_field = false; // end123fld
         std::string tag;
         char leadid = 'D';
         std::string field;
@@ -73,6 +77,9 @@ inline Plan plan(const std::string &in)
         s.leadid = std::isupper(static_cast<unsigned char>(k)) ? 'R' : 'D';
         switch (std::tolower(static_cast<unsigned char>(k))) {
         case 'e': s.end_record = true; break;
+        case 'f': s.close_field = true; break;
+        case 'v': s.values = true; s.tag = "FMT1"; break;
+        case 'w': s.values = true; s.tag = "0001"; break;
         case 'b': s.tag = "ARR1"; break;
         case 'c': s.tag = "0001"; break;
         case 't': s.tag = c.substr(1, 4); break;
@@ -80,7 +87,7 @@ inline Plan plan(const std::string &in)
         }
         size_t skip = std::tolower(static_cast<unsigned char>(k)) == 't' ? 5 : 1;
         s.field = c.size() <= skip ? std::string() : c.substr(skip);
-        if (s.field.empty() || s.field.back() != ddfb::FT) s.field += ddfb::FT;
+        if (!s.values && (s.field.empty() || s.field.back() != ddfb::FT)) s.field += ddfb::FT;
         p.steps.push_back(s);
     }
     return p;
@@ -137,6 +144,18 @@ inline drive::Run write_plan(const char *path, const Plan &p)
                 if (!end123rec(fp)) {
                     all = false;
                     break;
+                }
+            } else if (s.close_field) {
+                if (!end123fld(fp)) all = false;
+            } else if (s.values) {
+                size_t at = 0;
+                for (;;) {
+                    size_t ut = s.field.find(ddfb::UT, at);
+                    std::string v = s.field.substr(at, ut == std::string::npos ? std::string::npos : ut - at);
+                    if (add123sfld(fp, s.tag.c_str(), v.data(), (long)v.size())) ++r.items;
+                    else all = false;
+                    if (ut == std::string::npos) break;
+                    at = ut + 1;
                 }
             } else if (add123fld(fp, s.tag.c_str(), s.leadid, s.field.data(), (long)s.field.size())) {
                 ++r.items;

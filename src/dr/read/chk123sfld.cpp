@@ -5,6 +5,7 @@
 
 #include "ddr/ddr123.h"
 #include "dr/read/read123.h"
+#include "base/err123.h"
 
 namespace {
 
@@ -21,6 +22,46 @@ int put_text(char *dst, long size, const char *text)
 {
     long pos = 0;
     return append(dst, size, &pos, text, static_cast<long>(std::strlen(text)));
+}
+
+// The format text of a binary form, as the description writes it: letter,
+// type digit, width in as many digits as written. A file has few of them:
+// the texts made are kept with what they were made from. Out of line, so
+// that the description of every other subfield stays as short as it was.
+__attribute__((noinline)) int binary_form_text(const fc *e, char *frmt, long frmt_size)
+{
+    struct FormText {
+        char form;
+        long type, width, wdig;
+        long n;
+        char text[F123_FMTSZ];
+    };
+    static FormText forms[16];
+    FormText &t = forms[static_cast<unsigned long>(e->width * 3 + e->bf_type) % 16];
+    if (t.form != e->bf_form || t.type != e->bf_type || t.width != e->width || t.wdig != e->bf_wdig) {
+        long n = 0;
+        t.text[n++] = e->bf_form;
+        t.text[n++] = static_cast<char>('0' + e->bf_type);
+        char digits[24];
+        i123toa(e->width, digits);
+        long dn = static_cast<long>(std::strlen(digits));
+        long wd = e->bf_wdig < 16 ? e->bf_wdig : 16;
+        for (long i = dn; i < wd; ++i) t.text[n++] = '0';
+        std::memcpy(t.text + n, digits, static_cast<size_t>(dn));
+        n += dn;
+        t.text[n] = '\0';
+        t.n = n;
+        t.form = e->bf_form;
+        t.type = e->bf_type;
+        t.width = e->width;
+        t.wdig = e->bf_wdig;
+    }
+    long pos = 0;
+    if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
+        frmt[0] = '\0';
+        return 0;
+    }
+    return 1;
 }
 
 int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
@@ -62,41 +103,7 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
     }
 
     if (desc->fmt_rt != nullptr && f->cur_fc != nullptr && f->cur_fc->bf_form != 0) {
-        // A binary form, as the description writes it: letter, type digit,
-        // width in as many digits as written. A file has few of them: the
-        // texts made are kept with what they were made from.
-        struct FormText {
-            char form;
-            long type, width, wdig;
-            long n;
-            char text[F123_FMTSZ];
-        };
-        static FormText forms[16];
-        const fc *e = f->cur_fc;
-        FormText &t = forms[static_cast<unsigned long>(e->width * 3 + e->bf_type) % 16];
-        if (t.form != e->bf_form || t.type != e->bf_type || t.width != e->width || t.wdig != e->bf_wdig) {
-            long n = 0;
-            t.text[n++] = e->bf_form;
-            t.text[n++] = static_cast<char>('0' + e->bf_type);
-            char digits[24];
-            i123toa(e->width, digits);
-            long dn = static_cast<long>(std::strlen(digits));
-            long wd = e->bf_wdig < 16 ? e->bf_wdig : 16;
-            for (long i = dn; i < wd; ++i) t.text[n++] = '0';
-            std::memcpy(t.text + n, digits, static_cast<size_t>(dn));
-            n += dn;
-            t.text[n] = '\0';
-            t.n = n;
-            t.form = e->bf_form;
-            t.type = e->bf_type;
-            t.width = e->width;
-            t.wdig = e->bf_wdig;
-        }
-        long pos = 0;
-        if (!append(frmt, frmt_size, &pos, t.text, t.n)) {
-            frmt[0] = '\0';
-            return 0;
-        }
+        if (!binary_form_text(f->cur_fc, frmt, frmt_size)) return 0;
     } else if (desc->fmt_rt != nullptr && f->cur_fc != nullptr) {
         // The text depends on type, delimiter and width alone, and a file
         // has few such combinations: the texts made are kept in a small
@@ -164,7 +171,7 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
         lp *e = first;
         bool ok = true;
         for (; e != nullptr; e = e->next) {
-            if (set == nullptr || e->first != set) {
+            if (set == nullptr || (e->first != set && e->first != desc->cat_rep)) {
                 ok = false;
                 break;
             }
@@ -205,9 +212,16 @@ int describe(fm *f, const char *tag, char *descr, long descr_size, char *frmt, l
 
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size, char *frmt, long frmt_size)
 {
-    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0) return 0;
+    if (descr == nullptr || frmt == nullptr || descr_size <= 0 || frmt_size <= 0)
+        return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
     descr[0] = '\0';
     frmt[0] = '\0';
-    if (!get123level(fp)) return 0;
-    return describe(cur_fm, tag, descr, descr_size, frmt, frmt_size);
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    fm *f = cur_fm;
+    if (describe(f, tag, descr, descr_size, frmt, frmt_size)) return 1;
+    // The reasons are told apart here, off the path of the checks that pass.
+    if (tag == nullptr) return err123fail(f, F123_E_ARG);
+    if (f->sf_fmt != SF_HELD || f->cur_dr == nullptr || !tag123eq(f->cur_dr->tag, tag))
+        return err123fail(f, F123_E_NOFIELD);
+    return err123fail(f, F123_E_BUFFER);
 }

@@ -4,7 +4,7 @@
 #include "dr/read/read123.h"
 #include "base/util123.h"
 
-int get123sfmt(FILE *fp, f123sfmt *sfmt)
+__attribute__((noinline)) int get123sfmt(FILE *fp, f123sfmt *sfmt)
 {
     if (sfmt == nullptr) return 0;
     *sfmt = f123sfmt{};

@@ -7,6 +7,7 @@
 #include "ddr/ddr123.h"
 #include "dr/read/read123.h"
 #include "files/files123.h"
+#include "base/err123.h"
 
 namespace {
 
@@ -37,16 +38,22 @@ int start_values(fm *f, dd *desc)
     return 1;
 }
 
-int fail(fm *f)
+// A failed read: only the close is defined afterwards. The reason is noted
+// unless the load that failed noted its own, or the file just ended.
+ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
 {
     f->sf_fmt = SF_FAILED;
-    return 0;
+    if (status != nullptr && *status == STAT_EOF) return 0;
+    if (f->err_n != mark) return 0;
+    return err123read(f, code);
 }
 
 int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
 {
     FILE *fp = f->fp;
-    if (tag == nullptr || leadid == nullptr || str_len == nullptr || status == nullptr) return 0;
+    const long mark = f->err_n;
+    if (tag == nullptr || leadid == nullptr || str_len == nullptr || status == nullptr)
+        return err123fail(f, F123_E_ARG);
     if (rd_str == nullptr) rd_size = 0;
     if (rd_size > 0) rd_str[0] = '\0';
     *str_len = 0;
@@ -56,6 +63,7 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
     // partly built, so nothing of it is walked again.
     if (f->sf_fmt == SF_FAILED) {
         *status = std::feof(fp) ? STAT_EOF : STAT_FAIL;
+        if (*status == STAT_FAIL) err123fail(f, F123_E_FAILED);
         return 0;
     }
     f->sf_fmt = SF_NONE;
@@ -63,13 +71,13 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
     // write out the pending record first.
     if (f->open_mode != 'r') {
         *status = STAT_FAIL;
-        return 0;
+        return err123fail(f, F123_E_MODE);
     }
     // Without a descriptive record nothing is read, so nothing is spoilt:
     // the call may be made again once the DDR has been read.
     if (f->dd_hd == nullptr || f->dl_hd == nullptr) {
         *status = STAT_FAIL;
-        return 0;
+        return err123fail(f, F123_E_NODDR);
     }
 
     long state = f->sf_state_dr;
@@ -79,31 +87,31 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
         f->cur_dr == f->dr_hd) {
         f->sf_state_dr = SDR_FIELD;
         free123lab_fm(f);
-        if (f->cur_dr == nullptr && !load(f, status)) return fail(f);
+        if (f->cur_dr == nullptr && !load(f, status)) return fail(f, mark, status, F123_E_RECORD);
         // Records without fields (interchange level 3) are passed over; each
         // load consumes bytes of the file, so this ends with the file.
         while (f->cur_dr->next == nullptr) {
-            if (!load(f, status)) return fail(f);
+            if (!load(f, status)) return fail(f, mark, status, F123_E_RECORD);
         }
         f->cur_dr = f->cur_dr->next;
         // The description at hand is kept when it is the field's (one tag
         // compare instead of a walk of the descriptions).
         if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, f->cur_dr->tag)) && !ret123match_fm(f, f->cur_dr->tag))
-            return fail(f);
+            return fail(f, mark, status, F123_E_TAG);
         // A field of a record read window by window is decomposed now.
         if (!dr123winfield(f, f->cur_dr)) {
             *status = STAT_FAIL;
-            return fail(f);
+            return fail(f, mark, status, F123_E_FIELD);
         }
         dv *head = f->cur_dr->values;
         f->row_dvh = head != nullptr ? head->nxt_vset : nullptr;
         f->cur_dv = head;
     }
     dr *d = f->cur_dr;
-    if (d == nullptr || d == f->dr_hd) return fail(f);
+    if (d == nullptr || d == f->dr_hd) return fail(f, mark, status, F123_E_NOFIELD);
     // The description check may have made another description current.
     if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) {
-        if (!ret123match_fm(f, d->tag)) return fail(f);
+        if (!ret123match_fm(f, d->tag)) return fail(f, mark, status, F123_E_TAG);
     }
     dd *desc = f->cur_dd;
     std::memcpy(tag, d->tag, sizeof d->tag);
@@ -126,9 +134,9 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
             sfld123put(f, rd_str, rd_size, str_len);
             return 1;
         }
-        if (!start_values(f, desc)) return fail(f);
+        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
     } else if (f->sf_state_dr != SDR_VALUES) {
-        if (!start_values(f, desc)) return fail(f);
+        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
         if (*status != STAT_BEG_REC) *status = STAT_BEG_FLD;
     }
 
@@ -136,7 +144,7 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
     dv *head = d->values;
     if (head == nullptr) {
         *status = STAT_FAIL;
-        return fail(f);
+        return fail(f, mark, status, F123_E_FIELD);
     }
     int first_value = 0;
     if (f->cur_dv == head) {
@@ -151,16 +159,14 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
     }
     if (!first_value && f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
         lp *e = f->lp_hd->next;
-        // A concatenated field's labels go back to its first repeating
-        // label, not to the labels read once.
-        incre123lab(e->next, desc->cat_rep != nullptr ? desc->cat_rep : e->first, &e->cur);
+        incre123lab(e->next, e->first, &e->cur);
     }
     if (f->cur_dv == nullptr) {
         f->row_dvh = f->row_dvh != nullptr ? f->row_dvh->nxt_vset : nullptr;
         f->cur_dv = f->row_dvh;
         if (f->cur_dv == nullptr) {
             *status = STAT_FAIL;
-            return fail(f);
+            return fail(f, mark, status, F123_E_FIELD);
         }
     }
     // Each value carries the format element it was cut by, so the format
@@ -170,11 +176,11 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
 
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr && !dr123winmore(f, d)) {
         *status = STAT_FAIL;
-        return fail(f);
+        return fail(f, mark, status, F123_E_FIELD);
     }
     if (f->cur_dv->nxt_val == nullptr && f->row_dvh->nxt_vset == nullptr) {
         if (d->next == nullptr) {
-            if (!set123stat_fm(f, status)) return fail(f);
+            if (!set123stat_fm(f, status)) return fail(f, mark, status, F123_E_IO);
             if (*status != STAT_EOF) *status = STAT_END_REC;
         } else if (*status != STAT_BEG_REC) {
             *status = STAT_END_FLD;
@@ -189,6 +195,6 @@ int read_next(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long *
 
 int rd123sfld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size, long *str_len, int *status)
 {
-    if (!get123level(fp)) return 0;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
     return read_next(cur_fm, tag, leadid, rd_str, rd_size, str_len, status);
 }

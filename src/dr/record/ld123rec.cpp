@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dr/record/record123.h"
+#include "base/err123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
 #include "ddr/ddr123.h"
@@ -59,6 +60,8 @@ int read_leader(fm *f, rl *l)
     return 1;
 }
 
+// 1 when read; 0 when the directory cannot be read, -1 when its tags fail
+// the tag check.
 int read_directory(fm *f, rl *l)
 {
     // The directory takes what lies between the leader and its terminating
@@ -78,7 +81,10 @@ int read_directory(fm *f, rl *l)
         if (!blk123int(b, l->s_fdlen, &e->fd_len)) return blk123fail(b);
         if (!blk123int(b, l->s_fdpos, &e->fd_pos)) return blk123fail(b);
     }
-    if (!ver123drtag_fm(f)) return blk123fail(b);
+    if (!ver123drtag_fm(f)) {
+        blk123fail(b);
+        return -1; // a directory as read, whose tags the DDR does not allow
+    }
     char ft;
     if (!blk123char(b, &ft)) return 0;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
@@ -107,26 +113,34 @@ int area_fits(FILE *fp, long fld_len)
     return 0;
 }
 
-} // namespace
+// Where a load failed, for the reason noted afterwards.
+enum { AT_START, AT_LEADER, AT_DIRECTORY, AT_TAGS, AT_AREA, AT_FIELDS };
 
-int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
-
-int dr123load(fm *f, int windowed)
+int load(fm *f, int windowed, int *at)
 {
-    if (f->fp == nullptr) return 0;
     FILE *fp = f->fp;
     if (!beg123rec_fm(f)) return 0;
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
-        if (pos < 0 || !note_position(f, pos)) return 0;
+        if (pos < 0) return 0;
+        ++f->rec_num;
+        f->rec_pos = pos;
+        if (!note_position(f, pos)) return 0;
     }
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
     int reuse = f->nld != 0;
     if (!reuse) {
+        *at = AT_LEADER;
         if (!read_leader(f, l)) return 0;
-        if (!read_directory(f, l)) return 0;
+        *at = AT_DIRECTORY;
+        int dir = read_directory(f, l);
+        if (dir <= 0) {
+            if (dir < 0) *at = AT_TAGS;
+            return 0;
+        }
     }
+    *at = AT_AREA;
     f->cur_dr = f->dr_hd->next;
 
     long fld_len = l->rec_len - l->da_base;
@@ -137,6 +151,7 @@ int dr123load(fm *f, int windowed)
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
     if (area == nullptr) return 0;
     int ok = g123fstr(fp, area, fld_len);
+    if (ok) *at = AT_FIELDS;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
@@ -168,4 +183,46 @@ int dr123load(fm *f, int windowed)
     f->sf_state_dr = SDR_FIELD;
     f->cur_dr = f->dr_hd;
     return 1;
+}
+
+// The reason of a load that failed at `at`. Reaching the end of the file
+// where a record would begin is no failure of its own and notes nothing.
+ERR123_COLD int load_failed(fm *f, int at, long failed_before)
+{
+    if (mem123_failed != failed_before) return err123read(f, F123_E_NOMEM);
+    FILE *fp = f->fp;
+    bool at_end = std::feof(fp) != 0;
+    switch (at) {
+    case AT_LEADER:
+        if (f->open_mode == 'r' && at_end && std::ftell(fp) == f->rec_pos) {
+            --f->rec_num;
+            return 0;
+        }
+        return err123read(f, at_end ? F123_E_RECORD : F123_E_LEADER);
+    case AT_DIRECTORY: return err123read(f, at_end ? F123_E_RECORD : F123_E_DIR);
+    case AT_TAGS: return err123read(f, F123_E_ORDER);
+    case AT_AREA:
+        // A field area of a negative size, or one longer than the file.
+        return err123read(f, at_end ? F123_E_RECORD : F123_E_LEADER);
+    case AT_FIELDS:
+        // The field the decomposition stood on: without a description, or
+        // with data that do not fit it.
+        if (f->cur_dr != nullptr && f->cur_dr != f->dr_hd && !ret123match_fm(f, f->cur_dr->tag))
+            return err123read(f, F123_E_TAG);
+        return err123read(f, F123_E_FIELD);
+    default: return err123read(f, F123_E_NOMEM);
+    }
+}
+
+} // namespace
+
+int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
+
+int dr123load(fm *f, int windowed)
+{
+    if (f->fp == nullptr) return err123fail(f, F123_E_NOFILE);
+    int at = AT_START;
+    const long failed_before = mem123_failed;
+    if (load(f, windowed, &at)) return 1;
+    return load_failed(f, at, failed_before);
 }

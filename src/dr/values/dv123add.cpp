@@ -15,7 +15,8 @@ int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long 
     if (e == nullptr) return 0;
     dv123info *info = dv123meta(e);
     info->fmt = fmt;
-    info->len = len;
+    info->len = static_cast<int>(len);
+    info->kept = static_cast<int>(n); // callers give 0 with a null text
     if (text != nullptr) {
         char *v = dv123text(e);
         copy123n(v, text, n);

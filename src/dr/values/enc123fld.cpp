@@ -91,9 +91,26 @@ void put_bits(sink &s, const unsigned char *v, long bits)
     }
 }
 
-// Places one value of a field under format controls.
-void put_value(sink &s, const char *v, char d_type, long width, int compress, bool last)
+// Places a fixed-width text value from the n bytes its entry keeps (every
+// byte it was cut from, NUL bytes included), so that it comes back as it was
+// read. A value cut short by the field terminator standing in its last
+// position keeps one byte less than its width; as the field's last value it
+// is written so, and the terminator that follows completes the width as it
+// did when it was read (padding it would make the terminator read as one
+// more value). Shorter values cannot come out of decomposition; for any
+// other they are padded with NUL bytes so that later values keep their
+// places, and a longer one is cut.
+void put_fixed(sink &s, long n, const char *v, long width, bool last)
 {
+    if (n > width) n = width;
+    if (v != nullptr) put_bytes(s, v, n);
+    if (!(last && n == width - 1)) put_fill(s, 0, width - n);
+}
+
+// Places one value of a field under format controls.
+void put_value(sink &s, dv *e, char d_type, long width, int compress, bool last)
+{
+    const char *v = e->value;
     if (d_type == 'B' && width > 0) {
         if (compress) {
             put_bits(s, reinterpret_cast<const unsigned char *>(v), width);
@@ -105,21 +122,11 @@ void put_value(sink &s, const char *v, char d_type, long width, int compress, bo
         return;
     }
     close_partial(s);
-    long n = len123val(v, d_type, width);
     if (d_type != 'B' && width > 0) {
-        // A fixed-width text keeps its width: a value whose text stopped
-        // early (at a NUL byte of the data, or at the terminator that ended
-        // the field) is padded with NUL bytes, so later values keep their
-        // positions; a longer one cannot come out of decomposition and is cut.
-        // The field's last value one character short of its width is the
-        // form of a value cut short by the terminator: it is written so, and
-        // the terminator that follows completes the width; padding it would
-        // make the terminator read as one more value.
-        if (n > width) n = width;
-        if (v != nullptr) put_bytes(s, v, n);
-        if (!(last && n == width - 1)) put_fill(s, 0, width - n);
+        put_fixed(s, v != nullptr ? dv123meta(e)->kept : 0, v, width, last);
         return;
     }
+    long n = len123val(v, d_type, width);
     if (v != nullptr) put_bytes(s, v, n);
 }
 
@@ -134,8 +141,8 @@ void put_sep(sink &s, char d_type, long width, char delim)
 }
 
 // The values of a formatted field of a file with nine-character field
-// controls: each value's bytes are the length the decomposition kept (a
-// binary form's W bytes, a UCS-2 text's units, NUL bytes among them).
+// controls: each value's bytes are those the decomposition kept (a binary
+// form's W bytes, a UCS-2 text's units, NUL bytes among them).
 // Fixed widths are padded with NUL bytes, except the last value cut short
 // by the terminator, which the terminator completes. Delimited values keep
 // their delimiter also before the field terminator, as these files are
@@ -160,9 +167,10 @@ __attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const
                 return;
             }
             const fc *e = f->cur_fc;
-            long n = v->value != nullptr ? dv123meta(v)->len : 0;
+            // Every byte the decomposition cut, NUL bytes included.
+            long n = v->value != nullptr ? dv123meta(v)->kept : 0;
             if (d_type == 'B' && e->bf_form == 0) {
-                put_value(s, v->value, d_type, width, 1, !more);
+                put_value(s, v, d_type, width, 1, !more);
                 continue;
             }
             close_partial(s);
@@ -219,6 +227,7 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
         if (out_len != nullptr) *out_len = s.pos;
         return 1;
     }
+    const bool fc9 = is123fc9(f);
     if (head != nullptr) {
         f->cur_dv = head;
         if (root != nullptr) {
@@ -231,15 +240,18 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
                 f->cur_dv = v;
                 bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
                 if (root == nullptr) {
+                    // A file of nine-character field controls gets every
+                    // byte back, NUL bytes included.
                     if (v->value != nullptr)
-                        put_bytes(s, v->value, static_cast<long>(std::strlen(v->value)));
+                        put_bytes(s, v->value,
+                                  fc9 ? dv123meta(v)->kept : static_cast<long>(std::strlen(v->value)));
                     if (more) put_bytes(s, UT_STR, 1);
                     continue;
                 }
                 char d_type = 0, delim = 0;
                 long width = 0;
                 if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
-                put_value(s, v->value, d_type, width, compress, !more);
+                put_value(s, v, d_type, width, compress, !more);
                 if (more) put_sep(s, d_type, width, delim);
             }
         }

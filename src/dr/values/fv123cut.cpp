@@ -47,15 +47,19 @@ int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprs
     else
         *ended = (*in_str > before && (*in_str)[-1] == FT) ? 1 : 0;
     if (head == nullptr) return 1; // checked only
-    // The value is the text cut, up to its first NUL (a data byte the
-    // reader does not deliver) or a terminator kept at its end. The cut
+    // The value delivered is the text cut, up to its first NUL (a data byte
+    // the reader does not deliver) or a terminator kept at its end. The cut
     // length is known from the cursor, so the text just written is not
     // measured again.
     // A delimited value consumed its delimiter (or the terminator, kept);
     // a fixed width ended by the terminator consumed it in its last place.
     long cut = static_cast<long>(*in_str - before);
     if (fwidth == 0 || *ended) --cut;
+    if (cut < 0) cut = 0;
     const char *stop = static_cast<const char *>(std::memchr(glb_str, '\0', static_cast<size_t>(cut)));
     long n = stop != nullptr ? static_cast<long>(stop - glb_str) : cut;
-    return dv123add(head, row, tail, new_row, n > 0 ? glb_str : nullptr, n, f->cur_fc, n);
+    // A fixed-width value keeps all its bytes, so that a NUL inside it and
+    // the bytes behind it are written back as they were read.
+    long keep = fixed_text ? cut : n;
+    return dv123add(head, row, tail, new_row, keep > 0 ? glb_str : nullptr, keep, f->cur_fc, n);
 }

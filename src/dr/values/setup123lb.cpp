@@ -23,7 +23,9 @@ int setup123lb_fm(fm *f)
             f->cur_lp = head;
             return 0; // the entries made so far go with the next free123lab
         }
-        e->first = set;
+        // A concatenated field's labels go back to its first repeating
+        // label, not to the labels read once.
+        e->first = f->cur_dd->cat_rep != nullptr ? f->cur_dd->cat_rep : set;
         e->cur = set;
         tail->next = e;
         tail = e;

@@ -15,8 +15,8 @@
 
 // Appends a value entry behind *tail (as a new row's first entry when
 // new_row, else within the row). The text is copied: n bytes and a NUL, or
-// null when text is null; fmt and len go into the entry's dv123info. 0 when
-// no memory.
+// null when text is null; fmt, len (the length delivered) and n (the bytes
+// kept) go into the entry's dv123info. 0 when no memory.
 int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long n, const fc *fmt, long len);
 
 // Builds the value rows of the current record field from n bytes of
