@@ -291,7 +291,8 @@ long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? c
 bool report_body(FILE *fpin, const std::string &file, int order, int interactive, js123out *js)
 {
     Buf str, descr;
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
+    // Zeroed: the report writers read its 16 first bytes whatever the text.
+    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = {};
     // Room beyond the tag's size: the report lines measure texts in
     // 16-byte arrays.
     char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
