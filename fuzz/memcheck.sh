@@ -2,7 +2,8 @@
 # Runs the browse utility under valgrind memcheck on a handful of files: the
 # bundled sample, every input of the regression corpus, a file with a
 # pathological directory and, when present, the smallest file of each folder
-# of the real-file corpus. Zero errors and zero leaks are required.
+# of the real-file corpus; each for the text report and for the JSON report.
+# Zero errors and zero leaks are required.
 # usage: fuzz/memcheck.sh [VANTARO_BINARY]
 # Without an argument it builds its own binary in build-memcheck, without
 # sanitizers and with the allocator's free lists off (MEM123_POOL=0), so
@@ -49,18 +50,22 @@ for f in $files; do
   d=$work/run$n
   mkdir "$d"
   cp "$f" "$d/in.ddf"
-  if (cd "$d" && valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=full \
-        --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible \
-        "$bin" in.ddf >out 2>err); then
-    st=0
-  else
-    st=$?
-  fi
-  if [ "$st" -ne 0 ] && [ "$st" -ne 1 ]; then
-    echo "memcheck: $(basename "$f"): exit $st"
-    cat "$d/err"
-    fail=1
-  fi
+  for mode in --text --json; do
+    set -- in.ddf
+    [ "$mode" = --json ] && set -- --json in.ddf
+    if (cd "$d" && valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=full \
+          --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible \
+          "$bin" "$@" >out 2>err); then
+      st=0
+    else
+      st=$?
+    fi
+    if [ "$st" -ne 0 ] && [ "$st" -ne 1 ]; then
+      echo "memcheck: $(basename "$f") ($mode): exit $st"
+      cat "$d/err"
+      fail=1
+    fi
+  done
 done
 if [ "$fail" -ne 0 ]; then exit 1; fi
-echo "memcheck: $n files, no errors, no leaks"
+echo "memcheck: $n files (text and JSON reports), no errors, no leaks"

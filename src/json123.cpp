@@ -75,6 +75,12 @@ inline char *put_long(char *p, long v)
     return p + (e - q);
 }
 
+// The JSON string of a label or format text s[0..n) at p; returns the end.
+// A text of at most 16 bytes that all stand for themselves is copied 16
+// bytes at once (its array holds 16, and the room made for the subfield's
+// first piece holds them); any other goes through js123string.
+char *put_short(char *p, const char *s, size_t n);
+
 // A literal at p; returns the end.
 template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
 {
@@ -90,7 +96,11 @@ inline void raw(js123out *o, const char *s, size_t n)
     o->len += n;
 }
 
-inline void raw(js123out *o, const char *s) { raw(o, s, std::strlen(s)); }
+// A literal: its length is known where it is written.
+template <size_t N> inline void raw(js123out *o, const char (&s)[N]) { raw(o, s, N - 1); }
+
+// A text of unknown length.
+inline void rawz(js123out *o, const char *s) { raw(o, s, std::strlen(s)); }
 
 // Appends a JSON string; returns whether s was valid UTF-8.
 bool str(js123out *o, const char *s, size_t n)
@@ -108,6 +118,21 @@ void num(js123out *o, long v)
 {
     if (!room(o, 24)) return;
     o->len = static_cast<size_t>(put_long(o->buf + o->len, v) - o->buf);
+}
+
+// Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
+inline char *put_hex(char *p, const char *v, size_t n)
+{
+    std::memcpy(p, "\"hex\":\"", 7);
+    p += 7;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        p[0] = HEX[c >> 4];
+        p[1] = HEX[c & 15];
+        p += 2;
+    }
+    *p++ = '"';
+    return p;
 }
 
 // Appends `"hex":"..."` of n bytes.
@@ -130,7 +155,7 @@ void hex(js123out *o, const char *v, size_t n)
 void line(js123out *o, const char *type)
 {
     raw(o, "{\"type\":\"");
-    raw(o, type);
+    rawz(o, type);
     raw(o, "\",");
     raw(o, o->file, o->file_len);
 }
@@ -158,6 +183,23 @@ bool is_json_number(const char *s, size_t n)
         while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
     }
     return i == n;
+}
+
+inline char *put_short(char *p, const char *s, size_t n)
+{
+    if (n <= 16) {
+        bool plain = true;
+        for (size_t i = 0; i < n; ++i) plain = plain && PLAIN.t[static_cast<unsigned char>(s[i])];
+        if (plain) {
+            *p = '"';
+            std::memcpy(p + 1, s, 16);
+            p[n + 1] = '"';
+            return p + n + 2;
+        }
+    }
+    size_t put = 0;
+    js123string(p, s, n, &put);
+    return p + put;
 }
 
 } // namespace
@@ -327,7 +369,7 @@ void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *
             const char *f = ddr + base + fpos;
             long fl = flen;
             if (fl > 0 && f[fl - 1] == 0x1e) --fl;
-            raw(o, first ? "{\"tag\":" : ",{\"tag\":");
+            rawz(o, first ? "{\"tag\":" : ",{\"tag\":");
             first = false;
             str(o, ddr + at, static_cast<size_t>(tsz));
             const long cl = leader->fd_cntrl_l < fl ? leader->fd_cntrl_l : fl;
@@ -340,7 +382,7 @@ void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *
                 long e = p;
                 while (e < fl && f[e] != 0x1f) ++e;
                 raw(o, ",\"");
-                raw(o, part[k]);
+                rawz(o, part[k]);
                 raw(o, "\":");
                 str(o, f + p, static_cast<size_t>(e - p));
                 p = e < fl ? e + 1 : fl;
@@ -349,7 +391,7 @@ void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *
                 raw(o, ",\"tag_pairs\":[");
                 bool pf = true;
                 for (const tl *t = title->tag_l ? title->tag_l->next : nullptr; t != nullptr; t = t->next) {
-                    raw(o, pf ? "[" : ",[");
+                    rawz(o, pf ? "[" : ",[");
                     pf = false;
                     str(o, t->tag_1);
                     raw(o, ",");
@@ -380,7 +422,7 @@ void js123record(js123out *o, long number, long offset)
 void js123field(js123out *o, const char *tag)
 {
     if (!o->in_record) return;
-    raw(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
+    rawz(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
     str(o, tag);
     raw(o, ",\"subfields\":[");
     o->in_field = 1;
@@ -399,10 +441,10 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
     char *p = o->buf + o->len;
     p = o->sub_count++ ? put_lit(p, ",{\"label\":") : put_lit(p, "{\"label\":");
     size_t put = 0;
-    js123string(p, descr, dl_, &put);
-    p = put_lit(p + put, ",\"format\":");
-    js123string(p, frmts, fl, &put);
-    p = put_lit(p + put, ",\"length\":");
+    p = put_short(p, descr, dl_);
+    p = put_lit(p, ",\"format\":");
+    p = put_short(p, frmts, fl);
+    p = put_lit(p, ",\"length\":");
     p = put_long(p, len);
     o->len = static_cast<size_t>(p - o->buf);
 
@@ -414,17 +456,23 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
     const char *text = nullptr;
     const size_t tn = q != nullptr ? rep123fc9text(q, val, len, &text) : REP123_ASIS;
     if (tn != REP123_ASIS && q->bf_type != 0) {
-        if (tn < 7 || std::memcmp(text, "Binary:", 7) != 0) {
-            raw(o, ",\"value\":");
+        // A number starts with a digit or '-', a float that is not finite
+        // with 'i' or 'n'; a form left undecoded is "Binary: ..." instead.
+        if (!room(o, tn + 2 * blen + 32)) return;
+        char *p = o->buf + o->len;
+        if (tn > 0 && text[0] != 'B') {
+            p = put_lit(p, ",\"value\":");
             if (is_json_number(text, tn)) {
-                raw(o, text, tn);
+                std::memcpy(p, text, tn);
+                p += tn;
             } else {
-                raw(o, "null");
+                p = put_lit(p, "null");
             }
         }
-        raw(o, ",");
-        hex(o, val, blen);
-        raw(o, "}");
+        *p++ = ',';
+        p = put_hex(p, val, blen);
+        *p++ = '}';
+        o->len = static_cast<size_t>(p - o->buf);
         return;
     }
     if (tn != REP123_ASIS) {
@@ -437,15 +485,18 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         return;
     }
     if (chr123in16(frmts, static_cast<long>(fl), 'B')) {
-        raw(o, ",");
-        hex(o, val, blen);
+        if (!room(o, 2 * blen + 48)) return;
+        char *p = o->buf + o->len;
+        *p++ = ',';
+        p = put_hex(p, val, blen);
         if (len == 4) {
             long li = 0;
             s123tol(val, &li, reverse);
-            raw(o, ",\"int\":");
-            num(o, li);
+            p = put_lit(p, ",\"int\":");
+            p = put_long(p, li);
         }
-        raw(o, "}");
+        *p++ = '}';
+        o->len = static_cast<size_t>(p - o->buf);
         return;
     }
     const size_t vl = static_cast<size_t>(len123in16(val));
@@ -467,7 +518,7 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
 void js123record_end(js123out *o)
 {
     if (!o->in_record) return;
-    raw(o, o->in_field ? "]}]}\n" : "]}\n");
+    rawz(o, o->in_field ? "]}]}\n" : "]}\n");
     o->in_record = 0;
     o->in_field = 0;
 }

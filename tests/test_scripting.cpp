@@ -246,6 +246,41 @@ TEST_F(Scripting, ReportsIntoAFolderAndNamesTakenInTheRun)
     }
 }
 
+// The JSON report is named as the text report with "jsonl" for "txt",
+// beside its input or in -d's folder, and holds the ddr line, one line per
+// record and the end line.
+TEST_F(Scripting, JsonReportNames)
+{
+    put("set/A.DDF", sample);
+    put("B", other_module());
+    fs::create_directory(dir + "/out");
+    Outcome r = vantaro({"-q", "--json", "set/A.DDF", "B"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    r = vantaro({"-q", "--json", "-d", "out", "set/A.DDF"}, dir);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::pair<std::string, size_t>> reports = {{"set/A.jsonl", 5}, {"B.jsonl", 3}, {"out/A.jsonl", 5}};
+    for (const auto &rep : reports) {
+        SCOPED_TRACE(rep.first);
+        const std::string text = read(rep.first);
+        std::vector<std::string> types;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t nl = text.find('\n', at);
+            ASSERT_NE(nl, std::string::npos);
+            jsonread::Value v;
+            std::string err;
+            ASSERT_TRUE(jsonread::parse(text.substr(at, nl - at), v, err)) << err;
+            types.push_back(v["type"].text);
+            at = nl + 1;
+        }
+        ASSERT_EQ(types.size(), rep.second);
+        EXPECT_EQ(types.front(), "ddr");
+        EXPECT_EQ(types.back(), "end");
+    }
+    EXPECT_FALSE(fs::exists(dir + "/set/A.txt"));
+}
+
 // ---- the command line --------------------------------------------------------------
 
 TEST_F(Scripting, UsageErrors)
