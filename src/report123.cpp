@@ -107,6 +107,39 @@ __attribute__((noinline)) bool make_room(rep123out *o, size_t need)
     return true;
 }
 
+// The line's start with the padded tag, made again only when the tag changes
+// (compared as the two words of its 16-byte array).
+inline void tag_piece(rep123out *o, const char *tag)
+{
+    std::uint64_t t0, t1;
+    std::memcpy(&t0, tag, 8);
+    std::memcpy(&t1, tag + 8, 8);
+    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
+        size_t n = static_cast<size_t>(nul123in16(tag));
+        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
+        o->piece[0] = '\n';
+        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
+        *e++ = ' ';
+        o->piece_len = static_cast<size_t>(e - o->piece);
+        o->tag_w0 = t0;
+        o->tag_w1 = t1;
+    }
+}
+
+// The tag piece, label, format and length of a line, written at p; returns
+// the end.
+inline char *line_head(const rep123out *o, char *p, const char *descr, size_t dl, const char *frmts, size_t fl, long len)
+{
+    std::memcpy(p, o->piece, 16);
+    p += o->piece_len;
+    p = put_left(p, descr, dl, 8);
+    *p++ = ' ';
+    p = put_left(p, frmts, fl, 6);
+    *p++ = ' ';
+    p = put_num(p, len, 6);
+    return p;
+}
+
 } // namespace
 
 void rep123start(rep123out *o, FILE *fp, char *buf, size_t cap)
@@ -148,19 +181,7 @@ void rep123line(rep123out *o, const char *tag, const char *descr, const char *fr
                 int reverse, FILE *echo)
 {
     static_assert(F123_TAGSZ < 16, "the last bytes of the 16-byte tag array stay 0");
-    std::uint64_t t0, t1;
-    std::memcpy(&t0, tag, 8);
-    std::memcpy(&t1, tag + 8, 8);
-    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
-        size_t n = static_cast<size_t>(nul123in16(tag));
-        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
-        o->piece[0] = '\n';
-        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
-        *e++ = ' ';
-        o->piece_len = static_cast<size_t>(e - o->piece);
-        o->tag_w0 = t0;
-        o->tag_w1 = t1;
-    }
+    tag_piece(o, tag);
     const size_t tl = o->tag_len;
     const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
     const bool binary = chr123in16(frmts, static_cast<long>(fl), 'B');
@@ -172,13 +193,7 @@ void rep123line(rep123out *o, const char *tag, const char *descr, const char *fr
     if (need > o->cap - o->len && !make_room(o, need)) return;
     char *start = o->buf + o->len;
     char *p = start;
-    std::memcpy(p, o->piece, 16);
-    p += o->piece_len;
-    p = put_left(p, descr, dl, 8);
-    *p++ = ' ';
-    p = put_left(p, frmts, fl, 6);
-    *p++ = ' ';
-    p = put_num(p, len, 6);
+    p = line_head(o, p, descr, dl, frmts, fl, len);
     if (binary) {
         std::memcpy(p, " Binary: ", 9);
         p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(val), len);
@@ -206,32 +221,14 @@ void rep123data(rep123out *o, const char *tag, const char *descr, const char *fr
 {
     // The tag piece as rep123line keeps it, so that the two kinds of lines
     // may follow each other in any order.
-    std::uint64_t t0, t1;
-    std::memcpy(&t0, tag, 8);
-    std::memcpy(&t1, tag + 8, 8);
-    if (t0 != o->tag_w0 || t1 != o->tag_w1) {
-        size_t n = static_cast<size_t>(nul123in16(tag));
-        o->tag_len = n < F123_TAGSZ - 1 ? n : F123_TAGSZ - 1;
-        o->piece[0] = '\n';
-        char *e = put_left(o->piece + 1, tag, o->tag_len, 5);
-        *e++ = ' ';
-        o->piece_len = static_cast<size_t>(e - o->piece);
-        o->tag_w0 = t0;
-        o->tag_w1 = t1;
-    }
+    tag_piece(o, tag);
     const size_t tl = o->tag_len;
     const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
     size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + 1 + dn;
     if (need > o->cap - o->len && !make_room(o, need)) return;
     char *start = o->buf + o->len;
     char *p = start;
-    std::memcpy(p, o->piece, 16);
-    p += o->piece_len;
-    p = put_left(p, descr, dl, 8);
-    *p++ = ' ';
-    p = put_left(p, frmts, fl, 6);
-    *p++ = ' ';
-    p = put_num(p, len, 6);
+    p = line_head(o, p, descr, dl, frmts, fl, len);
     *p++ = ' ';
     std::memcpy(p, data, dn);
     p += dn;

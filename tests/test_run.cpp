@@ -97,20 +97,10 @@ std::vector<std::string> listing(const std::string &dir)
     return v;
 }
 
-class Browse : public ::testing::Test {
+class Browse : public ::testing::Test, protected ddfb::ScratchFiles {
 protected:
-    const ddfb::Scratch scratch{"run"};
-    const std::string dir = scratch.path();
+    Browse() : ddfb::ScratchFiles("run") {}
     const std::string sample = ddfb::sample_tr01le01();
-
-    std::string put(const std::string &rel, const std::string &bytes)
-    {
-        std::string p = dir + "/" + rel;
-        fs::create_directories(fs::path(p).parent_path());
-        ddfb::write_file(p, bytes);
-        return p;
-    }
-    std::string read(const std::string &rel) { return ddfb::read_file(dir + "/" + rel); }
 };
 
 // A report of the bundled sample: the header for `name`, the subfield

@@ -73,20 +73,10 @@ std::string other_module()
 std::string bad_ddr() { return ddfb::sample_tr01le01().substr(0, 60); }
 const std::string BAD_WHY = " (descriptive record: the descriptive record cannot be read or is malformed)";
 
-class Scripting : public ::testing::Test {
+class Scripting : public ::testing::Test, protected ddfb::ScratchFiles {
 protected:
-    const ddfb::Scratch scratch{"script"};
-    const std::string dir = scratch.path();
+    Scripting() : ddfb::ScratchFiles("script") {}
     const std::string sample = ddfb::sample_tr01le01();
-
-    std::string put(const std::string &rel, const std::string &bytes)
-    {
-        std::string p = dir + "/" + rel;
-        fs::create_directories(fs::path(p).parent_path());
-        ddfb::write_file(p, bytes);
-        return p;
-    }
-    std::string read(const std::string &rel) { return ddfb::read_file(dir + "/" + rel); }
 
     // The report and console of `name` browsed alone, as `vantaro NAME` gives
     // them (the report is removed again).

@@ -150,6 +150,16 @@ std::string hx(const char *s)
     return b;
 }
 
+std::string ScratchFiles::put(const std::string &rel, const std::string &bytes) const
+{
+    std::string p = dir + "/" + rel;
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    write_file(p, bytes);
+    return p;
+}
+
+std::string ScratchFiles::read(const std::string &rel) const { return read_file(dir + "/" + rel); }
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

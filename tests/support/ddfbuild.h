@@ -92,6 +92,17 @@ private:
     long owner_;
 };
 
+// A test's scratch folder, with files put into it and read from it by their
+// names relative to it (put makes the folders a name needs and returns the
+// file's path).
+struct ScratchFiles {
+    explicit ScratchFiles(const std::string &hint) : scratch(hint), dir(scratch.path()) {}
+    const Scratch scratch;
+    const std::string dir;
+    std::string put(const std::string &rel, const std::string &bytes) const;
+    std::string read(const std::string &rel) const;
+};
+
 // A new empty directory inside the process's own Scratch, which goes when
 // the process ends: for helpers that hand out paths with no owner to hold a
 // Scratch. A test that wants its files gone when it ends holds a Scratch.
