@@ -285,62 +285,50 @@ int read_command()
 // Where the byte of the record being read begins in its file.
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
 
-// Reads the DDR and writes one report line per subfield, as text or, with
-// `js`, as JSON Lines. Returns true when the report was completed (end of
-// file, or quit in interactive mode).
-bool report_body(FILE *fpin, const std::string &file, int order, int interactive, js123out *js)
+// The error lines of the report, the console and the JSON report; `record`
+// is the number the JSON line names (0: the DDR).
+void report_error(FILE *fpin, const std::string &file, js123out *js, long record, const char *text,
+                  const char *line)
 {
-    Buf str, descr;
-    // Zeroed: the report writers read its 16 first bytes whatever the text.
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = {};
-    // Room beyond the tag's size: the report lines measure texts in
-    // 16-byte arrays.
+    const std::string why = reason_text(fpin);
+    fail(file, text, line + 1, why);
+    if (js != nullptr) {
+        js123error(js, record, text, why.empty() ? nullptr : why.c_str());
+    } else {
+        out_str(line);
+    }
+}
+
+// Walks every subfield after the DDR and writes its report line, as text or
+// (Js) as JSON Lines, with the texts of nine-character field controls (Fc9)
+// or without. Each combination is a loop of its own, so the plain text
+// browse keeps the library's reader and check inlined into it. Returns true
+// when the report was completed (end of file, or quit in interactive mode).
+template <bool Js, bool Fc9>
+bool walk(FILE *fpin, const std::string &file, int reverse, int interactive, js123out *js, Buf &str, Buf &descr)
+{
+    // The report writers read the first 16 bytes of these texts.
+    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = "";
     char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char leadid = ' ';
     int status = 0;
     long str_len = 0;
-    bool ok = false;
     long records = 0;
     bool new_record = true, new_field = true;
-    // The error lines of the report, the console and the JSON report.
-    auto error = [&](const char *text, const char *line) {
-        const std::string why = reason_text(fpin);
-        fail(file, text, line + 1, why);
-        if (js != nullptr) {
-            js123error(js, new_record ? records + 1 : records, text, why.empty() ? nullptr : why.c_str());
-        } else {
-            out_str(line);
-        }
-    };
-
-    long ddr_len = 0;
-    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
-        !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
-        records = -1; // the error line names record 0: the DDR
-        error("ERROR READING DDR", "\n*** ERROR READING DDR ***");
-        std::free(str.p);
-        std::free(descr.p);
-        return false;
-    }
-    if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
-
-    // Files whose DDR leader says field control length 09 (positions 10
-    // and 11) have binary forms and character sets of their own.
-    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
 
     static const char EOR[] = "\n##### End of Record ##################################";
     static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
     static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
-    const int reverse = (order == 0) ? 1 : 0;
 
     for (;;) {
         if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
             (str_len >= str.size && (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len)))) {
-            error("ERROR READING DATA RECORD SUBFIELD", "\nERROR READING DATA RECORD SUBFIELD");
-            break;
+            report_error(fpin, file, js, new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
+                         "\nERROR READING DATA RECORD SUBFIELD");
+            return false;
         }
-        if (js != nullptr) {
+        if constexpr (Js) {
             if (new_record) {
                 js123record(js, ++records, record_offset());
                 new_record = false;
@@ -353,15 +341,17 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
             }
         }
         if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) {
-            error("ERROR CHECKING DATA RECORD SUBFIELD", "\nERROR CHECKING DATA RECORD SUBFIELD");
-            break;
+            report_error(fpin, file, js, new_record ? records + 1 : records, "ERROR CHECKING DATA RECORD SUBFIELD",
+                         "\nERROR CHECKING DATA RECORD SUBFIELD");
+            return false;
         }
         // The format of a subfield of a file with nine-character field
         // controls: its binary forms and character sets have texts of
         // their own.
         f123sfmt q;
-        const f123sfmt *q9 = fc9 && get123sfmt(fpin, &q) ? &q : nullptr;
-        if (js != nullptr) {
+        const f123sfmt *q9 = nullptr;
+        if constexpr (Fc9) q9 = get123sfmt(fpin, &q) ? &q : nullptr;
+        if constexpr (Js) {
             js123subfield(js, descr.p, frmts, str.p, str_len, reverse, q9);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
@@ -369,47 +359,86 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
                 new_record = true;
             } else if (status == STAT_EOF) {
                 js123end_line(js, records);
-                ok = true;
-                break;
+                return true;
             }
             continue;
-        }
-        FILE *echo = interactive ? stdout : nullptr;
-        const char *text = nullptr;
-        size_t tn = REP123_ASIS;
-        if (q9 != nullptr) tn = rep123fc9text(q9, str.p, str_len, &text);
-        if (tn != REP123_ASIS)
-            rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
-        else
-            rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
+        } else {
+            FILE *echo = interactive ? stdout : nullptr;
+            if constexpr (Fc9) {
+                const char *text = nullptr;
+                size_t tn = REP123_ASIS;
+                if (q9 != nullptr) tn = rep123fc9text(q9, str.p, str_len, &text);
+                if (tn != REP123_ASIS)
+                    rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
+                else
+                    rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
+            } else {
+                rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
+            }
 
-        if (status == STAT_END_REC) {
-            both(interactive, EOR, sizeof EOR - 1);
-            if (interactive) {
-                std::printf("\nCommands:      b       - switch to batch mode");
-                std::printf("\n               q       - quit program");
-                std::printf("\n               <enter> - display next record");
-                std::printf("\nEnter command: ");
-                int cmd = read_command();
-                if (cmd == 'q') {
-                    ok = true;
-                    break;
+            if (status == STAT_END_REC) {
+                both(interactive, EOR, sizeof EOR - 1);
+                if (interactive) {
+                    std::printf("\nCommands:      b       - switch to batch mode");
+                    std::printf("\n               q       - quit program");
+                    std::printf("\n               <enter> - display next record");
+                    std::printf("\nEnter command: ");
+                    int cmd = read_command();
+                    if (cmd == 'q') return true;
+                    if (cmd == 'b') interactive = 0;
                 }
-                if (cmd == 'b') interactive = 0;
+            } else if (status == STAT_EOF) {
+                if (interactive) {
+                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+                    std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
+                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+                }
+                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+                rep123text(&out, EOFL, sizeof EOFL - 1);
+                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+                return true;
             }
-        } else if (status == STAT_EOF) {
-            if (interactive) {
-                std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
-                std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-            }
-            rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
-            rep123text(&out, EOFL, sizeof EOFL - 1);
-            rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
-            ok = true;
-            break;
         }
     }
+}
+
+// The plain text browse of files of six-character field controls: the loop
+// that most runs spend their time in, with the reader, the check and the line
+// writer fused into it.
+__attribute__((flatten)) bool walk_text(FILE *fpin, const std::string &file, int reverse, int interactive, Buf &str,
+                                        Buf &descr)
+{
+    return walk<false, false>(fpin, file, reverse, interactive, nullptr, str, descr);
+}
+
+// Reads the DDR and writes one report line per subfield, as text or, with
+// `js`, as JSON Lines. Returns true when the report was completed (end of
+// file, or quit in interactive mode).
+bool report_body(FILE *fpin, const std::string &file, int order, int interactive, js123out *js)
+{
+    Buf str, descr;
+    int status = 0;
+    long ddr_len = 0;
+    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
+        !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
+        report_error(fpin, file, js, 0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
+        std::free(str.p);
+        std::free(descr.p);
+        return false;
+    }
+    if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+
+    // Files whose DDR leader says field control length 09 (positions 10
+    // and 11) have binary forms and character sets of their own.
+    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
+    const int reverse = (order == 0) ? 1 : 0;
+    bool ok;
+    if (js != nullptr)
+        ok = fc9 ? walk<true, true>(fpin, file, reverse, interactive, js, str, descr)
+                 : walk<true, false>(fpin, file, reverse, interactive, js, str, descr);
+    else
+        ok = fc9 ? walk<false, true>(fpin, file, reverse, interactive, js, str, descr)
+                 : walk_text(fpin, file, reverse, interactive, str, descr);
 
     std::free(str.p);
     std::free(descr.p);
