@@ -242,6 +242,29 @@ if [[ $REPORTS == 1 ]]; then
 fi
 echo
 
+# ---- The JSON Lines report ------------------------------------------------
+# The same files browsed with --json: the JSON report against the text
+# report timed above. A whole JSON report has one line per record and its
+# ddr and end lines.
+if [[ $REPORTS == 1 ]]; then
+    echo "JSON Lines report against the text report (wall seconds; ratio = json wall / text wall)"
+    printf '%-8s %8s %8s %9s %9s %7s\n' file text json "text MB" "json MB" ratio
+    while read -r name inb w u s rss repb lines pipe rl; do
+        run_timed r bash -c 'cd "$1" && exec "$2" --json "$3"' _ "$SCRATCH" "$VANTARO" "$name.ddf"
+        read -r jw ju js jrss jrc <<<"$r"
+        jrep=$SCRATCH/$name.jsonl
+        [[ $jrc == 0 ]] || echo "  (vantaro --json exited with status $jrc on $name)"
+        rec=$(sed -n 's/.* bytes, \([0-9]*\) records.*/\1/p' "$SCRATCH/$name.gen")
+        jl=$(wc -l <"$jrep")
+        [[ $jl == $((rec + 2)) ]] || echo "  (JSON report of $name has $jl lines, a whole one would have $((rec + 2)))"
+        printf '%-8s %8s %8s %9s %9s %7s\n' "$name" "$w" "$jw" "$(mb "$repb")" "$(mb "$(stat -c %s "$jrep")")" \
+            "$(div "$jw" "$w" %.2f)"
+        rm -f "$jrep"
+    done <"$SCRATCH/results.dat"
+    echo "  the JSON report should take at most 1.5x the text report (ratio <= 1.5)."
+    echo
+fi
+
 # ---- The writer -------------------------------------------------------------
 # Peak memory of writing 1 000 000 small records, value by value and as whole
 # fields: a written record's structures go when it is written, so the figure
@@ -322,4 +345,4 @@ if [[ $PROFILE == 1 ]]; then
 fi
 
 # Reports are large; keep only the generated inputs when -k is given.
-rm -f "$SCRATCH"/*.txt
+rm -f "$SCRATCH"/*.txt "$SCRATCH"/*.jsonl

@@ -197,7 +197,10 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * behind each other, self-measuring bit strings (B) given as rd123sfld
  * delivers them (digit count, bit count, the bytes). Every value comes back
  * from rd123sfld as it was added, fixed widths with their padding and bit
- * strings without the bits beyond their width. len < 0 takes strlen(value). The
+ * strings without the bits beyond their width. A value that the reader could
+ * not take back is refused: one of more than GLB_STR_SIZE - 2 bytes as
+ * written, or one that makes a field without format controls longer than
+ * GLB_STR_SIZE. len < 0 takes strlen(value). The
  * first value for a tag opens the field; a value for another tag, or
  * end123fld, closes it (so a field of a tag repeats by closing it between).
  * end123fld closes the open field: adds its terminator and adds it to the

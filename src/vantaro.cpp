@@ -1,6 +1,7 @@
 // vantaro - console browse utility for ISO 8211 data descriptive files.
-// Reads one DDF file through the record-structure library and writes a
-// plain-text report of every subfield.
+// Reads DDF files through the record-structure library and writes a
+// plain-text (or JSON Lines) report of every subfield of each; also shows a
+// file's descriptive record alone, and browses the files a catalogue names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,31 +10,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "f123.h"
+#include "json123.h"
 #include "report123.h"
 
 namespace {
 
-const char *const USAGE = "usage: vantaro [-i] FILE\n";
+const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR] FILE...\n"
+                          "       vantaro [options] --catalog CATALOG\n"
+                          "       vantaro [--json] --ddr FILE...\n";
 
 void print_help()
 {
-    std::printf("usage: vantaro [-i] FILE\n"
-                "\n"
-                "Browse an ISO 8211 (FIPS 123) data descriptive file, such as an SDTS\n"
-                "module, and write a report of every subfield next to FILE, in FILE's\n"
-                "directory: FILE's base name up to and including its first '.', then\n"
+    std::fputs(USAGE, stdout);
+    std::printf("\n"
+                "Browse ISO 8211 (FIPS 123) data descriptive files, such as SDTS\n"
+                "modules, and write a report of every subfield of each next to it, in its\n"
+                "directory: the file's base name up to and including its first '.', then\n"
                 "\"txt\" (dir/TR01LE01.DDF gives dir/TR01LE01.txt; a base name without\n"
-                "'.' gets \".txt\" appended). The report never replaces FILE itself.\n"
+                "'.' gets \".txt\" appended). A report never replaces its input. Several\n"
+                "files are browsed in turn; two whose reports would get the same name in\n"
+                "one run: the later report is named after its input's whole base name\n"
+                "and \".txt\" (US5WA22M.001.txt).\n"
                 "\n"
                 "options:\n"
-                "  -i          interactive: show each record on the console and pause\n"
-                "  -h, --help  show this help and exit\n"
-                "  --version   show the version and exit\n"
+                "  -i             interactive: show each record on the console and pause\n"
+                "  -q             quiet: no banner, prompts or leader facts; an error is one\n"
+                "                 line on standard error: vantaro: FILE: TEXT\n"
+                "  -o PATH        write the report to PATH (one input only)\n"
+                "  -o -           write the reports to standard output, one after the other;\n"
+                "                 nothing else goes there (errors: as with -q)\n"
+                "  -d DIR         write every report into DIR instead of beside its input\n"
+                "  --json         JSON Lines report (named with \"jsonl\" for \"txt\"); see vantaro(1)\n"
+                "  --ddr          print each file's descriptive record as a table on standard\n"
+                "                 output and stop (with --json: its ddr line)\n"
+                "  --catalog CAT  browse the catalogue module CAT (SDTS CATD, S-57 CATALOG.031),\n"
+                "                 then every file its CATD records name, relative to CAT's folder\n"
+                "  -h, --help     show this help and exit\n"
+                "  --version      show the version and exit\n"
                 "\n"
-                "exit status: 0 report completed, 1 an error stopped the run (also when\n"
+                "exit status: 0 every report completed, 1 an error stopped a run (also when\n"
                 "standard output could not be written), 2 usage error\n");
 }
 
@@ -50,28 +70,24 @@ std::string report_name(const std::string &in)
     return in.substr(0, dot + 1) + "txt";
 }
 
-// True when both names lead to the same file (also through links).
-// The library's reason for a failure, on standard error below the console's
-// error line: what failed and, for a read, the record and the offset of its
-// first byte. fpin may be null (an open that failed); the console and the
-// report keep their own texts.
-void show_reason(FILE *fpin, const char *file_name)
+// The library's reason for a failure: what failed and, for a read, the
+// record and the offset of its first byte; empty when there is none. fpin
+// may be null (an open that failed).
+std::string reason_text(FILE *fpin)
 {
     int code = err123code(fpin);
-    if (code == F123_OK) return;
-    std::fflush(stdout);
+    if (code == F123_OK) return std::string();
     long rec = 0, at = 0;
+    char b[96];
     if (fpin != nullptr && err123where(fpin, &rec, &at)) {
-        if (rec > 0)
-            std::fprintf(stderr, "\nvantaro: %s: data record %ld (at byte %ld): %s\n", file_name, rec, at,
-                         err123text(code));
-        else
-            std::fprintf(stderr, "\nvantaro: %s: descriptive record: %s\n", file_name, err123text(code));
-    } else {
-        std::fprintf(stderr, "\nvantaro: %s: %s\n", file_name, err123text(code));
+        if (rec <= 0) return std::string("descriptive record: ") + err123text(code);
+        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
+        return b + std::string(err123text(code));
     }
+    return err123text(code);
 }
 
+// True when both names lead to the same file (also through links).
 bool same_file(const std::string &a, const std::string &b)
 {
     if (a == b) return true;
@@ -96,8 +112,9 @@ void close_input(FILE **fpin)
 // the descriptor's own name where the system has one, so a name replaced
 // between the check and the library's open is never read. Without /dev/fd
 // the library opens the name and the file it got must be the one checked.
-bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin)
+bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin, bool *asked = nullptr)
 {
+    if (asked != nullptr) *asked = false;
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -109,6 +126,7 @@ bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **
     struct stat via;
     const bool have_fd_name =
         stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
+    if (asked != nullptr) *asked = true;
     bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
     close(fd);
     struct stat got;
@@ -184,6 +202,65 @@ bool buf_reserve(Buf &b, long need)
     return true;
 }
 
+// ---- The run's settings and console ---------------------------------------
+struct Options {
+    int interactive = 0;
+    bool quiet = false;     // -q
+    bool json = false;      // --json
+    bool ddr_only = false;  // --ddr
+    const char *out_path = nullptr; // -o
+    const char *out_dir = nullptr;  // -d
+    const char *catalog = nullptr;  // --catalog
+    std::vector<std::string> files;
+};
+
+Options opt;
+
+// The console is standard output, unless -q or the reports go there.
+bool console() { return !opt.quiet && !(opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0); }
+
+void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *fmt, ...)
+{
+    if (!console()) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
+// An error of the run on `file`: the console line as always ("\n" and the
+// text, in `deco` when given) with the library's reason below it on
+// standard error; or without a console one line on standard error,
+// "vantaro: FILE: TEXT", with the reason in parentheses. `why` is the
+// reason's text (empty: none).
+void fail(const std::string &file, const std::string &text, const char *deco = nullptr, const std::string &why = "")
+{
+    if (console()) {
+        std::printf("\n%s", deco != nullptr ? deco : text.c_str());
+        if (!why.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "\nvantaro: %s: %s\n", file.c_str(), why.c_str());
+        }
+    } else if (why.empty()) {
+        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
+    } else {
+        std::fprintf(stderr, "vantaro: %s: %s (%s)\n", file.c_str(), text.c_str(), why.c_str());
+    }
+}
+
+// A note of the run that is not an error: on the console, or on standard
+// error when standard output carries the reports; none with -q.
+void note(const std::string &file, const std::string &text)
+{
+    if (opt.quiet) return;
+    if (console()) {
+        std::printf("\n%s", text.c_str());
+    } else {
+        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
+    }
+}
+
 // The text `s` to the report, and also to the console in interactive mode.
 void both(int interactive, const char *s, size_t n)
 {
@@ -205,31 +282,47 @@ int read_command()
     return first == '\n' ? 0 : first;
 }
 
-// Reads the DDR and writes one report line per subfield. Returns true when
-// the report was completed (end of file, or quit in interactive mode).
-bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char *file_name)
+// Where the byte of the record being read begins in its file.
+long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
+
+// Reads the DDR and writes one report line per subfield, as text or, with
+// `js`, as JSON Lines. Returns true when the report was completed (end of
+// file, or quit in interactive mode).
+bool report_body(FILE *fpin, const std::string &file, int order, int interactive, js123out *js)
 {
-    (void)fpout;
     Buf str, descr;
     char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
     // Room beyond the tag's size: the report lines measure texts in
     // 16-byte arrays.
     char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char leadid = ' ';
     int status = 0;
     long str_len = 0;
     bool ok = false;
+    long records = 0;
+    bool new_record = true, new_field = true;
+    // The error lines of the report, the console and the JSON report.
+    auto error = [&](const char *text, const char *line) {
+        const std::string why = reason_text(fpin);
+        fail(file, text, line + 1, why);
+        if (js != nullptr) {
+            js123error(js, new_record ? records + 1 : records, text, why.empty() ? nullptr : why.c_str());
+        } else {
+            out_str(line);
+        }
+    };
 
     long ddr_len = 0;
     if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
         !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
-        std::printf("\n*** ERROR READING DDR ***");
-        out_str("\n*** ERROR READING DDR ***");
-        show_reason(fpin, file_name);
+        records = -1; // the error line names record 0: the DDR
+        error("ERROR READING DDR", "\n*** ERROR READING DDR ***");
         std::free(str.p);
         std::free(descr.p);
         return false;
     }
+    if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
 
     // Files whose DDR leader says field control length 09 (positions 10
     // and 11) have binary forms and character sets of their own.
@@ -243,22 +336,47 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char
     for (;;) {
         if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
             (str_len >= str.size && (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len)))) {
-            std::printf("\nERROR READING DATA RECORD SUBFIELD");
-            out_str("\nERROR READING DATA RECORD SUBFIELD");
-            show_reason(fpin, file_name);
+            error("ERROR READING DATA RECORD SUBFIELD", "\nERROR READING DATA RECORD SUBFIELD");
             break;
         }
+        if (js != nullptr) {
+            if (new_record) {
+                js123record(js, ++records, record_offset());
+                new_record = false;
+                new_field = true;
+            }
+            if (new_field || status == STAT_BEG_FLD || std::strcmp(tag, last_tag) != 0) {
+                js123field(js, tag);
+                std::memcpy(last_tag, tag, sizeof last_tag);
+                new_field = false;
+            }
+        }
         if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) {
-            std::printf("\nERROR CHECKING DATA RECORD SUBFIELD");
-            out_str("\nERROR CHECKING DATA RECORD SUBFIELD");
-            show_reason(fpin, file_name);
+            error("ERROR CHECKING DATA RECORD SUBFIELD", "\nERROR CHECKING DATA RECORD SUBFIELD");
             break;
+        }
+        // The format of a subfield of a file with nine-character field
+        // controls: its binary forms and character sets have texts of
+        // their own.
+        f123sfmt q;
+        const f123sfmt *q9 = fc9 && get123sfmt(fpin, &q) ? &q : nullptr;
+        if (js != nullptr) {
+            js123subfield(js, descr.p, frmts, str.p, str_len, reverse, q9);
+            if (status == STAT_END_FLD) new_field = true;
+            if (status == STAT_END_REC) {
+                js123record_end(js);
+                new_record = true;
+            } else if (status == STAT_EOF) {
+                js123end_line(js, records);
+                ok = true;
+                break;
+            }
+            continue;
         }
         FILE *echo = interactive ? stdout : nullptr;
         const char *text = nullptr;
         size_t tn = REP123_ASIS;
-        f123sfmt q;
-        if (fc9 && get123sfmt(fpin, &q)) tn = rep123fc9text(&q, str.p, str_len, &text);
+        if (q9 != nullptr) tn = rep123fc9text(q9, str.p, str_len, &text);
         if (tn != REP123_ASIS)
             rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
         else
@@ -298,14 +416,414 @@ bool report_body(FILE *fpin, FILE *fpout, int order, int interactive, const char
     return ok;
 }
 
+// ---- Names of reports -------------------------------------------------------
+
+std::string base_name(const std::string &path)
+{
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string dir_part(const std::string &path)
+{
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The reports made in this run, by device and inode: a later input whose
+// report would land on one of them gets a name of its own.
+struct Made {
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<Made> made_reports;
+
+bool made_in_run(const std::string &name)
+{
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return false;
+    for (const Made &m : made_reports)
+        if (m.dev == st.st_dev && m.ino == st.st_ino) return true;
+    return false;
+}
+
+// The report of `file` by the run's options: -o, else the name derived from
+// the input (with "jsonl" for the JSON report), in -d's folder when given.
+std::string derived_report(const std::string &file, bool whole_base)
+{
+    std::string name = whole_base ? file + ".txt" : report_name(file);
+    if (opt.json) name.replace(name.size() - 3, 3, "jsonl");
+    if (opt.out_dir == nullptr) return name;
+    std::string dir = opt.out_dir;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + base_name(name);
+}
+
+// ---- The DDR table -------------------------------------------------------------
+
+// A text of the DDR as the table shows it: the bytes as they stand, bytes
+// below 0x20 (terminators among them) as \xHH.
+std::string shown(const char *p, size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            s += b;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return s;
+}
+
+// Prints the DDR of ddr[0..n) on standard output: the leader's facts, the
+// file title and tag pairs of field 0000, and one entry per field
+// description (tag, field controls, name, labels, formats).
+void ddr_table(const std::string &file, const char *ddr, long n, const dl *l, const cr *title)
+{
+    std::printf("DDR of %s\n", file.c_str());
+    std::printf("Leader: record length %ld, interchange level %ld, leader identifier '%c', inline code extension '%c',"
+                " application '%c', field control length %ld, field area at %ld, extended character set '%s',"
+                " entry sizes %ld %ld %ld\n",
+                l->rec_len, l->ilevel, l->lead_id, l->ice_ind, l->appl_ind, l->fd_cntrl_l, l->da_base, l->ccs_ind,
+                l->s_fdlen, l->s_fdpos, l->s_tag);
+    if (title != nullptr) {
+        std::printf("File title: %s\n", title->f_title != nullptr ? title->f_title : "");
+        std::printf("Tag pairs:");
+        for (const tl *t = title->tag_l ? title->tag_l->next : nullptr; t != nullptr; t = t->next)
+            std::printf(" %s-%s", t->tag_1, t->tag_2);
+        std::printf("\n");
+    }
+    std::printf("%-9s %-9s %s\n", "Tag", "Controls", "Name / Labels / Formats");
+    const long lsz = l->s_fdlen, psz = l->s_fdpos, tsz = l->s_tag, esz = lsz + psz + tsz;
+    for (long at = 24; esz > 0 && at + esz <= n && ddr[at] != 0x1e; at += esz) {
+        long flen = 0, fpos = 0;
+        bool good = true;
+        for (long k = 0; k < lsz + psz; ++k) {
+            char c = ddr[at + tsz + k];
+            if (c < '0' || c > '9') good = false;
+            if (k < lsz) flen = flen * 10 + (c - '0');
+            else fpos = fpos * 10 + (c - '0');
+        }
+        if (!good || l->da_base < 0 || l->da_base + fpos > n || flen > n - l->da_base - fpos) break;
+        const char *f = ddr + l->da_base + fpos;
+        long fl = flen > 0 && f[flen - 1] == 0x1e ? flen - 1 : flen;
+        long cl = l->fd_cntrl_l < fl ? l->fd_cntrl_l : fl;
+        if (cl < 0) cl = 0;
+        std::string parts[3];
+        long p = cl;
+        for (int k = 0; k < 3; ++k) {
+            long e = p;
+            while (e < fl && f[e] != 0x1f) ++e;
+            parts[k] = shown(f + p, static_cast<size_t>(e - p));
+            p = e < fl ? e + 1 : fl;
+        }
+        std::printf("%-9s %-9s %s\n", shown(ddr + at, static_cast<size_t>(tsz)).c_str(),
+                    shown(f, static_cast<size_t>(cl)).c_str(), parts[0].c_str());
+        // Field 0000 holds the tag pairs where the others hold labels: shown above.
+        const bool control = tsz == 4 && std::strncmp(ddr + at, "0000", 4) == 0 && title != nullptr;
+        if (!parts[1].empty() && !control) std::printf("%-19s labels:  %s\n", "", parts[1].c_str());
+        if (!parts[2].empty()) std::printf("%-19s formats: %s\n", "", parts[2].c_str());
+    }
+}
+
+// --ddr: the descriptive record of `file` alone, as a table or its ddr
+// line, on standard output.
+int show_ddr(const std::string &file)
+{
+    FILE *fpin = nullptr;
+    long int_level = 0;
+    char ice[2] = {0, 0};
+    char ccs[4] = {0, 0, 0, 0};
+    bool asked = false;
+    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+        const std::string why = asked ? reason_text(fpin) : std::string();
+        close_input(&fpin);
+        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", file.c_str(), file.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
+        return 1;
+    }
+    Buf str;
+    long ddr_len = 0;
+    int status = 0;
+    int rc = 0;
+    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1) ||
+        !rd123ddrec(fpin, str.p, str.size, &status)) {
+        const std::string why = reason_text(fpin);
+        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", file.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
+        rc = 1;
+    } else if (opt.json) {
+        js123out js;
+        if (!js123start(&js, stdout, file.c_str())) rc = 1;
+        js123ddr(&js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+        if (!js123end(&js)) rc = 1;
+    } else {
+        ddr_table(file, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+    }
+    std::free(str.p);
+    close_input(&fpin);
+    return rc;
+}
+
+// ---- One browse -------------------------------------------------------------------
+
+// Browses one file: the console, the report, the exit status of its run.
+int browse(const std::string &file_name)
+{
+    if (opt.ddr_only) return show_ddr(file_name);
+    const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
+    const int interactive = opt.interactive;
+    int order = 0;
+    g123order(&order);
+
+    say("\n\n         ##### VANTARO #####");
+    say("\n\n    FIPS 173 (SDTS) Browse Utility");
+    say("\n\nEnter input SDTS file name: ");
+    say("\n  %s ", file_name.c_str());
+
+    FILE *fpin = nullptr;
+    long int_level = 0;
+    char ice[2] = {0, 0};
+    char ccs[4] = {0, 0, 0, 0};
+    bool asked = false;
+    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+        // The library's reason when it was asked to open the file.
+        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : std::string());
+        close_input(&fpin);
+        return 1;
+    }
+
+    say("\nFile %s opened for read ...", file_name.c_str());
+    say("\n     Interchange level = %ld", int_level);
+    say("\n     Inline code extension string = %c", ice[0]);
+    say("\n     Code character set string = %s", ccs);
+    say("\n\nEnter output report file name: ");
+
+    FILE *fpout = stdout;
+    std::string out_file = to_stdout ? std::string("-") : opt.out_path != nullptr ? opt.out_path
+                                                                                 : derived_report(file_name, false);
+    struct stat made{};
+    if (!to_stdout) {
+        if (opt.out_path == nullptr && made_in_run(out_file)) {
+            // Another input of this run has a report of this name already.
+            std::string other = derived_report(file_name, true);
+            note(file_name, "Report file " + out_file + " is another input's in this run: report file " + other);
+            out_file = other;
+            if (made_in_run(out_file)) {
+                fail(file_name, "ERROR REPORT FILE " + out_file + " IS ANOTHER INPUT'S REPORT");
+                close_input(&fpin);
+                return 1;
+            }
+        }
+        if (same_file(file_name, out_file)) {
+            fail(file_name, "ERROR REPORT FILE " + out_file + " IS THE INPUT FILE");
+            close_input(&fpin);
+            return 1;
+        }
+        fpout = open_report(out_file);
+        if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
+            if (fpout != nullptr) std::fclose(fpout);
+            fail(file_name, "ERROR OPENING FILE " + out_file);
+            close_input(&fpin);
+            return 1;
+        }
+        made_reports.push_back(Made{made.st_dev, made.st_ino});
+    } else {
+        std::fflush(stdout);
+    }
+
+    int rc = 0;
+    bool write_error = false;
+    if (opt.json) {
+        js123out js;
+        if (!js123start(&js, fpout, file_name.c_str())) write_error = true;
+        rc = report_body(fpin, file_name, order, 0, &js) ? 0 : 1;
+        if (!js123end(&js)) write_error = true;
+    } else {
+        // The report goes through one large buffer of the driver's own.
+        if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
+        rep123start(&out, fpout, out_buf, OUT_CAP);
+        out_str("\n\nSDTS Report\n\n");
+        out_str("\nInput DDF file:  ");
+        out_str(file_name.c_str());
+        out_str("\n\n");
+        out_str("\nField Subfield Format Length Data");
+        out_str("\n----- -------- ------ ------ ----\n");
+
+        say("\nField Subfield Format Length Data");
+        say("\n----- -------- ------ ------ ----\n");
+
+        rc = report_body(fpin, file_name, order, interactive, nullptr) ? 0 : 1;
+        if (!rep123end(&out)) write_error = true;
+    }
+
+    if (std::ferror(fpout) != 0) write_error = true;
+    if (to_stdout) {
+        if (std::fflush(stdout) != 0) write_error = true;
+    } else if (std::fclose(fpout) != 0) {
+        write_error = true;
+    }
+    if (write_error) {
+        fail(file_name, "ERROR WRITING REPORT FILE " + (to_stdout ? std::string("(standard output)") : out_file));
+        if (!to_stdout) remove_report(out_file, made);
+        rc = 1;
+    }
+    close_input(&fpin);
+    return rc;
+}
+
+// ---- Catalogues ---------------------------------------------------------------------
+
+// One file a catalogue names: its FILE subfield and, when given, its IMPL.
+struct Entry {
+    std::string file, impl;
+    bool have_impl = false;
+};
+
+std::string trimmed(const char *s)
+{
+    std::string t = s;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+    std::string::size_type b = t.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b);
+}
+
+// The FILE (and IMPL) subfields of every CATD field of the catalogue, in
+// file order. A catalogue that cannot be read gives the entries before the
+// failure (its own browse reports the failure).
+std::vector<Entry> catalogue_entries(const std::string &name)
+{
+    std::vector<Entry> list;
+    FILE *fpin = nullptr;
+    long int_level = 0;
+    char ice[2] = {0, 0};
+    char ccs[4] = {0, 0, 0, 0};
+    if (!open_input(name.c_str(), &int_level, ice, ccs, &fpin)) {
+        close_input(&fpin);
+        return list;
+    }
+    Buf str, descr;
+    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
+    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    char leadid = ' ';
+    int status = 0;
+    long str_len = 0, ddr_len = 0;
+    bool in_catd = false;
+    if (get123ddlen(fpin, &ddr_len) && ddr_len >= 0 && buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) &&
+        buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) && rd123ddrec(fpin, str.p, str.size, &status)) {
+        for (;;) {
+            if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
+                (str_len >= str.size &&
+                 (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len))))
+                break;
+            if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) break;
+            const bool catd = std::strcmp(tag, "CATD") == 0;
+            // A CATD field begins where the tag becomes CATD or a new field starts.
+            if (catd && (!in_catd || status == STAT_BEG_REC || status == STAT_BEG_FLD)) list.push_back(Entry{});
+            in_catd = catd && status != STAT_END_FLD && status != STAT_END_REC && status != STAT_EOF;
+            if (catd && !list.empty()) {
+                if (std::strcmp(descr.p, "FILE") == 0) list.back().file = trimmed(str.p);
+                if (std::strcmp(descr.p, "IMPL") == 0) {
+                    list.back().impl = trimmed(str.p);
+                    list.back().have_impl = true;
+                }
+            }
+            if (status == STAT_EOF) break;
+        }
+    }
+    std::free(str.p);
+    std::free(descr.p);
+    close_input(&fpin);
+    return list;
+}
+
+// A listed path made relative to the catalogue's folder with '/' between its
+// parts ('\' in S-57), or empty with `why` set when it is refused: empty,
+// absolute (also a drive letter), or climbing out through "..".
+std::string listed_path(const std::string &value, std::string &why)
+{
+    std::string p = value;
+    for (char &c : p)
+        if (c == '\\') c = '/';
+    if (p.empty()) {
+        why = "IS EMPTY";
+        return std::string();
+    }
+    if (p[0] == '/' || (p.size() >= 2 && p[1] == ':')) {
+        why = "IS ABSOLUTE";
+        return std::string();
+    }
+    std::string::size_type at = 0;
+    for (;;) {
+        std::string::size_type e = p.find('/', at);
+        std::string part = p.substr(at, e == std::string::npos ? std::string::npos : e - at);
+        if (part == "..") {
+            why = "LEAVES THE CATALOGUE'S FOLDER";
+            return std::string();
+        }
+        if (e == std::string::npos) break;
+        at = e + 1;
+    }
+    return p;
+}
+
+// --catalog: the catalogue, then every file it lists, in its order.
+int browse_catalogue(const std::string &catalogue)
+{
+    int rc = browse(catalogue);
+    const std::vector<Entry> list = catalogue_entries(catalogue);
+    const std::string dir = dir_part(catalogue);
+    std::vector<std::string> done{catalogue};
+    for (const Entry &e : list) {
+        // A path that leads out of the tree is refused whatever the entry
+        // is; the catalogue itself is browsed once; an S-57 entry of text
+        // (IMPL not BIN) is not a DDF file.
+        std::string why;
+        const std::string rel = listed_path(e.file, why);
+        if (rel.empty()) {
+            fail(catalogue, "ERROR CATALOGUE PATH " + e.file + " " + why);
+            rc = 1;
+            continue;
+        }
+        const std::string path = dir + rel;
+        bool seen = false;
+        for (const std::string &d : done) seen = seen || same_file(d, path);
+        if (seen) continue;
+        if (e.have_impl && e.impl != "BIN") {
+            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
+            continue;
+        }
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            std::fprintf(stderr, "vantaro: %s: listed file %s is missing\n", catalogue.c_str(), path.c_str());
+            rc = 1;
+            continue;
+        }
+        done.push_back(path);
+        if (browse(path) != 0) rc = 1;
+    }
+    return rc;
+}
+
 // One run; main adds the check of standard output.
 int run(int argc, char **argv)
 {
-    int interactive = 0;
-    const char *arg = nullptr;
     bool options_done = false;
+    auto usage = [](const char *why) {
+        std::fprintf(stderr, "vantaro: %s\n%s", why, USAGE);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
+        auto value = [&](const char **to) {
+            if (i + 1 >= argc) return false;
+            *to = argv[++i];
+            return true;
+        };
         if (!options_done && std::strcmp(a, "--") == 0) {
             options_done = true;
         } else if (!options_done && (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0)) {
@@ -315,85 +833,47 @@ int run(int argc, char **argv)
             std::printf("vantaro %s\n", VANTARO_VERSION);
             return 0;
         } else if (!options_done && std::strcmp(a, "-i") == 0) {
-            interactive = 1;
+            opt.interactive = 1;
+        } else if (!options_done && std::strcmp(a, "-q") == 0) {
+            opt.quiet = true;
+        } else if (!options_done && std::strcmp(a, "--json") == 0) {
+            opt.json = true;
+        } else if (!options_done && std::strcmp(a, "--ddr") == 0) {
+            opt.ddr_only = true;
+        } else if (!options_done && std::strcmp(a, "-o") == 0) {
+            if (!value(&opt.out_path) || opt.out_path[0] == '\0') return usage("-o needs a path");
+        } else if (!options_done && std::strcmp(a, "-d") == 0) {
+            if (!value(&opt.out_dir) || opt.out_dir[0] == '\0') return usage("-d needs a folder");
+        } else if (!options_done && std::strcmp(a, "--catalog") == 0) {
+            if (!value(&opt.catalog) || opt.catalog[0] == '\0') return usage("--catalog needs a catalogue");
         } else if (!options_done && a[0] == '-' && a[1] != '\0') {
             std::fprintf(stderr, "vantaro: unknown option %s\n%s", a, USAGE);
             return 2;
-        } else if (arg == nullptr) {
-            arg = a;
         } else {
-            std::fprintf(stderr, "vantaro: more than one file given\n%s", USAGE);
-            return 2;
+            opt.files.push_back(a);
         }
     }
-    if (arg == nullptr) {
+    const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
+    if (opt.catalog != nullptr && !opt.files.empty()) return usage("--catalog takes no other files");
+    if (opt.catalog == nullptr && opt.files.empty()) {
         std::fputs(USAGE, stderr);
         return 2;
     }
-    int order = 0;
-    g123order(&order);
+    if (opt.out_path != nullptr && opt.out_dir != nullptr) return usage("-o and -d exclude each other");
+    if (opt.out_path != nullptr && !to_stdout && (opt.catalog != nullptr || opt.files.size() > 1))
+        return usage("-o PATH takes one input only");
+    if (opt.interactive && (opt.quiet || to_stdout || opt.json || opt.ddr_only))
+        return usage("-i needs the console: not with -q, -o -, --json or --ddr");
+    if (opt.ddr_only && (opt.out_path != nullptr || opt.out_dir != nullptr || opt.catalog != nullptr))
+        return usage("--ddr prints on standard output: not with -o, -d or --catalog");
+    for (size_t i = 0; i < opt.files.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
-    std::printf("\n\n         ##### VANTARO #####");
-    std::printf("\n\n    FIPS 173 (SDTS) Browse Utility");
-    std::printf("\n\nEnter input SDTS file name: ");
-    std::printf("\n  %s ", arg);
-
-    std::string file_name = arg;
-    FILE *fpin = nullptr;
-    long int_level = 0;
-    char ice[2] = {0, 0};
-    char ccs[4] = {0, 0, 0, 0};
-    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin)) {
-        std::printf("\nERROR OPENING FILE %s", file_name.c_str());
-        show_reason(fpin, file_name.c_str());
-        close_input(&fpin);
-        return 1;
-    }
-
-    std::printf("\nFile %s opened for read ...", file_name.c_str());
-    std::printf("\n     Interchange level = %ld", int_level);
-    std::printf("\n     Inline code extension string = %c", ice[0]);
-    std::printf("\n     Code character set string = %s", ccs);
-    std::printf("\n\nEnter output report file name: ");
-
-    std::string out_file = report_name(file_name);
-    if (same_file(file_name, out_file)) {
-        std::printf("\nERROR REPORT FILE %s IS THE INPUT FILE", out_file.c_str());
-        close_input(&fpin);
-        return 1;
-    }
-    FILE *fpout = open_report(out_file);
-    struct stat made;
-    if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
-        if (fpout != nullptr) std::fclose(fpout);
-        std::printf("\nERROR OPENING FILE %s", out_file.c_str());
-        close_input(&fpin);
-        return 1;
-    }
-
-    // The report goes through one large buffer of the driver's own.
-    std::setvbuf(fpout, nullptr, _IONBF, 0);
-    rep123start(&out, fpout, out_buf, OUT_CAP);
-    out_str("\n\nSDTS Report\n\n");
-    out_str("\nInput DDF file:  ");
-    out_str(file_name.c_str());
-    out_str("\n\n");
-    out_str("\nField Subfield Format Length Data");
-    out_str("\n----- -------- ------ ------ ----\n");
-
-    std::printf("\nField Subfield Format Length Data");
-    std::printf("\n----- -------- ------ ------ ----\n");
-
-    int rc = report_body(fpin, fpout, order, interactive, file_name.c_str()) ? 0 : 1;
-
-    bool write_error = !rep123end(&out) || std::ferror(fpout) != 0;
-    if (std::fclose(fpout) != 0) write_error = true;
-    if (write_error) {
-        std::printf("\nERROR WRITING REPORT FILE %s", out_file.c_str());
-        remove_report(out_file, made);
-        rc = 1;
-    }
-    close_input(&fpin);
+    if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
+    int rc = 0;
+    for (const std::string &f : opt.files)
+        if (browse(f) != 0) rc = 1;
     return rc;
 }
 

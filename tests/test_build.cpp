@@ -60,16 +60,18 @@ std::vector<std::string> values_of(const std::string &path, std::vector<std::str
         end123file(&fp);
         return {"DDR FAILED"};
     }
-    char buf[4096], descr[4096], frmt[F123_FMTSZ], tag[F123_TAGSZ], id = 0;
+    std::vector<char> buf(GLB_STR_SIZE + 1);
+    char descr[4096], frmt[F123_FMTSZ], tag[F123_TAGSZ], id = 0;
     for (;;) {
-        if (!rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status)) {
+        if (!rd123sfld(fp, tag, &id, buf.data(), static_cast<long>(buf.size()), &len, &status) ||
+            len >= static_cast<long>(buf.size())) {
             out.push_back(status == STAT_EOF ? "EOF" : "FAILED");
             break;
         }
         if (!chk123sfld(fp, tag, descr, sizeof descr, frmt, sizeof frmt)) descr[0] = frmt[0] = '\0';
-        out.push_back(std::string(tag) + " " + descr + " " + frmt + " " +
-                      wrfx::show(std::string(buf, static_cast<size_t>(len))));
-        if (raw != nullptr) raw->push_back(std::string(buf, static_cast<size_t>(len)));
+        std::string v(buf.data(), static_cast<size_t>(len));
+        out.push_back(std::string(tag) + " " + descr + " " + frmt + " " + wrfx::show(v));
+        if (raw != nullptr) raw->push_back(v);
         if (status == STAT_EOF) {
             out.push_back("EOF");
             break;
@@ -91,9 +93,14 @@ std::vector<std::string> fields_of(const std::string &path)
     if (get123ddlen(fp, &len)) ddr.resize(static_cast<size_t>(len) + 1);
     if (!ddr.empty() && rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status) && get123level(fp)) {
         cur_fm->compress = 1; // bit strings packed, as the file holds them
-        char buf[4096], tag[F123_TAGSZ], id = 0;
-        while (rd123fld(fp, tag, &id, buf, sizeof buf, &len, &status)) {
-            out.push_back(wrfx::show(std::string(buf, static_cast<size_t>(len))));
+        std::vector<char> buf(4096);
+        char tag[F123_TAGSZ], id = 0;
+        while (rd123fld(fp, tag, &id, buf.data(), static_cast<long>(buf.size()), &len, &status)) {
+            if (len >= static_cast<long>(buf.size())) {
+                buf.resize(static_cast<size_t>(len) + 1);
+                if (!get123fld(fp, buf.data(), static_cast<long>(buf.size()), &len)) break;
+            }
+            out.push_back(wrfx::show(std::string(buf.data(), static_cast<size_t>(len))));
             if (status == STAT_END_REC || status == STAT_EOF) break;
         }
     }
@@ -209,6 +216,8 @@ TEST(AddValues, EncodedByTheirFormats)
          {"x", "216" + bytes({0x12, 0x34})},
          "x" + UTs + "216" + bytes({0x12, 0x34}) + FTs},
         {"rows of one format", "*K!V", "(A(1),I(2))", {"a", "1", "b", "22"}, "a 1b22" + FTs},
+        {"the longest value the reader takes back", "A!B", "(A,A)", {std::string(GLB_STR_SIZE - 2, 'x'), "y"},
+         std::string(GLB_STR_SIZE - 2, 'x') + UTs + "y" + FTs},
     };
     for (const Case &c : cases) {
         ddfb::Scratch dir("build");

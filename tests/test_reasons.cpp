@@ -111,6 +111,8 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a delimited value holding a NUL", IN_RECORD, val("NAME", std::string("MILL\0", 5)), F123_E_VALUE},
         {"a binary value of three bytes for B(32)", IN_RECORD, val("SADR", "abc"), F123_E_WIDTH},
         {"a value longer than its width", IN_FIELD, val("ATID", "1234567"), F123_E_TOOLONG},
+        {"a value longer than the reader takes back", IN_RECORD, val("NAME", std::string(GLB_STR_SIZE - 1, 'x')),
+         F123_E_TOOLONG},
         {"a field added whole while one is built", IN_FIELD, fld("NAME", 'D', "A" + UTs + "B" + FTs), F123_E_PENDING},
         {"a field added to a file being read", IN_RECORD,
          [&](FILE *) {

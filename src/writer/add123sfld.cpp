@@ -157,6 +157,11 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
     const int bit_pos = w->bit_pos;
     const unsigned char partial = w->partial;
     const char sep = w->sep;
+    // What the reader cannot read back is not written: it cuts every value
+    // of a formatted field, with its delimiter, into a work area of
+    // GLB_STR_SIZE bytes, and takes a field without format controls whole
+    // into it.
+    const long most = GLB_STR_SIZE - 2;
     auto refuse = [&](long code) {
         w->len = at;
         w->bit_pos = bit_pos;
@@ -165,6 +170,9 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
         *why = code;
         return 0;
     };
+    long stored = (d_type != 'B' && width > 0) ? width : n;
+    if (stored > most) return refuse(F123_E_TOOLONG);
+    if (w->desc->fmt_rt == nullptr && w->len + 1 + n + 1 > GLB_STR_SIZE) return refuse(F123_E_TOOLONG);
     if (e != nullptr && e->bf_form != 0) {
         // A binary form of a file with nine-character field controls: its
         // W bytes as given, in the file's byte order.

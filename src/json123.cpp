@@ -1,0 +1,497 @@
+// The JSON Lines report: composes each line in one growing buffer and
+// writes the buffer in big blocks. Strings are escaped in one pass that
+// copies runs of plain ASCII as they stand and checks every longer UTF-8
+// sequence; an invalid byte becomes U+FFFD and the value also gets "hex".
+#include "json123.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "f123.h"
+#include "base/word123.h"
+#include "report123.h"
+
+namespace {
+
+const char HEX[] = "0123456789abcdef";
+const size_t FLUSH_AT = 1 << 20;
+
+// Room for `need` more bytes when the buffer is short of it: writes what is
+// composed once the buffer is full, else grows it.
+__attribute__((noinline)) bool grow(js123out *o, size_t need)
+{
+    if (o->failed) return false;
+    if (o->len > 0 && o->len + need > o->cap && o->len >= FLUSH_AT && o->fp != nullptr) {
+        if (std::fwrite(o->buf, 1, o->len, o->fp) != o->len) {
+            o->failed = true;
+            return false;
+        }
+        o->len = 0;
+    }
+    if (o->len + need <= o->cap) return true;
+    size_t cap = o->cap ? o->cap : FLUSH_AT + 4096;
+    while (cap < o->len + need) cap *= 2;
+    char *b = static_cast<char *>(std::realloc(o->buf, cap));
+    if (b == nullptr) {
+        o->failed = true;
+        return false;
+    }
+    o->buf = b;
+    o->cap = cap;
+    return true;
+}
+
+// Room for `need` more bytes; false (and nothing more written) when none.
+inline bool room(js123out *o, size_t need)
+{
+    if (o->len + need <= o->cap && !o->failed) return true;
+    return grow(o, need);
+}
+
+// Bytes that stand for themselves in a JSON string: printable ASCII but
+// for '"' and '\\'.
+struct Plain {
+    bool t[256];
+    constexpr Plain() : t()
+    {
+        for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+    }
+};
+constexpr Plain PLAIN;
+
+// Decimal digits of v at p; returns the end.
+inline char *put_long(char *p, long v)
+{
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    if (v < 0) *p++ = '-';
+    char b[24];
+    char *e = b + sizeof b, *q = e;
+    do {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    std::memcpy(p, q, static_cast<size_t>(e - q));
+    return p + (e - q);
+}
+
+// A literal at p; returns the end.
+template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
+{
+    std::memcpy(p, s, N - 1);
+    return p + (N - 1);
+}
+
+// Appends bytes known to need no escaping.
+inline void raw(js123out *o, const char *s, size_t n)
+{
+    if (!room(o, n)) return;
+    std::memcpy(o->buf + o->len, s, n);
+    o->len += n;
+}
+
+inline void raw(js123out *o, const char *s) { raw(o, s, std::strlen(s)); }
+
+// Appends a JSON string; returns whether s was valid UTF-8.
+bool str(js123out *o, const char *s, size_t n)
+{
+    if (!room(o, 6 * n + 2)) return true;
+    size_t put = 0;
+    bool ok = js123string(o->buf + o->len, s, n, &put);
+    o->len += put;
+    return ok;
+}
+
+inline void str(js123out *o, const char *s) { str(o, s, s ? std::strlen(s) : 0); }
+
+void num(js123out *o, long v)
+{
+    if (!room(o, 24)) return;
+    o->len = static_cast<size_t>(put_long(o->buf + o->len, v) - o->buf);
+}
+
+// Appends `"hex":"..."` of n bytes.
+void hex(js123out *o, const char *v, size_t n)
+{
+    if (!room(o, 2 * n + 8)) return;
+    char *p = o->buf + o->len;
+    std::memcpy(p, "\"hex\":\"", 7);
+    p += 7;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        *p++ = HEX[c >> 4];
+        *p++ = HEX[c & 15];
+    }
+    *p++ = '"';
+    o->len = static_cast<size_t>(p - o->buf);
+}
+
+// Opens a line of the given type.
+void line(js123out *o, const char *type)
+{
+    raw(o, "{\"type\":\"");
+    raw(o, type);
+    raw(o, "\",");
+    raw(o, o->file, o->file_len);
+}
+
+// A JSON number text as RFC 8259 has it: -? int frac? exp?
+bool is_json_number(const char *s, size_t n)
+{
+    size_t i = 0;
+    if (i < n && s[i] == '-') ++i;
+    if (i >= n || s[i] < '0' || s[i] > '9') return false;
+    if (s[i] == '0') {
+        ++i;
+    } else {
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    if (i < n && s[i] == '.') {
+        ++i;
+        if (i >= n || s[i] < '0' || s[i] > '9') return false;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i >= n || s[i] < '0' || s[i] > '9') return false;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    }
+    return i == n;
+}
+
+} // namespace
+
+bool js123string(char *out, const char *s, size_t n, size_t *put)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+    char *p = out;
+    bool valid = true;
+    *p++ = '"';
+    size_t i = 0;
+    while (i < n) {
+        // Eight plain bytes a step: none below 0x20 or from 0x80, none a
+        // '"' or '\\' (a zero byte of the word xor'ed with either).
+        if (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, u + i, 8);
+            const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            const std::uint64_t q = w ^ (ones * '"'), b = w ^ (ones * '\\');
+            const std::uint64_t bad = ((w - ones * 0x20) | (q - ones) | (b - ones) | w) & highs;
+            // (w - 0x20...) borrows across bytes only past a byte below 0x20,
+            // which is flagged itself; the same holds for q and b.
+            if (bad == 0) {
+                std::memcpy(p, &w, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = u[i];
+        if (PLAIN.t[c]) {
+            *p++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            *p++ = '\\';
+            switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = HEX[c >> 4];
+                *p++ = HEX[c & 15];
+            }
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length by the lead byte, then the ranges
+        // of its second byte that keep out overlong forms, surrogates and
+        // code points above U+10FFFF.
+        size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            if (c == 0xe0) lo = 0xa0;
+            if (c == 0xed) hi = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            if (c == 0xf0) lo = 0x90;
+            if (c == 0xf4) hi = 0x8f;
+        }
+        bool ok = len > 0 && n - i >= len && u[i + 1] >= lo && u[i + 1] <= hi;
+        for (size_t k = 2; ok && k < len; ++k) ok = u[i + k] >= 0x80 && u[i + k] <= 0xbf;
+        if (ok) {
+            std::memcpy(p, u + i, len);
+            p += len;
+            i += len;
+        } else {
+            std::memcpy(p, "\xef\xbf\xbd", 3);
+            p += 3;
+            ++i;
+            valid = false;
+        }
+    }
+    *p++ = '"';
+    *put = static_cast<size_t>(p - out);
+    return valid;
+}
+
+bool js123start(js123out *o, FILE *fp, const char *name)
+{
+    *o = js123out{};
+    o->fp = fp;
+    const size_t n = std::strlen(name);
+    o->file = static_cast<char *>(std::malloc(6 * n + 9));
+    if (o->file == nullptr) {
+        o->failed = true;
+        return false;
+    }
+    std::memcpy(o->file, "\"file\":", 7);
+    size_t put = 0;
+    js123string(o->file + 7, name, n, &put);
+    o->file_len = 7 + put;
+    return true;
+}
+
+bool js123end(js123out *o)
+{
+    if (!o->failed && o->len > 0 && std::fwrite(o->buf, 1, o->len, o->fp) != o->len) o->failed = true;
+    o->len = 0;
+    std::free(o->buf);
+    std::free(o->file);
+    o->buf = nullptr;
+    o->file = nullptr;
+    o->cap = 0;
+    return !o->failed;
+}
+
+void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *title)
+{
+    line(o, "ddr");
+    raw(o, ",\"leader\":{");
+    if (leader != nullptr) {
+        raw(o, "\"record_length\":");
+        num(o, leader->rec_len);
+        raw(o, ",\"interchange_level\":");
+        num(o, leader->ilevel);
+        raw(o, ",\"leader_id\":");
+        str(o, &leader->lead_id, 1);
+        raw(o, ",\"inline_code_extension\":");
+        str(o, &leader->ice_ind, 1);
+        raw(o, ",\"application\":");
+        str(o, &leader->appl_ind, 1);
+        raw(o, ",\"field_control_length\":");
+        num(o, leader->fd_cntrl_l);
+        raw(o, ",\"field_area_start\":");
+        num(o, leader->da_base);
+        raw(o, ",\"character_set\":");
+        str(o, leader->ccs_ind, strnlen(leader->ccs_ind, 3));
+        raw(o, ",\"field_length_size\":");
+        num(o, leader->s_fdlen);
+        raw(o, ",\"field_position_size\":");
+        num(o, leader->s_fdpos);
+        raw(o, ",\"tag_size\":");
+        num(o, leader->s_tag);
+    }
+    raw(o, "},\"fields\":[");
+    if (leader != nullptr && ddr != nullptr && n > 24) {
+        const long lsz = leader->s_fdlen, psz = leader->s_fdpos, tsz = leader->s_tag;
+        const long esz = lsz + psz + tsz;
+        const long base = leader->da_base;
+        bool first = true;
+        for (long at = 24; esz > 0 && at + esz <= n && ddr[at] != 0x1e; at += esz) {
+            long flen = 0, fpos = 0;
+            bool ok = true;
+            for (long k = 0; k < lsz; ++k) {
+                char c = ddr[at + tsz + k];
+                if (c < '0' || c > '9') ok = false;
+                flen = flen * 10 + (c - '0');
+            }
+            for (long k = 0; k < psz; ++k) {
+                char c = ddr[at + tsz + lsz + k];
+                if (c < '0' || c > '9') ok = false;
+                fpos = fpos * 10 + (c - '0');
+            }
+            if (!ok || base < 0 || base + fpos > n || flen > n - base - fpos) break;
+            const char *f = ddr + base + fpos;
+            long fl = flen;
+            if (fl > 0 && f[fl - 1] == 0x1e) --fl;
+            raw(o, first ? "{\"tag\":" : ",{\"tag\":");
+            first = false;
+            str(o, ddr + at, static_cast<size_t>(tsz));
+            const long cl = leader->fd_cntrl_l < fl ? leader->fd_cntrl_l : fl;
+            raw(o, ",\"controls\":");
+            str(o, f, static_cast<size_t>(cl > 0 ? cl : 0));
+            // Name, labels and formats: the units after the controls.
+            const char *part[3] = {"name", "labels", "formats"};
+            long p = cl > 0 ? cl : 0;
+            for (int k = 0; k < 3; ++k) {
+                long e = p;
+                while (e < fl && f[e] != 0x1f) ++e;
+                raw(o, ",\"");
+                raw(o, part[k]);
+                raw(o, "\":");
+                str(o, f + p, static_cast<size_t>(e - p));
+                p = e < fl ? e + 1 : fl;
+            }
+            if (title != nullptr && std::strncmp(ddr + at, "0000", 4) == 0 && tsz == 4) {
+                raw(o, ",\"tag_pairs\":[");
+                bool pf = true;
+                for (const tl *t = title->tag_l ? title->tag_l->next : nullptr; t != nullptr; t = t->next) {
+                    raw(o, pf ? "[" : ",[");
+                    pf = false;
+                    str(o, t->tag_1);
+                    raw(o, ",");
+                    str(o, t->tag_2);
+                    raw(o, "]");
+                }
+                raw(o, "]");
+            }
+            raw(o, "}");
+        }
+    }
+    raw(o, "]}\n");
+}
+
+void js123record(js123out *o, long number, long offset)
+{
+    js123record_end(o);
+    line(o, "record");
+    raw(o, ",\"number\":");
+    num(o, number);
+    raw(o, ",\"offset\":");
+    num(o, offset);
+    raw(o, ",\"fields\":[");
+    o->in_record = 1;
+    o->in_field = 0;
+}
+
+void js123field(js123out *o, const char *tag)
+{
+    if (!o->in_record) return;
+    raw(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
+    str(o, tag);
+    raw(o, ",\"subfields\":[");
+    o->in_field = 1;
+    o->sub_count = 0;
+}
+
+void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
+                   const f123sfmt *q)
+{
+    if (!o->in_field) return;
+    const size_t dl_ = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
+    const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
+    // One subfield: first its label, format and length, then the value,
+    // each piece written at p in room made for it beforehand.
+    if (!room(o, 6 * (dl_ + fl) + 64)) return;
+    char *p = o->buf + o->len;
+    p = o->sub_count++ ? put_lit(p, ",{\"label\":") : put_lit(p, "{\"label\":");
+    size_t put = 0;
+    js123string(p, descr, dl_, &put);
+    p = put_lit(p + put, ",\"format\":");
+    js123string(p, frmts, fl, &put);
+    p = put_lit(p + put, ",\"length\":");
+    p = put_long(p, len);
+    o->len = static_cast<size_t>(p - o->buf);
+
+    // A subfield whose Data column text is its own (files with nine-
+    // character field controls): a binary form (b11 ... b48) is the number
+    // the text report shows, with its bytes, or its bytes alone when it is
+    // not decoded (a value cut short, a type without a number); a converted
+    // text is that text.
+    const char *text = nullptr;
+    const size_t tn = q != nullptr ? rep123fc9text(q, val, len, &text) : REP123_ASIS;
+    if (tn != REP123_ASIS && q->bf_type != 0) {
+        if (tn < 7 || std::memcmp(text, "Binary:", 7) != 0) {
+            raw(o, ",\"value\":");
+            if (is_json_number(text, tn)) {
+                raw(o, text, tn);
+            } else {
+                raw(o, "null");
+            }
+        }
+        raw(o, ",");
+        hex(o, val, blen);
+        raw(o, "}");
+        return;
+    }
+    if (tn != REP123_ASIS) {
+        raw(o, ",\"value\":");
+        if (!str(o, text, tn)) {
+            raw(o, ",");
+            hex(o, text, tn);
+        }
+        raw(o, "}");
+        return;
+    }
+    if (chr123in16(frmts, static_cast<long>(fl), 'B')) {
+        raw(o, ",");
+        hex(o, val, blen);
+        if (len == 4) {
+            long li = 0;
+            s123tol(val, &li, reverse);
+            raw(o, ",\"int\":");
+            num(o, li);
+        }
+        raw(o, "}");
+        return;
+    }
+    const size_t vl = static_cast<size_t>(len123in16(val));
+    if (!room(o, 6 * vl + 16)) return;
+    p = put_lit(o->buf + o->len, ",\"value\":");
+    const bool valid = js123string(p, val, vl, &put);
+    p += put;
+    if (valid) {
+        *p++ = '}';
+        o->len = static_cast<size_t>(p - o->buf);
+        return;
+    }
+    o->len = static_cast<size_t>(p - o->buf);
+    raw(o, ",");
+    hex(o, val, vl);
+    raw(o, "}");
+}
+
+void js123record_end(js123out *o)
+{
+    if (!o->in_record) return;
+    raw(o, o->in_field ? "]}]}\n" : "]}\n");
+    o->in_record = 0;
+    o->in_field = 0;
+}
+
+void js123end_line(js123out *o, long records)
+{
+    js123record_end(o);
+    line(o, "end");
+    raw(o, ",\"records\":");
+    num(o, records);
+    raw(o, "}\n");
+}
+
+void js123error(js123out *o, long record, const char *message, const char *reason)
+{
+    js123record_end(o);
+    line(o, "error");
+    raw(o, ",\"record\":");
+    num(o, record);
+    raw(o, ",\"message\":");
+    str(o, message);
+    if (reason != nullptr) {
+        raw(o, ",\"reason\":");
+        str(o, reason);
+    }
+    raw(o, "}\n");
+}

@@ -1,0 +1,435 @@
+// The JSON Lines report: the writer's subfield values (text, invalid UTF-8,
+// binary forms, bit strings) and DDR line written out by hand; and every
+// real file browsed with --json, each line parsed strictly (and by jq and
+// Python's json where installed), its subfields rebuilt into the text
+// report line for line and compared with the report of the same file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conv123.h"
+#include "ddfbuild.h"
+#include "json123.h"
+#include "jsonread.h"
+#include "runbin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the writer puts out for the calls made by `write`, through a
+// temporary file.
+template <typename F> std::string written(F write)
+{
+    FILE *fp = std::tmpfile();
+    js123out o;
+    js123start(&o, fp, "in.ddf");
+    write(&o);
+    EXPECT_TRUE(js123end(&o));
+    std::string s;
+    std::rewind(fp);
+    char b[4096];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, fp)) > 0) s.append(b, n);
+    std::fclose(fp);
+    return s;
+}
+
+// One subfield in a record of one field, as the writer puts it out.
+std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr)
+{
+    const long len = -1;
+    // The report's texts lie in arrays of at least 16 bytes, NUL-terminated.
+    std::vector<char> v(value.begin(), value.end());
+    v.resize(value.size() + 16, '\0');
+    char lab[16] = "", fmt[16] = "";
+    std::strncpy(lab, label, sizeof lab - 1);
+    std::strncpy(fmt, format, sizeof fmt - 1);
+    std::string out = written([&](js123out *o) {
+        js123record(o, 1, 100);
+        js123field(o, "ATTR");
+        js123subfield(o, lab, fmt, v.data(), len < 0 ? static_cast<long>(value.size()) : len, 1, q);
+        js123record_end(o);
+    });
+    const std::string head = "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":100,\"fields\":[{\"tag\":"
+                             "\"ATTR\",\"subfields\":[";
+    EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
+    const std::string tail = "]}]}\n";
+    EXPECT_GE(out.size(), head.size() + tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    return out.substr(head.size(), out.size() - head.size() - tail.size());
+}
+
+TEST(JsonWriter, SubfieldValues)
+{
+    using ddfb::hx;
+    // The format query's answer for a subfield of a file with nine-character
+    // field controls: a binary form of type T, width W, or an A text of a
+    // character set.
+    auto form = [](int type, long width, int msb) {
+        f123sfmt q{};
+        q.d_type = msb ? 'B' : 'b';
+        q.width = width;
+        q.bf_type = type;
+        q.bf_msb = msb;
+        q.fc9 = 1;
+        return q;
+    };
+    auto text_in = [](int set) {
+        f123sfmt q{};
+        q.d_type = 'A';
+        q.lex_set = set;
+        q.fc9 = 1;
+        return q;
+    };
+    const f123sfmt b12 = form(1, 2, 0), b24 = form(2, 4, 0), b48 = form(4, 8, 0), b44 = form(4, 4, 0),
+                   b14 = form(1, 4, 0), B14 = form(1, 4, 1), latin1 = text_in(F123_CS_LATIN1),
+                   ucs2 = text_in(F123_CS_UCS2), utf8 = text_in(F123_CS_UTF8);
+    struct Case {
+        const char *what, *label, *format;
+        std::string value;
+        const char *expect;
+        const f123sfmt *q = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"text", "NAME", "A", "Main St", R"J({"label":"NAME","format":"A","length":7,"value":"Main St"})J"},
+        {"quote, backslash, controls", "NAME", "A(6)", "a\"\\\t\x01\x7f",
+         R"J({"label":"NAME","format":"A(6)","length":6,"value":"a\"\\\t\u0001)J" "\x7f" R"J("})J"},
+        {"valid UTF-8 stays", "NAME", "A", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":9,\"value\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}"},
+        {"invalid bytes: U+FFFD each, and hex", "NAME", "A", "a\xe9" "b\xc3(\xed\xa0\x80",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":8,\"value\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd("
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"61e962c328eda080\"}"},
+        {"overlong and above U+10FFFF", "N", "A", "\xc0\xaf\xf4\x90\x80\x80",
+         "{\"label\":\"N\",\"format\":\"A\",\"length\":6,\"value\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"c0aff4908080\"}"},
+        {"four-byte bit string: hex and int", "X", "B(32)", hx("ff fe 79 60"),
+         R"J({"label":"X","format":"B(32)","length":4,"hex":"fffe7960","int":-100000})J"},
+        {"other bit string: hex", "X", "B(16)", hx("01 02"),
+         R"J({"label":"X","format":"B(16)","length":2,"hex":"0102"})J"},
+        {"unsigned binary form", "X", "b12", hx("34 12"),
+         R"J({"label":"X","format":"b12","length":2,"value":4660,"hex":"3412"})J", &b12},
+        {"signed binary form", "X", "b24", hx("fe ff ff ff"),
+         R"J({"label":"X","format":"b24","length":4,"value":-2,"hex":"feffffff"})J", &b24},
+        {"float binary form", "X", "b48", hx("00 00 00 00 00 00 f8 3f"),
+         R"J({"label":"X","format":"b48","length":8,"value":1.5,"hex":"000000000000f83f"})J", &b48},
+        {"infinite float: null", "X", "b44", hx("00 00 80 7f"),
+         R"J({"label":"X","format":"b44","length":4,"value":null,"hex":"0000807f"})J", &b44},
+        {"binary form cut short: hex", "X", "b14", hx("01 02"),
+         R"J({"label":"X","format":"b14","length":2,"hex":"0102"})J", &b14},
+        {"most significant byte first", "X", "B14", hx("00 01 00 00"),
+         R"J({"label":"X","format":"B14","length":4,"value":65536,"hex":"00010000"})J", &B14},
+        {"the same bytes in a file of six-character controls: a bit string", "X", "B14", hx("00 01 00 00"),
+         R"J({"label":"X","format":"B14","length":4,"hex":"00010000","int":65536})J"},
+        {"ISO 8859-1 text in UTF-8", "NAME", "A", "Caf\xe9",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":4,\"value\":\"Caf\xc3\xa9\"}", &latin1},
+        {"UCS-2 text in UTF-8", "NAME", "A", std::string("C\0a\0f\0\xe9\0", 8),
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":8,\"value\":\"Caf\xc3\xa9\"}", &ucs2},
+        {"UTF-8 set: bytes as they stand, invalid ones flagged", "NAME", "A", "Caf\xe9",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":4,\"value\":\"Caf\xef\xbf\xbd\",\"hex\":\"436166e9\"}",
+         &utf8},
+        {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
+         "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
+         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
+        {"text ends at its first NUL", "N", "A", std::string("ab\0cd", 5),
+         R"J({"label":"N","format":"A","length":5,"value":"ab"})J"},
+        {"empty label and format", "", "", "0000001", R"J({"label":"","format":"","length":7,"value":"0000001"})J"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(subfield(c.label, c.format, c.value, c.q), c.expect);
+    }
+}
+
+TEST(JsonWriter, RecordsFieldsAndLastLines)
+{
+    // Texts in arrays of 16 bytes, as the browse gives them.
+    char v[16] = "1", none[16] = "", a[16] = "A", b[16] = "B", i[16] = "I";
+    std::string out = written([&](js123out *o) {
+        js123record(o, 1, 50);
+        js123field(o, "0001");
+        js123subfield(o, none, none, v, 1, 1, nullptr);
+        js123field(o, "ATTR");
+        js123subfield(o, a, i, v, 1, 1, nullptr);
+        js123subfield(o, b, i, v, 1, 1, nullptr);
+        js123record_end(o);
+        js123record(o, 2, 80);
+        js123end_line(o, 2);
+    });
+    EXPECT_EQ(out, "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":50,\"fields\":["
+                   "{\"tag\":\"0001\",\"subfields\":[{\"label\":\"\",\"format\":\"\",\"length\":1,\"value\":\"1\"}]},"
+                   "{\"tag\":\"ATTR\",\"subfields\":[{\"label\":\"A\",\"format\":\"I\",\"length\":1,\"value\":\"1\"},"
+                   "{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\"}]}]}\n"
+                   "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":2,\"offset\":80,\"fields\":[]}\n"
+                   "{\"type\":\"end\",\"file\":\"in.ddf\",\"records\":2}\n");
+    out = written([&](js123out *o) { js123error(o, 3, "ERROR READING DATA RECORD SUBFIELD", nullptr); });
+    EXPECT_EQ(out, "{\"type\":\"error\",\"file\":\"in.ddf\",\"record\":3,\"message\":\"ERROR READING DATA RECORD "
+                   "SUBFIELD\"}\n");
+    out = written([&](js123out *o) { js123error(o, 0, "ERROR READING DDR", "descriptive record: \"cut\""); });
+    EXPECT_EQ(out, "{\"type\":\"error\",\"file\":\"in.ddf\",\"record\":0,\"message\":\"ERROR READING DDR\","
+                   "\"reason\":\"descriptive record: \\\"cut\\\"\"}\n");
+}
+
+TEST(JsonWriter, DdrLine)
+{
+    using ddfb::FT;
+    using ddfb::UT;
+    std::vector<ddfb::Field> ddr = {
+        {"0000", std::string("0000;&") + "TITLE" + UT + "0001ATTR" + FT},
+        ddfb::ddr_0001("DDF RECORD IDENTIFIER"),
+        {"ATTR", ddfb::desc("1600;&", "ATTRIBUTES", "A!B", "(2I)")},
+    };
+    const std::string bytes = ddfb::record(ddfb::ddr_leader('2'), ddr);
+    dl l{};
+    l.rec_len = static_cast<long>(bytes.size());
+    l.ilevel = 2;
+    l.lead_id = 'L';
+    l.ice_ind = ' ';
+    l.resv_sp = ' ';
+    l.appl_ind = ' ';
+    l.fd_cntrl_l = 6;
+    l.da_base = std::stol(bytes.substr(12, 5));
+    std::memcpy(l.ccs_ind, "   ", 4);
+    l.s_fdlen = bytes[20] - '0';
+    l.s_fdpos = bytes[21] - '0';
+    l.s_tag = 4;
+    tl pair{"0001", "ATTR", nullptr}, head{"", "", &pair};
+    cr title{nullptr, &head, nullptr};
+    std::string out =
+        written([&](js123out *o) { js123ddr(o, bytes.data(), static_cast<long>(bytes.size()), &l, &title); });
+    EXPECT_EQ(out, "{\"type\":\"ddr\",\"file\":\"in.ddf\",\"leader\":{\"record_length\":" + std::to_string(bytes.size()) +
+                       ",\"interchange_level\":2,\"leader_id\":\"L\",\"inline_code_extension\":\" \",\"application\":"
+                       "\" \",\"field_control_length\":6,\"field_area_start\":" +
+                       std::to_string(l.da_base) +
+                       ",\"character_set\":\"   \",\"field_length_size\":" + std::to_string(l.s_fdlen) +
+                       ",\"field_position_size\":" + std::to_string(l.s_fdpos) +
+                       ",\"tag_size\":4},\"fields\":["
+                       "{\"tag\":\"0000\",\"controls\":\"0000;&\",\"name\":\"TITLE\",\"labels\":\"0001ATTR\","
+                       "\"formats\":\"\",\"tag_pairs\":[[\"0001\",\"ATTR\"]]},"
+                       "{\"tag\":\"0001\",\"controls\":\"0100;&\",\"name\":\"DDF RECORD IDENTIFIER\",\"labels\":\"\","
+                       "\"formats\":\"\"},"
+                       "{\"tag\":\"ATTR\",\"controls\":\"1600;&\",\"name\":\"ATTRIBUTES\",\"labels\":\"A!B\","
+                       "\"formats\":\"(2I)\"}]}\n");
+    // A directory that points past the DDR ends the list there.
+    std::string cut = bytes.substr(0, static_cast<size_t>(l.da_base) + 8);
+    out = written([&](js123out *o) { js123ddr(o, cut.data(), static_cast<long>(cut.size()), &l, nullptr); });
+    jsonread::Value v;
+    std::string err;
+    ASSERT_TRUE(jsonread::parse(out.substr(0, out.size() - 1), v, err)) << err;
+    EXPECT_LT(v["fields"].items.size(), 3u);
+}
+
+// ---- real files ---------------------------------------------------------------
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome vantaro(const std::vector<std::string> &args, const std::string &cwd)
+{
+    runbin::Options o;
+    o.cwd = cwd;
+    std::vector<std::string> argv = {VANTARO_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    runbin::Result r = runbin::run(argv, o);
+    return Outcome{r.status, r.out, r.err};
+}
+
+std::vector<std::string> lines_of(const std::string &s)
+{
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    std::string line;
+    while (std::getline(in, line)) v.push_back(line);
+    return v;
+}
+
+std::string unhex(const std::string &h)
+{
+    std::string b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2) b += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+// The text report rebuilt from the JSON report of `name`: its header, one
+// line per subfield, the end-of-record lines, and the end-of-file banner
+// or the error line.
+std::string text_from_json(const std::vector<jsonread::Value> &lines, const std::string &name)
+{
+    std::string t = "\n\nSDTS Report\n\n\nInput DDF file:  " + name +
+                    "\n\n\nField Subfield Format Length Data\n----- -------- ------ ------ ----\n";
+    const std::string dollars = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const jsonread::Value &v = lines[k];
+        const std::string type = v["type"].text;
+        if (type == "record") {
+            for (const jsonread::Value &f : v["fields"].items) {
+                for (const jsonread::Value &s : f["subfields"].items) {
+                    char b[128];
+                    std::snprintf(b, sizeof b, "\n%-5s %-8s %-6s %6s ", f["tag"].text.c_str(),
+                                  s["label"].text.c_str(), s["format"].text.c_str(), s["length"].text.c_str());
+                    t += b;
+                    if (s.has("int")) {
+                        std::snprintf(b, sizeof b, " %12s (decimal)", s["int"].text.c_str());
+                        t += "Binary: " + s["hex"].text + " (hex)" + b;
+                    } else if (s.has("value") && s["value"].kind == jsonread::Value::Null) {
+                        // A float that is not finite: the text report's "inf" or "nan".
+                        const std::string bytes = unhex(s["hex"].text);
+                        bf123form form{};
+                        char num[64];
+                        if (bf123parse(s["format"].text.c_str(), s["format"].text.size(), &form) == BF123_FORM) {
+                            t.append(num, bf123text(&form, bytes.data(), bytes.size(), num, sizeof num));
+                        } else {
+                            t += "(null without a binary form)";
+                        }
+                    } else if (!s.has("value")) {
+                        t += "Binary: " + s["hex"].text + " (hex)";
+                    } else if (s["value"].kind == jsonread::Value::Number) {
+                        t += s["value"].text;
+                    } else {
+                        t += s.has("hex") ? unhex(s["hex"].text) : s["value"].text;
+                    }
+                }
+            }
+            // A record ends with its end-of-record line unless the file
+            // ends after it or an error stopped the run inside it.
+            const jsonread::Value *next = k + 1 < lines.size() ? &lines[k + 1] : nullptr;
+            bool complete = next != nullptr && (next->operator[]("type").text == "record" ||
+                                                (next->operator[]("type").text == "error" &&
+                                                 std::stol(next->operator[]("record").text) > std::stol(v["number"].text)));
+            if (complete) t += "\n##### End of Record ##################################";
+        } else if (type == "end") {
+            t += dollars + "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n" + dollars;
+        } else if (type == "error") {
+            const std::string m = v["message"].text;
+            t += m == "ERROR READING DDR" ? "\n*** ERROR READING DDR ***" : "\n" + m;
+        }
+    }
+    return t;
+}
+
+std::vector<fs::path> real_files()
+{
+    std::vector<fs::path> files;
+    const fs::path root = VANTARO_TESTDATA;
+    if (!fs::is_directory(root)) return files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every real file: each line of its JSON report is one JSON object by the
+// strict reader, the lines come in the schema's order, and the subfields
+// rebuild the text report of the same file byte for byte.
+TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
+{
+    const std::vector<fs::path> files = real_files();
+    if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
+    const ddfb::Scratch scratch("json");
+    int n = 0;
+    for (const fs::path &f : files) {
+        const std::string rel = fs::relative(f, VANTARO_TESTDATA).string();
+        SCOPED_TRACE(rel);
+        const std::string dir = scratch.subdir("f");
+        const std::string name = f.filename().string();
+        fs::create_symlink(f, dir + "/" + name);
+        Outcome text = vantaro({name}, dir);
+        Outcome json = vantaro({"--json", "-o", "-", name}, dir);
+        EXPECT_EQ(json.status, text.status);
+        std::string report;
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".txt") report = ddfb::read_file(e.path().string());
+        ASSERT_FALSE(json.out.empty());
+        ASSERT_EQ(json.out.back(), '\n');
+        std::vector<jsonread::Value> parsed;
+        long number = 0, last_offset = -1, ddr_length = -1;
+        for (const std::string &line : lines_of(json.out)) {
+            jsonread::Value v;
+            std::string err;
+            ASSERT_TRUE(jsonread::parse(line, v, err)) << err << ": " << line.substr(0, 200);
+            ASSERT_EQ(v.kind, jsonread::Value::Object);
+            EXPECT_EQ(v["file"].text, name);
+            const std::string type = v["type"].text;
+            if (parsed.empty() && type == "ddr") {
+                ddr_length = std::stol(v["leader"]["record_length"].text);
+                EXPECT_FALSE(v["fields"].items.empty());
+            } else if (type == "record") {
+                EXPECT_EQ(std::stol(v["number"].text), ++number);
+                const long offset = std::stol(v["offset"].text);
+                if (number == 1 && ddr_length > 0) {
+                    EXPECT_EQ(offset, ddr_length);
+                }
+                EXPECT_GT(offset, last_offset);
+                last_offset = offset;
+            } else {
+                EXPECT_TRUE(type == "end" || type == "error") << type;
+                if (type == "end") {
+                    EXPECT_EQ(std::stol(v["records"].text), number);
+                }
+            }
+            parsed.push_back(std::move(v));
+        }
+        ASSERT_FALSE(parsed.empty());
+        const std::string last = parsed.back()["type"].text;
+        EXPECT_TRUE(last == "end" || last == "error");
+        // Standard error: the error text, and the library's reason in parentheses.
+        std::string err_line;
+        if (last == "error") {
+            const jsonread::Value &e = parsed.back();
+            err_line = "vantaro: " + name + ": " + e["message"].text +
+                       (e.has("reason") ? " (" + e["reason"].text + ")" : std::string()) + "\n";
+        }
+        EXPECT_EQ(json.err, err_line);
+        EXPECT_EQ(json.status, last == "error" ? 1 : 0);
+        EXPECT_EQ(text_from_json(parsed, name), report);
+        fs::remove_all(dir);
+        ++n;
+    }
+    std::printf("real files browsed with --json: %d\n", n);
+}
+
+// The same reports through jq and Python's json, line by line, where those
+// are installed (the project's CI installs both).
+TEST(JsonRealFiles, EveryLineParsesWithJqAndPython)
+{
+    const std::vector<fs::path> files = real_files();
+    if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
+    const bool jq = std::system("jq --version >/dev/null 2>&1") == 0;
+    const bool py = std::system("python3 -c 'import json' >/dev/null 2>&1") == 0;
+    if (!jq && !py) GTEST_SKIP() << "neither jq nor python3";
+    const ddfb::Scratch scratch("jq");
+    const std::string all = scratch / "all.jsonl";
+    {
+        std::string cat;
+        for (const fs::path &f : files) {
+            const std::string dir = scratch.subdir("f");
+            fs::create_symlink(f, dir + "/" + f.filename().string());
+            Outcome json = vantaro({"--json", "-o", "-", f.filename().string()}, dir);
+            cat += json.out;
+            fs::remove_all(dir);
+        }
+        ddfb::write_file(all, cat);
+    }
+    const std::string q = runbin::shell_quote(all);
+    if (jq) {
+        // Each line on its own: a raw line that fromjson cannot read fails the run.
+        EXPECT_EQ(std::system(("jq -R -e 'fromjson | .type' " + q + " >/dev/null").c_str()), 0);
+    }
+    if (py) {
+        EXPECT_EQ(std::system(("python3 -c 'import json,sys\nfor l in open(sys.argv[1], encoding=\"utf-8\"): "
+                               "json.loads(l)' " + q).c_str()),
+                  0);
+    }
+}
+
+} // namespace
