@@ -149,6 +149,19 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
     return ok;
 }
 
+// Starts a value on a byte boundary: the partial byte of packed bits before
+// it is closed, and the separator pending from the value before is written.
+void begin_bytes(wf *w)
+{
+    if (w->bit_pos > 0) {
+        w->buf[w->len++] = static_cast<char>(w->partial);
+        w->bit_pos = 0;
+        w->partial = 0;
+    }
+    if (w->sep != 0) put(w, &w->sep, 1);
+    w->sep = 0;
+}
+
 // Encodes the value into w; *why tells a refusal. w is left as it was then:
 // the caller restores the iterator state.
 int encode(wf *w, const char *v, long n, char d_type, long width, char delim, const fc *e, long *why)
@@ -178,13 +191,7 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
         // W bytes as given, in the file's byte order.
         if (width <= 0 || n != width) return refuse(F123_E_WIDTH);
         if (!room(w, 2 + n, why)) return refuse(*why);
-        if (w->bit_pos > 0) {
-            w->buf[w->len++] = static_cast<char>(w->partial);
-            w->bit_pos = 0;
-            w->partial = 0;
-        }
-        if (w->sep != 0) put(w, &w->sep, 1);
-        w->sep = 0;
+        begin_bytes(w);
         put(w, v, n);
         return 1;
     }
@@ -220,13 +227,7 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
     }
     long body = (d_type != 'B' && width > 0) ? width : n;
     if (!room(w, 2 + body, why)) return refuse(*why);
-    if (w->bit_pos > 0) {
-        w->buf[w->len++] = static_cast<char>(w->partial);
-        w->bit_pos = 0;
-        w->partial = 0;
-    }
-    if (w->sep != 0) put(w, &w->sep, 1);
-    w->sep = 0;
+    begin_bytes(w);
     if (d_type != 'B' && width > 0) {
         // Numbers stand to the right of their width, other text to the left.
         long pad = width - n;
