@@ -1,9 +1,10 @@
 // Cuts the values of one field into its value list, a number of values at a
 // time: formatted values by walking the format tree, unformatted text by its
-// unit terminators. Whole-field decompositions run it without a limit; the
-// subfield reader runs it a window at a time.
+// unit terminators, each by the steps of step123.h. Whole-field
+// decompositions run it without a limit.
 #include <cstring>
 
+#include "dr/values/step123.h"
 #include "dr/values/values123.h"
 #include "base/mem123.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 int fresh_list(dr123dec *s)
 {
+    if (s->nolist) return 1;
     dr *d = s->f->cur_dr;
     d->values = del123drvals(d->values);
     dv *head = static_cast<dv *>(mem123get(sizeof(dv)));
@@ -22,143 +24,30 @@ int fresh_list(dr123dec *s)
 
 void leave_cursors(const dr123dec *s)
 {
+    if (s->nolist) return;
     s->f->cur_dv = s->tail;
     s->f->row_dvh = s->row;
 }
 
-// A field of a file with nine-character field controls that holds only its
-// terminator has one empty value, labelled and formatted by the first label
-// and format.
-__attribute__((noinline, cold)) int empty_field9(dr123dec *s, char **in_str)
+// Sets up s afresh for field f->cur_dr, keeping whether it makes a list.
+void start(dr123dec *s, fm *f)
 {
-    if (!get123fmt_fm(s->f, nullptr, nullptr, nullptr)) return 0;
-    if (!s->check_only && !dv123add(s->head, &s->row, &s->tail, 1, nullptr, 0, s->f->cur_fc, 0)) return 0;
-    ++s->made;
-    *in_str = s->fend;
-    s->kind = DEC_DONE;
-    return 1;
-}
-
-// True when what remains of a field [p, fend) is only its terminator: one
-// byte FT, or at lexical level 2 also FT and NUL.
-inline bool only_terminator(const char *p, const char *fend, int lex2)
-{
-    long rem = fend - p;
-    if (rem == 1) return p[0] == FT;
-    return lex2 && rem == 2 && p[0] == FT && p[1] == '\0';
-}
-
-int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
-{
-    // A file with nine-character field controls: every value is cut from
-    // the field's own bytes.
-    const int fc9 = s->fc9 ? (s->lex2 ? 2 : 1) : 0;
-    if (fc9) {
-        in_str_end = s->fend;
-        if (s->made == 0 && only_terminator(*in_str, s->fend, s->lex2)) return empty_field9(s, in_str);
-    }
-    // The field's bytes by its directory length, within the area.
-    long room = in_str_end - s->start;
-    char *field_end = s->start + (s->fld_len < room ? s->fld_len : room);
-    for (long made = 0; made < budget; ++made) {
-        int kind = FV_DELIM;
-        int ended = 0;
-        int new_row = (!s->vector && s->k == 0) ? 1 : 0;
-        if (!fv123cut(s->f, in_str, in_str_end, field_end, s->comprssd, s->check_only ? nullptr : s->head, &s->row,
-                      &s->tail, new_row, &ended, &kind, fc9))
-            return 0;
-        ++s->made;
-        if (fc9) {
-            // The field's values end when nothing but its terminator is
-            // left (after any value, at any place in a row), or when a value
-            // took it; the next field begins where this one ends by its
-            // directory length.
-            if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
-                *in_str = field_end;
-                s->kind = DEC_DONE;
-                return 1;
-            }
-        } else if (!ended) {
-            // Every value takes at least one bit of the data or fails, so the
-            // rows end with the field area at the latest.
-            int last_of_row = s->vector || s->k == s->pdm - 1;
-            // Only the field's last byte can be its terminator: a bit
-            // string's bytes, an image's pixels may take any value.
-            int on_last = (*in_str - s->start) + 1 == s->fld_len;
-            if (*in_str >= in_str_end || *in_str == field_end) {
-                // The area, or the field's bytes by its directory, are used
-                // up without a terminator.
-                ended = 1;
-            } else if (kind == FV_BITS && last_of_row && on_last) {
-                ended = 1;
-                ++*in_str;
-            } else if (kind == FV_FIXED && last_of_row && on_last && **in_str == FT) {
-                ended = 1;
-                ++*in_str;
-            } else if (kind == FV_DELIM && on_last && **in_str == FT) {
-                // A delimited value ended by its own delimiter with only the
-                // field's terminator behind it (UT FT): the terminator closes
-                // the field and opens no empty value.
-                ended = 1;
-                ++*in_str;
-            }
-        }
-        if (ended) {
-            s->kind = DEC_DONE;
-            return 1;
-        }
-        s->k = (!s->vector && s->k + 1 < s->pdm) ? s->k + 1 : 0;
-    }
-    return 1;
-}
-
-int run_rows(dr123dec *s, long budget)
-{
-    if (s->check_only) {
-        // Unformatted text has no value that could fail.
-        s->i = s->n;
-        s->kind = DEC_DONE;
-        return 1;
-    }
-    const char *text = s->text;
-    const long n = s->n;
-    long i = s->i;
-    int ok = 1;
-    for (long made = 0; ok && made < budget; ++made) {
-        while (i < n && (text[i] == UT || text[i] == FT)) ++i;
-        if (i >= n) break;
-        long start = i;
-        while (i < n && text[i] != UT && text[i] != FT) ++i;
-        int new_row = (s->row == nullptr || s->in_row >= s->pdm) ? 1 : 0;
-        if (new_row) s->in_row = 0;
-        // The reader delivers a text up to its first NUL; the writer keeps
-        // every byte.
-        const char *v = text + start;
-        const char *nul = static_cast<const char *>(std::memchr(v, '\0', static_cast<size_t>(i - start)));
-        long len = nul != nullptr ? static_cast<long>(nul - v) : i - start;
-        ok = dv123add(s->head, &s->row, &s->tail, new_row, v, i - start, nullptr, len);
-        ++s->in_row;
-        ++s->made;
-    }
-    s->i = i;
-    if (ok) {
-        // Done once nothing but terminators is left.
-        while (i < n && (text[i] == UT || text[i] == FT)) ++i;
-        if (i >= n) s->kind = DEC_DONE;
-    }
-    return ok;
+    const int nolist = s->nolist;
+    *s = dr123dec{};
+    s->f = f;
+    s->nolist = nolist;
+    s->check_only = nolist;
 }
 
 } // namespace
 
-int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int comprssd, int vector)
+int dec123fv(dr123dec *s, fm *f, char *start_at, long prim_dms, long fld_len, int comprssd, int vector)
 {
-    *s = dr123dec{};
-    s->f = f;
+    start(s, f);
     if (prim_dms <= 0) return 0;
     if (!fresh_list(s)) return 0;
     s->kind = DEC_FV;
-    s->start = start;
+    s->start = start_at;
     s->pdm = prim_dms;
     s->fld_len = fld_len;
     s->comprssd = comprssd;
@@ -166,19 +55,18 @@ int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int c
     return 1;
 }
 
-int dec123fv9(dr123dec *s, fm *f, char *start, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
+int dec123fv9(dr123dec *s, fm *f, char *start_at, long prim_dms, long fd_len, int comprssd, int vector, int lex2)
 {
-    if (!dec123fv(s, f, start, prim_dms, fd_len, comprssd, vector)) return 0;
+    if (!dec123fv(s, f, start_at, prim_dms, fd_len, comprssd, vector)) return 0;
     s->fc9 = 1;
     s->lex2 = lex2;
-    s->fend = start + fd_len;
+    s->fend = start_at + fd_len;
     return 1;
 }
 
 int dec123rows(dr123dec *s, fm *f, const char *text, long n, long prim_dms)
 {
-    *s = dr123dec{};
-    s->f = f;
+    start(s, f);
     if (!fresh_list(s)) return 0;
     s->kind = DEC_ROWS;
     s->text = text;
@@ -187,12 +75,43 @@ int dec123rows(dr123dec *s, fm *f, const char *text, long n, long prim_dms)
     return 1;
 }
 
+int dec123whole(dr123dec *s, fm *f, const char *text, long n)
+{
+    start(s, f);
+    if (!fresh_list(s)) return 0;
+    s->kind = DEC_WHOLE;
+    s->text = text;
+    s->n = n;
+    return 1;
+}
+
+int dec123none(dr123dec *s, fm *f)
+{
+    start(s, f);
+    return fresh_list(s);
+}
+
 int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
     if (s->kind == DEC_DONE) return 1;
+    // Unformatted text has no value that could fail.
+    if (s->check_only && (s->kind == DEC_ROWS || s->kind == DEC_WHOLE)) {
+        s->kind = DEC_DONE;
+        return 1;
+    }
     int ok = 1;
-    if (s->kind == DEC_FV) ok = run_fv(s, in_str, in_str_end, budget);
-    else if (s->kind == DEC_ROWS) ok = run_rows(s, budget);
+    for (long made = 0; ok && made < budget && s->kind != DEC_DONE; ++made) {
+        dec123val v;
+        int r = dec123step(s, in_str, in_str_end, glb_str, &v);
+        if (r < 0) break;
+        if (r == 0) {
+            ok = 0;
+            break;
+        }
+        if (!s->check_only &&
+            !dv123add(s->head, &s->row, &s->tail, v.new_row, v.kept > 0 ? v.p : nullptr, v.kept, v.fmt, v.len))
+            ok = 0;
+    }
     leave_cursors(s);
     return ok;
 }

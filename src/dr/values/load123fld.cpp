@@ -18,32 +18,14 @@ int field_bytes(const dr *d, char *cur, char *end)
     return d->fd_len > 0 && d->fd_len <= end - cur;
 }
 
-int new_head(dr *d, dv **head)
-{
-    d->values = del123drvals(d->values);
-    *head = static_cast<dv *>(mem123get(sizeof(dv)));
-    if (*head == nullptr) return 0;
-    d->values = *head;
-    return 1;
-}
-
-// Whole field as one value: its bytes without the terminator.
-int whole(fm *f, dr *d, char **in_str, char *end)
+// Whole field as one value: its bytes without the terminator (up to a NUL
+// byte, which ends a text value).
+int whole(fm *f, dr *d, char **in_str, char *end, dr123dec *s)
 {
     if (!field_bytes(d, *in_str, end)) return 0;
-    dv *head;
-    if (!new_head(d, &head)) return 0;
-    dv *row = nullptr, *tail = nullptr;
-    long n = d->fd_len - 1;
     char *text = *in_str;
     *in_str += d->fd_len;
-    // NUL bytes end a text value; the entry holds the bytes up to them.
-    const char *nul = static_cast<const char *>(std::memchr(text, '\0', static_cast<size_t>(n)));
-    long t = nul != nullptr ? static_cast<long>(nul - text) : n;
-    if (!dv123add(head, &row, &tail, 1, t > 0 ? text : nullptr, t, nullptr, t)) return 0;
-    f->cur_dv = tail;
-    f->row_dvh = row;
-    return 1;
+    return dec123whole(s, f, text, d->fd_len - 1);
 }
 
 // One row of the runs between unit and field terminators.
@@ -104,7 +86,7 @@ int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd,
         // from the field's own bytes.
         char *start = *in_str;
         int ok;
-        if (!has_labels && code == '\0') ok = whole(f, d, in_str, fend);
+        if (!has_labels && code == '\0') ok = whole(f, d, in_str, fend, s);
         else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(f, d, in_str, fend, s);
         else {
             long pdm = 0;
@@ -135,10 +117,13 @@ int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd,
 
 } // namespace
 
-int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+namespace {
+
+int part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s, int nolist)
 {
     *s = dr123dec{};
     s->f = f;
+    s->nolist = nolist;
     if (f == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
     dr *d = f->cur_dr;
     dd *desc = f->cur_dd;
@@ -153,7 +138,7 @@ int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *
     int vector = (code == '0' || code == '1');
 
     if (!has_labels && !has_formats) {
-        if (code == '\0') return whole(f, d, in_str, in_str_end);
+        if (code == '\0') return whole(f, d, in_str, in_str_end, s);
         if (vector) return split(f, d, in_str, in_str_end, s);
         long pdm = 0;
         int field_ended = 0;
@@ -170,10 +155,7 @@ int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *
         long pdm = 0;
         int field_ended = 0;
         if (!dims(f, desc, in_str, in_str_end, &pdm, &field_ended)) return 0;
-        if (field_ended) {
-            dv *head;
-            return new_head(d, &head);
-        }
+        if (field_ended) return dec123none(s, f);
         f->cur_fc = desc->fmt_rt;
         f->cur_fcr = desc->fmt_rt;
         long fld_len = comprssd ? d->fd_len - static_cast<long>(*in_str - before)
@@ -187,6 +169,18 @@ int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *
     f->cur_fcr = desc->fmt_rt;
     long fld_len = comprssd ? d->fd_len : static_cast<long>(in_str_end - *in_str);
     return dec123fv(s, f, *in_str, pdm, fld_len, comprssd, 0);
+}
+
+} // namespace
+
+int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+{
+    return part(f, in_str, in_str_end, comprssd, s, 0);
+}
+
+int load123cut(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s)
+{
+    return part(f, in_str, in_str_end, comprssd, s, 1);
 }
 
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd)

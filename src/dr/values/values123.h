@@ -26,27 +26,11 @@ int dv123add(dv *head, dv **row, dv **tail, int new_row, const char *text, long 
 // lost. 0 when no memory.
 int dv123rows(fm *f, const char *text, long n, long prim_dms);
 
-// Kinds of a value cut by fv123cut, for the end-of-field tests.
-enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
-
-// Cuts the next value of a formatted field: takes the next format from the
-// iterator, cuts the value at the cursor into glb_str and appends it (see
-// dv123add; with head null the value is only checked, not kept). field_end
-// stands just behind the field's last byte by its directory length (at most
-// in_str_end): fixed-width text is cut within it. *ended is set when the
-// value carried or consumed the field terminator; *kind tells the end tests
-// what was cut. fc9 is 0 for a file of six-character field controls (or
-// none), else 1, or 2 for a field whose A subfields have two-byte
-// terminators: the value is then cut by fv123cut9, except a bit string,
-// cut as in any file within in_str_end, the field's end. 0 on failure.
-int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row,
-             dv **tail, int new_row, int *ended, int *kind, int fc9);
-
 // A field decomposition that can stop after a number of values and go on
 // later from where it stopped. The subfield reader decomposes fields of many
 // values a window at a time, so its memory is bounded by the window and the
 // record's bytes rather than by the number of values.
-enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2 };
+enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2, DEC_WHOLE = 3 };
 struct dr123dec {
     int kind;         // DEC_*: what is left to do
     fm *f;            // the file whose current field (cur_dr) is decomposed
@@ -60,8 +44,10 @@ struct dr123dec {
     int comprssd;
     int vector;       // one row, every value may end the field
     int check_only;   // the values are cut and checked but not kept
+    int nolist;       // no value list is made (load123cut): the values are
+                      // only checked, or cut one by one by a reader
     long made;        // values made so far
-    // Unformatted rows.
+    // Unformatted rows, or the whole field as one value.
     const char *text;
     long n, i;        // text length and the next position in it
     long in_row;      // values in the current row
@@ -71,17 +57,6 @@ struct dr123dec {
     int lex2;         // the field's A subfields have two-byte terminators
     char *fend;
 };
-
-// Cuts the value of element e (type d_type, width fwidth, delimiter delim)
-// of a field of a file with nine-character field controls from [*in_str,
-// fend), the rest of the field by its directory length: binary forms (W
-// bytes, any byte is data), fixed widths (cut short, ending the field, when
-// they end on its final terminator), delimited values (at lexical level 2,
-// A values end at a two-byte terminator). Appends it as fv123cut does;
-// *ended is set when the value took the field's final terminator. 0 when
-// the value fails.
-int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
-              dv *head, dv **row, dv **tail, int new_row, int *ended);
 
 // Sets up s for a field of a file with nine-character field controls whose
 // bytes are [start, start + fd_len): as dec123fv, with the field's end.
@@ -98,6 +73,11 @@ int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int c
 // field (see dv123rows). 0 when no memory.
 int dec123rows(dr123dec *s, fm *f, const char *text, long n, long prim_dms);
 
+// Sets up s to give the n bytes of text as the field's one value (up to a
+// NUL byte), or (dec123none) to give no value at all. 0 when no memory.
+int dec123whole(dr123dec *s, fm *f, const char *text, long n);
+int dec123none(dr123dec *s, fm *f);
+
 // Runs a decomposition until its field ends (s->kind becomes DEC_DONE) or
 // `budget` more values have been made. Leaves cur_dv/row_dvh at the last
 // value and row. 0 on failure (the values made so far stay attached).
@@ -105,8 +85,15 @@ int dec123run(dr123dec *s, char **in_str, char *in_str_end, long budget);
 
 // Starts decomposing the current field (cur_dr, described by cur_dd) at
 // *in_str, as load123fld does; fields whose values are cut one by one are
-// left in s for dec123run, all others are done at once (s->kind DEC_DONE).
+// left in s for dec123run (or dec123step), with the cursor behind any array
+// descriptor; the cursor stands behind the field when its values are
+// unformatted text.
 int load123part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s);
+// As load123part, but the field gets no value list: dec123run then only
+// checks the values (check_only), and dec123step cuts them one by one where
+// they stand. The dimensions of an array that carries them are still read
+// into the field.
+int load123cut(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s);
 
 // Longest field the library produces: a directory entry holds at most nine
 // digits of length.
