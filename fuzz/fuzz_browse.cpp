@@ -1,10 +1,7 @@
 // Fuzz target: the browse path on arbitrary file bytes (open, DDR, every
 // subfield with its description, close), alone and with two readers of the
-// same file interleaved, and with records decomposed a few values at a time,
-// which must read exactly as whole records do.
-#include <climits>
-
-#include "dr/record/record123.h"
+// same file interleaved, and through the subfield view, which must read
+// exactly as the subfield reader does.
 #include "drive123.h"
 #include "fuzz_util.h"
 
@@ -18,15 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // every fourth input also through two readers at once
     if (size % 4 == 0) fz::check(drive::browse_interleaved(path).fault, "browse/interleaved");
     if (size % 2 == 0) {
-        long saved = dr123_window;
-        dr123_window = LONG_MAX;
-        drive::Run whole = drive::browse_subfields(path, true, 64);
-        dr123_window = 1 + (long)(size % 5);
-        drive::Run windowed = drive::browse_subfields(path, true, 64);
-        dr123_window = saved;
-        fz::check(windowed.fault, "browse/windowed");
-        if (windowed.transcript != whole.transcript || windowed.stage != whole.stage)
-            fz::check("windowed read differs from the whole-record read", "browse/windowed");
+        // The subfield view gives what the subfield reader's shells give.
+        drive::Run sub = drive::browse_subfields(path, true, 64);
+        drive::Run view = drive::browse_view(path, true);
+        fz::check(view.fault, "browse/view");
+        if (view.transcript != sub.transcript || view.complete != sub.complete)
+            fz::check("the subfield view reads differently from the subfield reader", "browse/view");
     }
     return 0;
 }

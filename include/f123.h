@@ -15,12 +15,12 @@
  *  - chk123sfld fails when a text does not fit. A label text never exceeds
  *    the DDR's length, and a format text never exceeds F123_FMTSZ - 1.
  *
- * Memory. rd123sfld decomposes a record of more than 8192 values 8192 values
- * at a time as it walks it, releasing the values already delivered; the
- * record is still checked whole when it is loaded. The value lists of the
- * current record (cur_fm->dr_hd) hold every value after ld123rec and
- * rd123fld, but only the values at hand while rd123sfld reads such a
- * record; get123fld refuses the fields read that way.
+ * Memory. rd123sfld and rd123view cut each value where it stands in the
+ * record's field area, which they keep until the record ends; the record is
+ * checked whole when it is loaded. The value lists of the current record
+ * (cur_fm->dr_hd) hold every value after ld123rec and rd123fld; a record
+ * that rd123sfld or rd123view loaded has none until rd123fld or get123fld
+ * asks for its fields, which then decomposes the record whole.
  *
  * Releases. del123dim, del123drvals, del123labs and del123fmt release
  * structures that the library made, and only those: their entries and texts
@@ -87,6 +87,30 @@ typedef struct f123sfmt {
                      of its A subfields (0, 1, 2) for the first three */
     int fc9;      /* 1 when the DDR says field control length 09 */
 } f123sfmt;
+
+/* One subfield as the subfield view delivers it (rd123view), in file
+ * order: what rd123sfld, chk123sfld and get123sfmt give, with the texts
+ * where the library holds them. Every pointer stays valid until the next
+ * read of the file (rd123view, rd123sfld, rd123fld, ld123rec) or its close;
+ * no text is NUL-terminated but the tag. */
+typedef struct f123view {
+    char tag[16];       /* the field's tag (the bytes past it are 0) */
+    int status;         /* STAT_*, as rd123sfld sets it */
+    char leadid;        /* the record's leader identifier */
+    const char *value;  /* the value's bytes: as cut from the record (a
+                           bit string: as assembled), an array descriptor
+                           item as decimal text */
+    long size;          /* bytes at value */
+    long len;           /* the length rd123sfld reports: size, or 0 for an
+                           array descriptor item */
+    const char *label;  /* chk123sfld's label text */
+    long label_len;
+    const char *format; /* chk123sfld's format text */
+    long format_len;
+    int binary;         /* the format text holds a 'B' */
+    f123sfmt sfmt;      /* get123sfmt's format; filled only in files of
+                           field control length 09 (else zero) */
+} f123view;
 
 /* ---- Files and shared model ------------------------------------------ */
 dm *del123dim(dm *dm_ptr);      /* release a dimension list; returns null */
@@ -162,6 +186,7 @@ int get123sfld(FILE *fp, char *rd_str, long rd_size,
 int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size,
                char *frmt, long frmt_size); /* label and format text */
 int get123sfmt(FILE *fp, f123sfmt *sfmt);   /* format of the last subfield */
+int rd123view(FILE *fp, f123view *view);    /* next subfield, as it stands */
 int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size,
              long *str_len, int *status);   /* next whole field */
 int get123fld(FILE *fp, char *rd_str, long rd_size,

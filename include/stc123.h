@@ -104,6 +104,7 @@ typedef struct rl rl;
 typedef struct rs rs;
 typedef struct rp rp;
 typedef struct wf wf; /* the field being built value by value (internal) */
+typedef struct vw123 vw123; /* the record's field area and the subfield view (internal) */
 
 /* Management record of one open file. */
 struct fm {
@@ -152,6 +153,8 @@ struct fm {
     long rec_num;     /* number of the data record read last (1 the first) */
     long rec_pos;     /* byte offset of its first byte */
     wf *wf_hd;        /* the field being built by add123sfld, or null */
+    vw123 *vw_hd;     /* the field area of the record read last and the
+                         subfield view's state, or null */
     fm *next;         /* toward older records */
     fm *back;         /* toward the head */
 };

@@ -43,6 +43,11 @@ lp *del123lp(lp *p);
 // Releases a repetition stack from its top entry down; returns null.
 rs *del123rs(rs *r);
 
+// The close of file record rec (stream *fp) once its record is ended:
+// see files/end123file.cpp. lost and lost_why tell that a pending record
+// was dropped, and why. Sets *fp to null.
+int end123file_fm(fm *rec, FILE **fp, int lost, long lost_why);
+
 // Value of a tag: its decimal value when it begins with an integer, else -1.
 long tag123val(const char *tag);
 

@@ -226,6 +226,61 @@ Run browse_subfields(const char *path, bool keep_transcript, long first_size,
     return r;
 }
 
+Run browse_view(const char *path, bool keep_transcript, long max_items)
+{
+    Run r;
+    long ddr_len = 0;
+    FILE *fp = open_and_ddr(path, r, 0, &ddr_len);
+    if (fp == nullptr) return r;
+    for (;;) {
+        if (r.items >= max_items) {
+            if (r.fault.empty()) r.fault = "no end after " + std::to_string(max_items) + " subfields";
+            r.stage = "read";
+            break;
+        }
+        f123view v;
+        std::memset(&v, 0x5A, sizeof v);
+        if (!rd123view(fp, &v)) {
+            if ((v.status < STAT_FAIL || v.status > STAT_BEG_FLD) && r.fault.empty())
+                r.fault = "rd123view failed with status " + std::to_string(v.status);
+            r.stage = "read";
+            r.end_status = v.status;
+            r.end_call = "rd123view";
+            break;
+        }
+        ++r.items;
+        if ((v.status < STAT_MID || v.status > STAT_BEG_FLD) && r.fault.empty())
+            r.fault = "rd123view succeeded with status " + std::to_string(v.status);
+        if ((v.size < 0 || v.len < 0 || v.label_len < 0 || v.format_len < 0 || v.value == nullptr ||
+             v.label == nullptr || v.format == nullptr || std::memchr(v.tag, '\0', sizeof v.tag) == nullptr) &&
+            r.fault.empty())
+            r.fault = "rd123view gave a subfield out of its ranges";
+        if (keep_transcript) {
+            r.transcript += v.tag;
+            r.transcript += '|';
+            r.transcript += std::string(1, v.leadid ? v.leadid : '.');
+            r.transcript += '|';
+            r.transcript.append(v.label, static_cast<size_t>(v.label_len));
+            r.transcript += '|';
+            r.transcript.append(v.format, static_cast<size_t>(v.format_len));
+            r.transcript += '|';
+            r.transcript += std::to_string(v.len);
+            r.transcript += '|';
+            hex_into(r.transcript, v.value, v.len);
+            r.transcript += '|';
+            r.transcript += std::to_string(v.status);
+            r.transcript += '\n';
+        }
+        if (v.status == STAT_EOF) {
+            r.complete = true;
+            r.stage = "end";
+            break;
+        }
+    }
+    close_input(&fp, r);
+    return r;
+}
+
 Run browse_interleaved(const char *path, long max_items)
 {
     Run ref = browse_subfields(path, true, 64, max_items, 0);

@@ -86,6 +86,11 @@ FILE *open_and_ddr(const char *path, Run &r, long first_ddr_size, long *ddr_len_
 Run browse_subfields(const char *path, bool keep_transcript = false, long first_size = 16,
                      long max_items = 4000000, long first_ddr_size = 8);
 
+// The subfield view (rd123view): the same walk as browse_subfields, its
+// transcript in the same form, from the view's own record of each subfield
+// (the value, label and format where the library holds them).
+Run browse_view(const char *path, bool keep_transcript = false, long max_items = 4000000);
+
 // The browse path on two handles of the same file at once, one subfield
 // from each in turn: every cursor lives in its file's management record, so
 // each must read exactly what a single reader reads.

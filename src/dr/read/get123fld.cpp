@@ -11,8 +11,8 @@ int encode_again(fm *f, char *rd_str, long rd_size, long *str_len)
     if (f->sf_fmt == SF_FAILED) return err123fail(f, F123_E_FAILED);
     if (f->sf_state_dr != SDR_DONE) return err123fail(f, F123_E_NOFIELD);
     if (f->cur_dr == nullptr || f->cur_dr == f->dr_hd) return err123fail(f, F123_E_NOFIELD);
-    // A field the subfield reader walked window by window is no longer whole.
-    if (dr123winpartial(f, f->cur_dr)) return err123fail(f, F123_E_NOFIELD);
+    // A record that the subfield view loaded gets its value lists now.
+    if (!dr123complete(f)) return err123fail(f, F123_E_FIELD);
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
     if (!enc123fld(f, f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len)) return err123fail(f, F123_E_TOOLONG);

@@ -35,9 +35,9 @@ int read_field(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long 
     // a file being written is not a source of fields.
     if (f->open_mode != 'r') return err123fail(f, F123_E_MODE);
     if (f->dd_hd == nullptr) return fail(f, mark, F123_E_NODDR);
-    // Whole fields are made from complete value lists: what the subfield
-    // reader left for later is decomposed now.
-    if (!dr123wincomplete(f)) return fail(f, mark, F123_E_FIELD);
+    // Whole fields are made from complete value lists: a record that the
+    // subfield view loaded without them is decomposed now.
+    if (!dr123complete(f)) return fail(f, mark, F123_E_FIELD);
 
     if (f->cur_dr != nullptr) f->cur_dr = f->cur_dr->next;
     while (f->cur_dr == nullptr) {
@@ -53,7 +53,7 @@ int read_field(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long 
             return 0;
         }
         long before = std::ftell(fp);
-        if (!dr123load(f, 0)) return fail(f, mark, F123_E_RECORD);
+        if (!dr123load(f, DR123_LISTS)) return fail(f, mark, F123_E_RECORD);
         st = STAT_BEG_REC;
         if (status != nullptr) *status = st;
         f->cur_dr = f->dr_hd ? f->dr_hd->next : nullptr;

@@ -21,5 +21,3 @@ int beg123rec_fm(fm *f)
     f->cur_dr = head;
     return 1;
 }
-
-int beg123rec(FILE *fp) { return get123level(fp) && beg123rec_fm(cur_fm); }

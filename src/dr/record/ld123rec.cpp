@@ -10,6 +10,7 @@
 #include "base/util123.h"
 #include "ddr/ddr123.h"
 #include "files/block123.h"
+#include "files/files123.h"
 
 namespace {
 
@@ -113,10 +114,26 @@ int area_fits(FILE *fp, long fld_len)
     return 0;
 }
 
+// Notes where the next field begins in the record's area.
+int note_start(vw123 *st, char *at)
+{
+    if (st->nstarts == st->cap_starts) {
+        long cap = st->cap_starts > 0 ? 2 * st->cap_starts : 16;
+        char **n = static_cast<char **>(mem123get(static_cast<size_t>(cap) * sizeof(char *)));
+        if (n == nullptr) return 0;
+        if (st->nstarts > 0) std::memcpy(n, st->starts, static_cast<size_t>(st->nstarts) * sizeof(char *));
+        mem123put(st->starts);
+        st->starts = n;
+        st->cap_starts = cap;
+    }
+    st->starts[st->nstarts++] = at;
+    return 1;
+}
+
 // Where a load failed, for the reason noted afterwards.
 enum { AT_START, AT_LEADER, AT_DIRECTORY, AT_TAGS, AT_AREA, AT_FIELDS };
 
-int load(fm *f, int windowed, int *at)
+int load(fm *f, int how, int *at)
 {
     FILE *fp = f->fp;
     if (!beg123rec_fm(f)) return 0;
@@ -150,35 +167,43 @@ int load(fm *f, int windowed, int *at)
     if (!area_fits(fp, fld_len)) return 0;
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
     if (area == nullptr) return 0;
+    // A record read keeps its area until it ends (end123rec_fm lets it go).
+    vw123 *st = f->open_mode == 'r' ? dr123state(f) : nullptr;
+    if (f->open_mode == 'r' && st == nullptr) {
+        mem123put(area);
+        return 0;
+    }
+    if (st != nullptr) {
+        mem123put(st->area);
+        st->area = area;
+        st->end = area + fld_len;
+        st->nstarts = 0;
+        st->lists = how == DR123_LISTS;
+        st->at_d = nullptr;
+    }
     int ok = g123fstr(fp, area, fld_len);
     if (ok) *at = AT_FIELDS;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
-    const long budget = (windowed && dr123_window > 0) ? dr123_window : LONG_MAX;
-    long used = 0; // values made so far
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
+        if (st != nullptr && !note_start(st, cursor)) {
+            ok = 0;
+            break;
+        }
         dr123dec s;
-        ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
-             dec123run(&s, &cursor, end, budget - used);
-        if (!ok) break;
-        used += s.made;
-        int full = used >= budget && d->next != nullptr;
-        if (s.kind == DEC_DONE && !full) continue;
-        // More values than a window: the rest of the record is checked now,
-        // without keeping its values, and decomposed as the reader reaches
-        // it, from this field on (or from the next one when this one is
-        // done). The check runs on a copy of the format iterator's state, so
-        // the decomposition goes on from where it stopped.
-        if (s.kind == DEC_DONE) ok = dr123winmake(f, area, cursor, end, d->next, nullptr);
-        else ok = dr123winmake(f, area, cursor, end, d, &s);
-        area = nullptr; // the window's now (or released)
-        if (ok) ok = dr123wincheck(f);
-        break;
+        if (how == DR123_VIEW)
+            ok = ret123match_fm(f, d->tag) && load123cut(f, &cursor, end, comprssd, &s) &&
+                 dec123run(&s, &cursor, end, LONG_MAX);
+        else
+            ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
+                 dec123run(&s, &cursor, end, LONG_MAX);
     }
-    mem123put(area);
+    // The check of a view's record leaves the iterator's stack behind.
+    if (how == DR123_VIEW) f->rs_hd = del123rs(f->rs_hd);
+    if (st == nullptr) mem123put(area);
     if (!ok) return 0;
     f->sf_state_dr = SDR_FIELD;
     f->cur_dr = f->dr_hd;
@@ -216,13 +241,13 @@ ERR123_COLD int load_failed(fm *f, int at, long failed_before)
 
 } // namespace
 
-int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, 0); }
+int ld123rec(void) { return cur_fm != nullptr && dr123load(cur_fm, DR123_LISTS); }
 
-int dr123load(fm *f, int windowed)
+int dr123load(fm *f, int how)
 {
     if (f->fp == nullptr) return err123fail(f, F123_E_NOFILE);
     int at = AT_START;
     const long failed_before = mem123_failed;
-    if (load(f, windowed, &at)) return 1;
+    if (load(f, how, &at)) return 1;
     return load_failed(f, at, failed_before);
 }

@@ -15,16 +15,63 @@
 // lets go of the subfield on hand.
 enum { SF_NONE = 0, SF_HELD = 1, SF_FAILED = 2 };
 
-// Values made per window by the subfield reader; a record of no more values
-// than this is decomposed whole, as ld123rec does. Tests may lower it.
-extern long dr123_window;
+// How dr123load decomposes a record: into value lists (DR123_LISTS, as
+// ld123rec and rd123fld read), or only checked, its values to be cut where
+// they stand by the subfield view (DR123_VIEW).
+enum { DR123_LISTS = 0, DR123_VIEW = 1 };
 
-// Loads the next data record of f as ld123rec does; with `windowed`, a record of
-// more than dr123_window values is only decomposed up to there, and the rest
-// is decomposed as the subfield reader reaches it (the whole record is still
-// checked at load, so a record that fails to decompose fails here, as with
-// ld123rec).
-int dr123load(fm *f, int windowed);
+// Loads the next data record of f as ld123rec does. Every record read keeps
+// its field area (in f->vw_hd) until it ends, with where each field begins;
+// with DR123_VIEW the fields get no value lists: every value is cut and
+// checked at the load (a record that fails to decompose fails here, as with
+// ld123rec) and not kept.
+int dr123load(fm *f, int how);
+
+// The format-text cache entry of the view: the text of one format element,
+// made once and kept with what it was made from.
+struct vw123fmt {
+    const fc *e;
+    char d_type, u_delim, bf_form;
+    long width, bf_type, bf_wdig;
+    long n;
+    int binary;
+    char text[F123_FMTSZ];
+};
+enum { VW123_FMTS = 64 };
+
+// The reader's state of a file (f->vw_hd): the record room keeps the field
+// area of the record read last and where its fields begin; the subfield view
+// (dr/read/view123.cpp) keeps its cursor in them and the subfield it
+// delivered last.
+struct vw123 {
+    char *area;           // the record's field area (owned), or null
+    char *end;            // behind its last byte
+    char **starts;        // where each field begins in it, in directory order (owned)
+    long nstarts, cap_starts;
+    int lists;            // the record's fields have their value lists
+    // The view's part.
+    dr *at_d;             // the field the view stands on, and its index
+    long at_i;
+    char *cursor;         // where the field's next value is cut
+    dr123dec s;           // the field's decomposition
+    char *scratch;        // bit strings as assembled (GLB_STR_SIZE bytes, owned), or null
+    char *lab;            // the label text of several label sets (owned)
+    long lab_cap;
+    char num[24];         // an array descriptor item's text
+    vw123fmt fmts[VW123_FMTS];
+    f123view cur;         // the subfield delivered last
+};
+
+// The reader's state of f, made when first asked for; null when no memory.
+vw123 *dr123state(fm *f);
+
+// Decomposes every field of the record at hand into value lists, when the
+// view loaded it without them (for the readers of whole fields). 0 when a
+// field fails (or no memory).
+int dr123complete(fm *f);
+
+// Releases the reader's state of f (at its close).
+void dr123statedrop(fm *f);
 
 // The cores of the room's public operations: each does what the operation
 // of the same name without _fm does, on file f.
@@ -32,31 +79,5 @@ int beg123rec_fm(fm *f);
 int end123rec_fm(fm *f);
 int ver123drtag_fm(fm *f);
 int stc123empty_fm(fm *f);
-
-// The subfield reader's windows of file f (each a no-op without a window):
-// dr123winfield makes field d's first values when the reader enters it;
-// dr123winmore makes the next window of d when the reader stands on its
-// last value made (the values before that one are released first; the
-// reader sees from the value lists whether any were made); dr123wincomplete
-// decomposes all the rest of the record at once (for readers of whole
-// fields); dr123windrop releases the window with its record. The first three
-// return 0 on failure.
-int dr123winfield(fm *f, dr *d);
-int dr123winmore(fm *f, dr *d);
-int dr123wincomplete(fm *f);
-void dr123windrop(fm *f);
-// True when field d of f is one of the fields decomposed window by window
-// (whose values are released once delivered), so that it cannot be given
-// whole again.
-int dr123winpartial(const fm *f, const dr *d);
-// Hands f a window: the record's field area (owned from then on), the
-// cursor in it, and field d with its decomposition s part-done (s null: d is
-// not started yet). The format iterator's state is taken from f into the
-// window. 0 when no memory (the area is then released).
-int dr123winmake(fm *f, char *area, char *cursor, char *end, dr *d, const dr123dec *s);
-// Checks that the rest of the record behind f's new window decomposes: the
-// values are cut on copies of the window's state and not kept, so the window
-// goes on from where it stands. 0 when a value fails (or no memory).
-int dr123wincheck(fm *f);
 
 #endif

@@ -1,7 +1,10 @@
-// The subfield reader decomposes fields of many values a window at a time.
-// Whatever the window, a file must read exactly as when every record is
-// decomposed whole: the same subfields, descriptions, lengths, statuses and
-// failures, while the values kept at any time stay within the window.
+// The subfield reader cuts every value where it stands in the record's field
+// area (the subfield view) instead of decomposing records into value lists.
+// Every way of reading a file subfield by subfield (a value buffer large
+// enough, one byte large so that every value is fetched again, the view
+// itself) must read the same subfields, descriptions, lengths, statuses and
+// failures, while no value list is kept at any time, and the readers of
+// whole fields still get every field of a record the view walked.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,12 +32,10 @@ using ddfb::record;
 using ddfb::scratch_dir;
 using ddfb::write_file;
 
-// Sets the window for one test and puts the usual one back.
-struct Window {
-    long saved;
-    explicit Window(long w) : saved(dr123_window) { dr123_window = w; }
-    ~Window() { dr123_window = saved; }
-};
+// Ways of reading subfield by subfield: rd123sfld with a value buffer of 64
+// bytes, rd123sfld with one of a byte (every value of a byte or more is
+// fetched again with get123sfld), and rd123view.
+enum { BY_BUFFER = 0, BY_REFETCH = 1, BY_VIEW = 2 };
 
 std::string hex(const char *p, long n)
 {
@@ -49,6 +50,7 @@ std::string hex(const char *p, long n)
 
 struct Reader {
     FILE *fp = nullptr;
+    int how = BY_BUFFER;
     std::vector<char> buf = std::vector<char>(64);
     std::vector<char> descr;
     char frmt[F123_FMTSZ];
@@ -67,6 +69,8 @@ struct Reader {
     // One subfield as a transcript line, or the way the reading ended.
     bool step(std::string &out)
     {
+        if (how == BY_VIEW) return view_step(out);
+        if (how == BY_REFETCH) buf.assign(1, '\0');
         char tag[F123_TAGSZ] = "";
         char lead = 0;
         long len = 0;
@@ -91,6 +95,18 @@ struct Reader {
                hex(buf.data(), len) + "|" + std::to_string(status) + "\n";
         return true;
     }
+    bool view_step(std::string &out)
+    {
+        f123view v;
+        if (!rd123view(fp, &v)) {
+            out += "end " + std::to_string(v.status) + "\n";
+            return false;
+        }
+        out += std::string(v.tag) + "|" + v.leadid + "|" + std::string(v.label, static_cast<size_t>(v.label_len)) +
+               "|" + std::string(v.format, static_cast<size_t>(v.format_len)) + "|" + std::to_string(v.len) + "|" +
+               hex(v.value, v.len) + "|" + std::to_string(v.status) + "\n";
+        return true;
+    }
     void close()
     {
         if (fp != nullptr) end123file(&fp);
@@ -98,9 +114,10 @@ struct Reader {
     }
 };
 
-std::string transcript(const std::string &path)
+std::string transcript(const std::string &path, int how = BY_BUFFER)
 {
     Reader r;
+    r.how = how;
     std::string out;
     if (r.open(path)) {
         while (r.step(out)) {
@@ -112,11 +129,7 @@ std::string transcript(const std::string &path)
     return out;
 }
 
-std::string transcript_with(const std::string &path, long window)
-{
-    Window w(window);
-    return transcript(path);
-}
+std::string transcript_with(const std::string &path, int how) { return transcript(path, how); }
 
 std::string units(const std::string &one, int n)
 {
@@ -162,7 +175,7 @@ std::string sample_file(const std::string &dir)
     f += record(dr_leader(), {dr_0001(1), {"PIXS", pix}, {"VECT", vect}, {"SADR", sadr}});
     f += record(dr_leader(), {dr_0001(2), {"GRID", grid}, {"CART", cart}, {"SPLT", splt}, {"ROWS", rows}});
     f += record(dr_leader(), {dr_0001(3), {"BITS", bits}, {"MIXD", mixd}, {"ATTR", fld({"last"})}});
-    // a record of small fields only, and one whose windowed field comes last
+    // a record of small fields only, and one whose field of many values comes last
     f += record(dr_leader(), {dr_0001(4), {"ATTR", fld({"x"})}});
     f += record(dr_leader(), {dr_0001(5), {"VECT", "99" + std::string(1, FT)}, {"BITS", bits}});
     std::string path = dir + "/WIN.DDF";
@@ -170,18 +183,18 @@ std::string sample_file(const std::string &dir)
     return path;
 }
 
-const long WINDOWS[] = {1, 2, 3, 5, 8, 64};
+const int WAYS[] = {BY_REFETCH, BY_VIEW};
 
-TEST(Window, EveryWindowReadsAsTheWholeRecord)
+TEST(View, EveryWayReadsTheSame)
 {
     std::string path = sample_file(scratch_dir("window"));
-    std::string whole = transcript_with(path, LONG_MAX);
+    std::string whole = transcript_with(path, BY_BUFFER);
     ASSERT_NE(whole.find("|4\nend 4\n"), std::string::npos) << whole; // the file's end
     ASSERT_NE(whole.find("BITS|D|!BIT|B(1)|1|80|"), std::string::npos) << whole;
-    for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << "window " << w;
+    for (int w : WAYS) EXPECT_EQ(transcript_with(path, w), whole) << "way " << w;
 }
 
-TEST(Window, LeaderReuseReadsAsTheWholeRecord)
+TEST(View, LeaderReuseReadsTheSame)
 {
     std::string f = record(ddr_leader('2'), {ddr_0001(), {"PIXS", desc("1600;&", "PIXELS", "*PIX", "(A(1))")}});
     f += record(dr_leader('R'), {dr_0001(1), {"PIXS", units("pq", 20) + std::string(1, FT)}});
@@ -189,14 +202,14 @@ TEST(Window, LeaderReuseReadsAsTheWholeRecord)
         f += area({dr_0001(i), {"PIXS", units(std::string(1, char('a' + i)) + "z", 20) + std::string(1, FT)}});
     std::string path = scratch_dir("window") + "/REUSE.DDF";
     write_file(path, f);
-    std::string whole = transcript_with(path, LONG_MAX);
+    std::string whole = transcript_with(path, BY_BUFFER);
     ASSERT_NE(whole.find("PIXS|R|!PIX|A(1)|1|7a|"), std::string::npos) << whole;
-    for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << "window " << w;
+    for (int w : WAYS) EXPECT_EQ(transcript_with(path, w), whole) << "way " << w;
 }
 
-// A record that fails to decompose fails at its load, window or not, even
-// when the failing value lies beyond the first window or in a later field.
-TEST(Window, DamagedRecordsFailWhereTheWholeRecordFails)
+// A record that fails to decompose fails at its load, however it is read,
+// even when the failing value lies far into the record or in a later field.
+TEST(View, DamagedRecordsFailAtTheirLoad)
 {
     std::string dir = scratch_dir("window");
     struct Case {
@@ -219,9 +232,9 @@ TEST(Window, DamagedRecordsFailWhereTheWholeRecordFails)
         f += record(dr_leader(), {dr_0001(3), {"ATTR", fld({"after"})}});
         std::string path = dir + "/" + c.name;
         write_file(path, f);
-        std::string whole = transcript_with(path, LONG_MAX);
+        std::string whole = transcript_with(path, BY_BUFFER);
         EXPECT_NE(whole.find("end 0\n"), std::string::npos) << c.name << "\n" << whole; // STAT_FAIL
-        for (long w : WINDOWS) EXPECT_EQ(transcript_with(path, w), whole) << c.name << " window " << w;
+        for (int w : WAYS) EXPECT_EQ(transcript_with(path, w), whole) << c.name << " way " << w;
     }
 }
 
@@ -260,25 +273,23 @@ long most_values_held(const std::string &path, std::string *out, long *steps)
     return most;
 }
 
-TEST(Window, ValuesHeldStayWithinTheWindow)
+TEST(View, NoValueListIsKept)
 {
     std::string f = ddr();
     f += record(dr_leader(), {dr_0001(1), {"PIXS", units("0123456789", 1000) + std::string(1, FT)},
                               {"ROWS", fld(std::vector<std::string>(3000, "v"))}});
     std::string path = scratch_dir("window") + "/BIG.DDF";
     write_file(path, f);
-    Window w(16);
     std::string out;
     long steps = 0;
     long most = most_values_held(path, &out, &steps);
     EXPECT_EQ(steps, 1 + 10000 + 3000);
-    EXPECT_LE(most, 16 + 2);
+    EXPECT_EQ(most, 0);
     EXPECT_NE(out.find("end 4\n"), std::string::npos);
 }
 
-// A record of many small fields is read a window at a time too: the fields
-// already delivered do not stay.
-TEST(Window, ManySmallFieldsStayWithinTheWindow)
+// A record of many small fields keeps no value list either.
+TEST(View, ManySmallFieldsKeepNoValueList)
 {
     std::string f = record(ddr_leader('3'), {ddr_0001(), {"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A)")}});
     std::vector<Field> fields = {dr_0001(1)};
@@ -287,24 +298,24 @@ TEST(Window, ManySmallFieldsStayWithinTheWindow)
     f += record(dr_leader(), {dr_0001(2), {"ATTR", fld({"last"})}});
     std::string path = scratch_dir("window") + "/FIELDS.DDF";
     write_file(path, f);
-    std::string whole = transcript_with(path, LONG_MAX);
+    std::string whole = transcript_with(path, BY_BUFFER);
     ASSERT_NE(whole.find("ATTR|D|NAME|A|5|7631393939|"), std::string::npos) << whole.substr(0, 400);
-    Window w(8);
     std::string out;
     long steps = 0;
     long most = most_values_held(path, &out, &steps);
     EXPECT_EQ(out, whole);
-    EXPECT_LE(most, 8 + 2);
+    EXPECT_EQ(most, 0);
 }
 
 // Whole-field reading after subfields of the same record: the fields not yet
-// reached come whole; the field walked window by window is not given again.
-TEST(Window, WholeFieldsAfterSubfieldsOfAWindowedRecord)
+// reached come whole, and the field the subfield reader walked is given again
+// whole: the record's value lists are made when a whole field is asked for.
+TEST(View, WholeFieldsAfterSubfieldsOfARecord)
 {
     std::string path = sample_file(scratch_dir("window"));
-    auto fields_after = [&](long window, int subfields, long *refetch) {
-        Window w(window);
+    auto fields_after = [&](int how, int subfields, long *refetch) {
         Reader r;
+        r.how = how;
         EXPECT_TRUE(r.open(path));
         std::string out;
         for (int i = 0; i < subfields; ++i) EXPECT_TRUE(r.step(out)) << out;
@@ -320,18 +331,18 @@ TEST(Window, WholeFieldsAfterSubfieldsOfAWindowedRecord)
         r.close();
         return fields;
     };
-    long refetch_whole = -1, refetch_window = -1;
+    long refetch_whole = -1, refetch_view = -1;
     // 1 + 64 subfields: the record identifier and every pixel of record 1
-    std::string whole = fields_after(LONG_MAX, 65, &refetch_whole);
+    std::string whole = fields_after(BY_BUFFER, 65, &refetch_whole);
     ASSERT_NE(whole.find("VECT:"), std::string::npos) << whole;
-    EXPECT_EQ(fields_after(3, 65, &refetch_window), whole);
+    EXPECT_EQ(fields_after(BY_VIEW, 65, &refetch_view), whole);
     EXPECT_EQ(refetch_whole, 1);
-    EXPECT_EQ(refetch_window, 0);
+    EXPECT_EQ(refetch_view, 1);
     // in the middle of the pixels
-    EXPECT_EQ(fields_after(3, 20, &refetch_window), fields_after(LONG_MAX, 20, &refetch_whole));
+    EXPECT_EQ(fields_after(BY_VIEW, 20, &refetch_view), fields_after(BY_REFETCH, 20, &refetch_whole));
 }
 
-TEST(Window, TwoFilesReadInTurn)
+TEST(View, TwoFilesReadInTurn)
 {
     std::string dir = scratch_dir("window");
     std::string a = sample_file(dir);
@@ -339,9 +350,10 @@ TEST(Window, TwoFilesReadInTurn)
     f += record(dr_leader(), {dr_0001(7), {"ROWS", fld(std::vector<std::string>(50, "w"))}});
     std::string b = dir + "/OTHER.DDF";
     write_file(b, f);
-    std::string want_a = transcript_with(a, LONG_MAX), want_b = transcript_with(b, LONG_MAX);
-    Window w(2);
+    std::string want_a = transcript_with(a, BY_BUFFER), want_b = transcript_with(b, BY_BUFFER);
     Reader ra, rb;
+    ra.how = BY_VIEW;
+    rb.how = BY_REFETCH;
     ASSERT_TRUE(ra.open(a));
     ASSERT_TRUE(rb.open(b));
     std::string got_a, got_b;
@@ -356,13 +368,12 @@ TEST(Window, TwoFilesReadInTurn)
     EXPECT_EQ(got_b, want_b);
 }
 
-// Every allocation of a windowed read may fail: the read stops with a
+// Every allocation of a read may fail: the read stops with a
 // failure (what was delivered before is as without failures) and the close
 // releases everything (the sanitizer build checks for leaks).
-TEST(Window, AllocationFailuresAnywhere)
+TEST(View, AllocationFailuresAnywhere)
 {
     std::string path = sample_file(scratch_dir("window"));
-    Window w(3);
     std::string whole = transcript(path);
     long before = mem123_count;
     (void)transcript(path);
@@ -415,9 +426,9 @@ TEST(Window, AllocationFailuresAnywhere)
     }
 }
 
-// The real files: every one reads the same with a small window (the image
+// The real files: every one reads the same every way (the image
 // files have fields of tens of thousands of values).
-TEST(Window, RealFilesReadAsWithWholeRecords)
+TEST(View, RealFilesReadTheSameEveryWay)
 {
     namespace fsys = std::filesystem;
     const fsys::path root = VANTARO_TESTDATA;
@@ -426,8 +437,9 @@ TEST(Window, RealFilesReadAsWithWholeRecords)
     for (const auto &e : fsys::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         std::string path = e.path().string();
-        std::string whole = transcript_with(path, LONG_MAX);
-        EXPECT_EQ(transcript_with(path, 7), whole) << path;
+        std::string whole = transcript_with(path, BY_BUFFER);
+        EXPECT_EQ(transcript_with(path, BY_VIEW), whole) << path;
+        EXPECT_EQ(transcript_with(path, BY_REFETCH), whole) << path;
         ++files;
     }
     EXPECT_GT(files, 0);

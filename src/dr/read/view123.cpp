@@ -1,0 +1,369 @@
+// The subfield view: delivers the next subfield of a file in file order (the
+// array descriptor items of an array field, then its values one by one),
+// loading the next data record when the current one is used up, with a
+// status that marks the field, record and file boundaries. rd123view,
+// rd123sfld, get123sfld, chk123sfld and get123sfmt are shells over it.
+//
+// This is the browse's hot path, in one translation unit: the per-value
+// steps (format walk, cut) are inline from dr/values/step123.h.
+//
+// Entry assumptions of vw123next: f is a file record opened for reading
+// (checked), its DDR read (checked). Each value is cut where it stands in the
+// record's field area (f->vw_hd->area, kept from the record's load to its
+// end) and delivered as a pointer and a length: nothing is allocated,
+// cleared, copied or freed per value. The label text of one label set is
+// the label entry's own text; the texts of several sets are joined in the
+// view's buffer; a format text is made once per format element and kept.
+// Every pointer of the view stays valid until the next read of the file or
+// its close.
+#include <cstdint>
+#include <cstring>
+
+#include "ddr/ddr123.h"
+#include "dr/read/read123.h"
+#include "dr/values/step123.h"
+#include "files/files123.h"
+#include "base/err123.h"
+
+namespace {
+
+// Loads the next record for the view; on failure tells the end of the file
+// from other failures.
+int load(fm *f, int *status)
+{
+    if (dr123load(f, DR123_VIEW)) {
+        *status = STAT_BEG_REC;
+        return 1;
+    }
+    *status = std::feof(f->fp) ? STAT_EOF : STAT_FAIL;
+    return 0;
+}
+
+int has_label_sets(const dd *desc) { return desc->labels != nullptr && desc->labels->nxt_lset != nullptr; }
+
+// Entering a field's values: label cursor, format cursors.
+int start_values(fm *f, dd *desc)
+{
+    f->sf_state_dr = SDR_VALUES;
+    // A list left by a caller that moved the reader by other means would
+    // otherwise be lost when the new one is hung from lp_hd.
+    free123lab_fm(f);
+    if (has_label_sets(desc) && !setup123lb_fm(f)) return 0;
+    f->cur_fc = desc->fmt_rt;
+    f->cur_fcr = desc->fmt_rt;
+    return 1;
+}
+
+// A failed read: only the close is defined afterwards. The reason is noted
+// unless the load that failed noted its own, or the file just ended.
+ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
+{
+    f->sf_fmt = SF_FAILED;
+    if (status != nullptr && *status == STAT_EOF) return 0;
+    if (f->err_n != mark) return 0;
+    return err123read(f, code);
+}
+
+// Sets the view on field d of the record at hand: its decomposition from
+// where the field begins in the area.
+int enter_field(fm *f, vw123 *st, dr *d)
+{
+    long i = -1;
+    if (st->at_d != nullptr && st->at_d->next == d) {
+        i = st->at_i + 1;
+    } else {
+        long k = 0;
+        for (dr *e = f->dr_hd != nullptr ? f->dr_hd->next : nullptr; e != nullptr; e = e->next, ++k) {
+            if (e == d) {
+                i = k;
+                break;
+            }
+        }
+    }
+    if (i < 0 || i >= st->nstarts || st->area == nullptr) return 0;
+    st->at_d = d;
+    st->at_i = i;
+    st->cursor = st->starts[i];
+    f->cur_dr = d;
+    f->bit_cnt = 0;
+    return load123cut(f, &st->cursor, st->end, 1, &st->s);
+}
+
+// The format text of element e, as the description writes it: a binary form
+// as letter, type digit and width in as many digits as written; any other
+// element as its type letter and "(width)" or "(delimiter)". Made once per
+// element and kept with what it was made from.
+__attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
+{
+    t->e = e;
+    t->d_type = e->d_type;
+    t->u_delim = e->u_delim;
+    t->bf_form = e->bf_form;
+    t->width = e->width;
+    t->bf_type = e->bf_type;
+    t->bf_wdig = e->bf_wdig;
+    char *text = t->text;
+    std::memset(text, 0, sizeof t->text);
+    long n = 0;
+    char digits[24];
+    if (e->bf_form != 0) {
+        text[n++] = e->bf_form;
+        text[n++] = static_cast<char>('0' + e->bf_type);
+        i123toa(e->width, digits);
+        long dn = static_cast<long>(std::strlen(digits));
+        long wd = e->bf_wdig < 16 ? e->bf_wdig : 16;
+        for (long i = dn; i < wd; ++i) text[n++] = '0';
+        std::memcpy(text + n, digits, static_cast<size_t>(dn));
+        n += dn;
+    } else {
+        if (e->d_type != '\0') text[n++] = e->d_type;
+        if (e->u_delim != '\0' || e->width != 0) {
+            text[n++] = '(';
+            if (e->u_delim != '\0') {
+                text[n++] = e->u_delim;
+            } else {
+                i123toa(e->width, digits); // at most 11 characters
+                long dn = static_cast<long>(std::strlen(digits));
+                std::memcpy(text + n, digits, static_cast<size_t>(dn));
+                n += dn;
+            }
+            text[n++] = ')';
+        }
+    }
+    t->n = n;
+    t->binary = std::memchr(text, 'B', static_cast<size_t>(n)) != nullptr;
+    return t;
+}
+
+inline const vw123fmt *format_of(vw123 *st, const fc *e)
+{
+    vw123fmt *t = &st->fmts[(reinterpret_cast<std::uintptr_t>(e) >> 4) % VW123_FMTS];
+    // The element's parts are compared too: a tree released and made anew
+    // may put another element where this one was.
+    if (t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
+        t->bf_form == e->bf_form && t->bf_type == e->bf_type && t->bf_wdig == e->bf_wdig)
+        return t;
+    return make_format(t, e);
+}
+
+// The label text of the value at hand: the current label of each label set,
+// joined by '!'. One set's label is its entry's own text.
+inline int label_of(fm *f, vw123 *st, f123view *v)
+{
+    lp *first = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
+    if (first == nullptr) {
+        v->label = "";
+        v->label_len = 0;
+        return 1;
+    }
+    if (first->next == nullptr) {
+        const char *lab = first->cur != nullptr ? first->cur->label : nullptr;
+        v->label = lab != nullptr ? lab : "";
+        v->label_len = lab != nullptr ? static_cast<long>(std::strlen(lab)) : 0;
+        return 1;
+    }
+    long need = 0;
+    for (lp *e = first; e != nullptr; e = e->next) {
+        const char *lab = e->cur != nullptr ? e->cur->label : nullptr;
+        need += 1 + (lab != nullptr ? static_cast<long>(std::strlen(lab)) : 0);
+    }
+    if (need > st->lab_cap) {
+        long cap = need < 64 ? 64 : 2 * need;
+        char *b = static_cast<char *>(mem123get(static_cast<size_t>(cap)));
+        if (b == nullptr) return 0;
+        mem123put(st->lab);
+        st->lab = b;
+        st->lab_cap = cap;
+    }
+    long pos = 0;
+    for (lp *e = first; e != nullptr; e = e->next) {
+        if (e != first) st->lab[pos++] = '!';
+        const char *lab = e->cur != nullptr ? e->cur->label : nullptr;
+        if (lab != nullptr) {
+            long n = static_cast<long>(std::strlen(lab));
+            std::memcpy(st->lab + pos, lab, static_cast<size_t>(n));
+            pos += n;
+        }
+    }
+    v->label = st->lab;
+    v->label_len = pos;
+    return 1;
+}
+
+// An array descriptor item: its number as text, reported with length 0.
+void dims_item(vw123 *st, f123view *v, long num, int first)
+{
+    i123toa(num, st->num);
+    v->value = st->num;
+    v->size = static_cast<long>(std::strlen(st->num));
+    v->len = 0;
+    v->label = first ? "NUMBER OF DIMENSIONS" : "DIMENSION LENGTH";
+    v->label_len = first ? 20 : 16;
+    v->format = "I";
+    v->format_len = 1;
+    v->binary = 0;
+}
+
+} // namespace
+
+int vw123next(fm *f, f123view **out)
+{
+    FILE *fp = f->fp;
+    const long mark = f->err_n;
+    vw123 *st = dr123state(f);
+    if (st == nullptr) return err123fail(f, F123_E_NOMEM);
+    f123view *v = &st->cur;
+    *out = v;
+    v->status = STAT_MID;
+    v->value = "";
+    v->size = 0;
+    v->len = 0;
+    int *status = &v->status;
+
+    // After a failed read only the close is defined: the record may be
+    // partly built, so nothing of it is walked again.
+    if (f->sf_fmt == SF_FAILED) {
+        *status = std::feof(fp) ? STAT_EOF : STAT_FAIL;
+        if (*status == STAT_FAIL) err123fail(f, F123_E_FAILED);
+        return 0;
+    }
+    f->sf_fmt = SF_NONE;
+    // A file being written holds no records to read: loading one would
+    // write out the pending record first.
+    if (f->open_mode != 'r') {
+        *status = STAT_FAIL;
+        return err123fail(f, F123_E_MODE);
+    }
+    // Without a descriptive record nothing is read, so nothing is spoilt:
+    // the call may be made again once the DDR has been read.
+    if (f->dd_hd == nullptr || f->dl_hd == nullptr) {
+        *status = STAT_FAIL;
+        return err123fail(f, F123_E_NODDR);
+    }
+
+    long state = f->sf_state_dr;
+    int first_value = 0;
+    // A record loaded by another caller leaves the reader at its head entry:
+    // that, too, means the next field is to be selected.
+    if ((state != SDR_FIELD && state != SDR_DIMS && state != SDR_VALUES) || f->cur_dr == nullptr ||
+        f->cur_dr == f->dr_hd) {
+        f->sf_state_dr = SDR_FIELD;
+        free123lab_fm(f);
+        if (f->cur_dr == nullptr && !load(f, status)) return fail(f, mark, status, F123_E_RECORD);
+        // Records without fields (interchange level 3) are passed over; each
+        // load consumes bytes of the file, so this ends with the file.
+        while (f->cur_dr->next == nullptr) {
+            if (!load(f, status)) return fail(f, mark, status, F123_E_RECORD);
+        }
+        dr *d = f->cur_dr->next;
+        // The description at hand is kept when it is the field's (one tag
+        // compare instead of a walk of the descriptions).
+        if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) && !ret123match_fm(f, d->tag))
+            return fail(f, mark, status, F123_E_TAG);
+        if (!enter_field(f, st, d)) {
+            *status = STAT_FAIL;
+            return fail(f, mark, status, F123_E_FIELD);
+        }
+        first_value = 1;
+    }
+    dr *d = f->cur_dr;
+    if (d == nullptr || d == f->dr_hd || st->at_d != d) return fail(f, mark, status, F123_E_NOFIELD);
+    // A caller's description lookup may have made another description current.
+    if (f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) {
+        if (!ret123match_fm(f, d->tag)) return fail(f, mark, status, F123_E_TAG);
+    }
+    dd *desc = f->cur_dd;
+    std::memcpy(v->tag, d->tag, sizeof d->tag);
+    v->leadid = f->rl_hd != nullptr ? f->rl_hd->lead_id : ' ';
+    const int first_field = d == f->dr_hd->next;
+    const int array = d->num_dim > 0 && d->dim_lptr != nullptr;
+    const int fc9 = is123fc9(f);
+
+    if (array && f->sf_state_dr != SDR_VALUES) {
+        if (f->sf_state_dr == SDR_FIELD) {
+            f->sf_state_dr = SDR_DIMS;
+            if (*status != STAT_BEG_REC) *status = first_field ? STAT_BEG_REC : STAT_BEG_FLD;
+            f->cur_dm = d->dim_lptr;
+            dims_item(st, v, d->num_dim, 1);
+            if (fc9) fill123sfmt(f, &v->sfmt);
+            f->sf_fmt = SF_HELD;
+            return 1;
+        }
+        f->cur_dm = f->cur_dm != nullptr ? f->cur_dm->nxt : nullptr;
+        if (f->cur_dm != nullptr) {
+            dims_item(st, v, f->cur_dm->len, 0);
+            if (fc9) fill123sfmt(f, &v->sfmt);
+            f->sf_fmt = SF_HELD;
+            return 1;
+        }
+        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+    } else if (f->sf_state_dr != SDR_VALUES) {
+        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+        if (*status != STAT_BEG_REC) *status = STAT_BEG_FLD;
+    }
+
+    // Value step.
+    if (st->s.made == 0) {
+        first_value = 1;
+        f->cur_fc = desc->fmt_rt;
+        f->cur_fcr = desc->fmt_rt;
+        if (!array) *status = first_field ? STAT_BEG_REC : STAT_BEG_FLD;
+    } else if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+        lp *e = f->lp_hd->next;
+        incre123lab(e->next, e->first, &e->cur);
+    }
+    (void)first_value;
+    dec123val val;
+    if (st->s.kind == DEC_DONE ||
+        dec123step(&st->s, &st->cursor, st->end, st->scratch, &val) != 1) {
+        *status = STAT_FAIL;
+        return fail(f, mark, status, F123_E_FIELD);
+    }
+    v->value = val.p != nullptr ? val.p : "";
+    v->size = val.len;
+    v->len = val.len;
+    // Each value carries the format element it was cut by.
+    if (desc->fmt_rt != nullptr && val.fmt != nullptr) {
+        f->cur_fc = const_cast<fc *>(val.fmt);
+        const vw123fmt *t = format_of(st, val.fmt);
+        v->format = t->text;
+        v->format_len = t->n;
+        v->binary = t->binary;
+    } else {
+        v->format = "";
+        v->format_len = 0;
+        v->binary = 0;
+    }
+    if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
+    if (fc9) fill123sfmt(f, &v->sfmt);
+
+    if (st->s.kind == DEC_DONE) {
+        if (d->next == nullptr) {
+            if (!set123stat_fm(f, status)) return fail(f, mark, status, F123_E_IO);
+            if (*status != STAT_EOF) *status = STAT_END_REC;
+        } else if (*status != STAT_BEG_REC) {
+            *status = STAT_END_FLD;
+        }
+        f->sf_state_dr = SDR_DONE;
+    }
+    f->sf_fmt = SF_HELD;
+    return 1;
+}
+
+int rd123view(FILE *fp, f123view *view)
+{
+    if (view == nullptr) return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
+    if (!get123level(fp)) {
+        view->status = STAT_FAIL;
+        return err123fail(nullptr, F123_E_NOFILE);
+    }
+    f123view *v = nullptr;
+    int ok = vw123next(cur_fm, &v);
+    if (v != nullptr) {
+        *view = *v;
+    } else {
+        *view = f123view{};
+        view->status = STAT_FAIL;
+    }
+    return ok;
+}
