@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "conv123.h"
+#include "base/cs123.h"
+#include "report/text123.h"
 #include "ddfbuild.h"
 
 namespace {
@@ -43,25 +44,25 @@ void text_bench(benchmark::State &st, int set, const std::vector<std::string> &v
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
-void BM_Ucs2Text128(benchmark::State &st) { text_bench(st, CS123_UCS2, {hx(UCS2_TEXT)}); }
+void BM_Ucs2Text128(benchmark::State &st) { text_bench(st, F123_CS_UCS2, {hx(UCS2_TEXT)}); }
 BENCHMARK(BM_Ucs2Text128);
 
 void BM_Ucs2Short(benchmark::State &st)
 {
     // Short attribute values: a few Latin letters and digits in UCS-2.
-    text_bench(st, CS123_UCS2, {hx("31 00 30 00"), hx("4e 00 6f 00 72 00 74 00 68 00"), hx("1f 04 69 00 34 04")});
+    text_bench(st, F123_CS_UCS2, {hx("31 00 30 00"), hx("4e 00 6f 00 72 00 74 00 68 00"), hx("1f 04 69 00 34 04")});
 }
 BENCHMARK(BM_Ucs2Short);
 
 void BM_Latin1Short(benchmark::State &st)
 {
-    text_bench(st, CS123_LATIN1, {"10000", "Se\xf1" "al de entrada", "20181211", "Made by the hydrographic office"});
+    text_bench(st, F123_CS_LATIN1, {"10000", "Se\xf1" "al de entrada", "20181211", "Made by the hydrographic office"});
 }
 BENCHMARK(BM_Latin1Short);
 
 void BM_AsciiShort(benchmark::State &st)
 {
-    text_bench(st, CS123_ASCII, {"10000", "Senal de entrada", "20181211", "Made by the hydrographic office"});
+    text_bench(st, F123_CS_ASCII, {"10000", "Senal de entrada", "20181211", "Made by the hydrographic office"});
 }
 BENCHMARK(BM_AsciiShort);
 

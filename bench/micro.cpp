@@ -13,7 +13,7 @@
 
 #include "ddfbuild.h"
 #include "f123.h"
-#include "report123.h"
+#include "report/report123.h"
 
 namespace {
 

@@ -211,8 +211,8 @@ struct dd {
                        the label cursor goes back to (not owned), or null */
     long lex_set;   /* character set of the field's A subfields from the
                        escape of its field controls (positions 6-8):
-                       0 ASCII, 1 ISO 8859-1, 2 UCS-2 (two-byte terminators),
-                       3 UTF-8, 4 unknown */
+                       F123_CS_* of f123.h (F123_CS_UCS2 has two-byte
+                       terminators) */
 };
 
 /* Dimension entry. */

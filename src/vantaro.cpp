@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "f123.h"
-#include "json123.h"
-#include "report123.h"
+#include "report/browse123.h"
 
 namespace {
 
@@ -70,22 +69,9 @@ std::string report_name(const std::string &in)
     return in.substr(0, dot + 1) + "txt";
 }
 
-// The library's reason for a failure: what failed and, for a read, the
-// record and the offset of its first byte; empty when there is none. fpin
-// may be null (an open that failed).
-std::string reason_text(FILE *fpin)
-{
-    int code = err123code(fpin);
-    if (code == F123_OK) return std::string();
-    long rec = 0, at = 0;
-    char b[96];
-    if (fpin != nullptr && err123where(fpin, &rec, &at)) {
-        if (rec <= 0) return std::string("descriptive record: ") + err123text(code);
-        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
-        return b + std::string(err123text(code));
-    }
-    return err123text(code);
-}
+// The library's reason for a failure (empty when there is none); fpin may
+// be null (an open that failed).
+std::string reason_text(FILE *fpin) { return br123reason(fpin); }
 
 // True when both names lead to the same file (also through links).
 bool same_file(const std::string &a, const std::string &b)
@@ -261,188 +247,15 @@ void note(const std::string &file, const std::string &text)
     }
 }
 
-// The text `s` to the report, and also to the console in interactive mode.
-void both(int interactive, const char *s, size_t n)
-{
-    if (interactive) std::fwrite(s, 1, n, stdout);
-    rep123text(&out, s, n);
-}
-
 void out_str(const char *s) { rep123text(&out, s, std::strlen(s)); }
 
-// Reads one console line; only its first character counts. End of input
-// counts as "b": no more prompts.
-int read_command()
+// The browse of an opened input into its report (text to *txt, or JSON
+// Lines to *js), with what stopped it on the console.
+bool report_body(FILE *fpin, const std::string &file, int order, int interactive, rep123out *txt, js123out *js)
 {
-    std::fflush(stdout);
-    int first = std::getchar();
-    if (first == EOF) return 'b';
-    int c = first;
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return first == '\n' ? 0 : first;
-}
-
-// Where the byte of the record being read begins in its file.
-long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
-
-// The error lines of the report, the console and the JSON report; `record`
-// is the number the JSON line names (0: the DDR).
-void report_error(FILE *fpin, const std::string &file, js123out *js, long record, const char *text,
-                  const char *line)
-{
-    const std::string why = reason_text(fpin);
-    fail(file, text, line + 1, why);
-    if (js != nullptr) {
-        js123error(js, record, text, why.empty() ? nullptr : why.c_str());
-    } else {
-        out_str(line);
-    }
-}
-
-// Walks every subfield after the DDR and writes its report line, as text or
-// (Js) as JSON Lines, with the texts of nine-character field controls (Fc9)
-// or without. Each combination is a loop of its own, so the plain text
-// browse keeps the library's reader and check inlined into it. Returns true
-// when the report was completed (end of file, or quit in interactive mode).
-template <bool Js, bool Fc9>
-bool walk(FILE *fpin, const std::string &file, int reverse, int interactive, js123out *js, Buf &str, Buf &descr)
-{
-    // The report writers read the first 16 bytes of these texts.
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char leadid = ' ';
-    int status = 0;
-    long str_len = 0;
-    long records = 0;
-    bool new_record = true, new_field = true;
-
-    static const char EOR[] = "\n##### End of Record ##################################";
-    static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
-    static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
-
-    for (;;) {
-        if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
-            (str_len >= str.size && (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len)))) {
-            report_error(fpin, file, js, new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
-                         "\nERROR READING DATA RECORD SUBFIELD");
-            return false;
-        }
-        if constexpr (Js) {
-            if (new_record) {
-                js123record(js, ++records, record_offset());
-                new_record = false;
-                new_field = true;
-            }
-            if (new_field || status == STAT_BEG_FLD || std::strcmp(tag, last_tag) != 0) {
-                js123field(js, tag);
-                std::memcpy(last_tag, tag, sizeof last_tag);
-                new_field = false;
-            }
-        }
-        if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) {
-            report_error(fpin, file, js, new_record ? records + 1 : records, "ERROR CHECKING DATA RECORD SUBFIELD",
-                         "\nERROR CHECKING DATA RECORD SUBFIELD");
-            return false;
-        }
-        // The format of a subfield of a file with nine-character field
-        // controls: its binary forms and character sets have texts of
-        // their own.
-        f123sfmt q;
-        const f123sfmt *q9 = nullptr;
-        if constexpr (Fc9) q9 = get123sfmt(fpin, &q) ? &q : nullptr;
-        if constexpr (Js) {
-            js123subfield(js, descr.p, frmts, str.p, str_len, reverse, q9);
-            if (status == STAT_END_FLD) new_field = true;
-            if (status == STAT_END_REC) {
-                js123record_end(js);
-                new_record = true;
-            } else if (status == STAT_EOF) {
-                js123end_line(js, records);
-                return true;
-            }
-            continue;
-        } else {
-            FILE *echo = interactive ? stdout : nullptr;
-            if constexpr (Fc9) {
-                const char *text = nullptr;
-                size_t tn = REP123_ASIS;
-                if (q9 != nullptr) tn = rep123fc9text(q9, str.p, str_len, &text);
-                if (tn != REP123_ASIS)
-                    rep123data(&out, tag, descr.p, frmts, str_len, text, tn, echo);
-                else
-                    rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
-            } else {
-                rep123line(&out, tag, descr.p, frmts, str.p, str_len, reverse, echo);
-            }
-
-            if (status == STAT_END_REC) {
-                both(interactive, EOR, sizeof EOR - 1);
-                if (interactive) {
-                    std::printf("\nCommands:      b       - switch to batch mode");
-                    std::printf("\n               q       - quit program");
-                    std::printf("\n               <enter> - display next record");
-                    std::printf("\nEnter command: ");
-                    int cmd = read_command();
-                    if (cmd == 'q') return true;
-                    if (cmd == 'b') interactive = 0;
-                }
-            } else if (status == STAT_EOF) {
-                if (interactive) {
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                    std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                }
-                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
-                rep123text(&out, EOFL, sizeof EOFL - 1);
-                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
-                return true;
-            }
-        }
-    }
-}
-
-// The plain text browse of files of six-character field controls: the loop
-// that most runs spend their time in, with the reader, the check and the line
-// writer fused into it.
-__attribute__((flatten)) bool walk_text(FILE *fpin, const std::string &file, int reverse, int interactive, Buf &str,
-                                        Buf &descr)
-{
-    return walk<false, false>(fpin, file, reverse, interactive, nullptr, str, descr);
-}
-
-// Reads the DDR and writes one report line per subfield, as text or, with
-// `js`, as JSON Lines. Returns true when the report was completed (end of
-// file, or quit in interactive mode).
-bool report_body(FILE *fpin, const std::string &file, int order, int interactive, js123out *js)
-{
-    Buf str, descr;
-    int status = 0;
-    long ddr_len = 0;
-    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
-        !buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
-        report_error(fpin, file, js, 0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
-        std::free(str.p);
-        std::free(descr.p);
-        return false;
-    }
-    if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
-
-    // Files whose DDR leader says field control length 09 (positions 10
-    // and 11) have binary forms and character sets of their own.
-    const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
-    const int reverse = (order == 0) ? 1 : 0;
-    bool ok;
-    if (js != nullptr)
-        ok = fc9 ? walk<true, true>(fpin, file, reverse, interactive, js, str, descr)
-                 : walk<true, false>(fpin, file, reverse, interactive, js, str, descr);
-    else
-        ok = fc9 ? walk<false, true>(fpin, file, reverse, interactive, js, str, descr)
-                 : walk_text(fpin, file, reverse, interactive, str, descr);
-
-    std::free(str.p);
-    std::free(descr.p);
-    rep123fc9end();
+    br123error err;
+    bool ok = br123body(fpin, file, order, interactive, txt, js, &err);
+    if (err.set) fail(file, err.text, err.line + 1, err.why);
     return ok;
 }
 
@@ -489,77 +302,6 @@ std::string derived_report(const std::string &file, bool whole_base)
     return dir + base_name(name);
 }
 
-// ---- The DDR table -------------------------------------------------------------
-
-// A text of the DDR as the table shows it: the bytes as they stand, bytes
-// below 0x20 (terminators among them) as \xHH.
-std::string shown(const char *p, size_t n)
-{
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02x", c);
-            s += b;
-        } else {
-            s += static_cast<char>(c);
-        }
-    }
-    return s;
-}
-
-// Prints the DDR of ddr[0..n) on standard output: the leader's facts, the
-// file title and tag pairs of field 0000, and one entry per field
-// description (tag, field controls, name, labels, formats).
-void ddr_table(const std::string &file, const char *ddr, long n, const dl *l, const cr *title)
-{
-    std::printf("DDR of %s\n", file.c_str());
-    std::printf("Leader: record length %ld, interchange level %ld, leader identifier '%c', inline code extension '%c',"
-                " application '%c', field control length %ld, field area at %ld, extended character set '%s',"
-                " entry sizes %ld %ld %ld\n",
-                l->rec_len, l->ilevel, l->lead_id, l->ice_ind, l->appl_ind, l->fd_cntrl_l, l->da_base, l->ccs_ind,
-                l->s_fdlen, l->s_fdpos, l->s_tag);
-    if (title != nullptr) {
-        std::printf("File title: %s\n", title->f_title != nullptr ? title->f_title : "");
-        std::printf("Tag pairs:");
-        for (const tl *t = title->tag_l ? title->tag_l->next : nullptr; t != nullptr; t = t->next)
-            std::printf(" %s-%s", t->tag_1, t->tag_2);
-        std::printf("\n");
-    }
-    std::printf("%-9s %-9s %s\n", "Tag", "Controls", "Name / Labels / Formats");
-    const long lsz = l->s_fdlen, psz = l->s_fdpos, tsz = l->s_tag, esz = lsz + psz + tsz;
-    for (long at = 24; esz > 0 && at + esz <= n && ddr[at] != 0x1e; at += esz) {
-        long flen = 0, fpos = 0;
-        bool good = true;
-        for (long k = 0; k < lsz + psz; ++k) {
-            char c = ddr[at + tsz + k];
-            if (c < '0' || c > '9') good = false;
-            if (k < lsz) flen = flen * 10 + (c - '0');
-            else fpos = fpos * 10 + (c - '0');
-        }
-        if (!good || l->da_base < 0 || l->da_base + fpos > n || flen > n - l->da_base - fpos) break;
-        const char *f = ddr + l->da_base + fpos;
-        long fl = flen > 0 && f[flen - 1] == 0x1e ? flen - 1 : flen;
-        long cl = l->fd_cntrl_l < fl ? l->fd_cntrl_l : fl;
-        if (cl < 0) cl = 0;
-        std::string parts[3];
-        long p = cl;
-        for (int k = 0; k < 3; ++k) {
-            long e = p;
-            while (e < fl && f[e] != 0x1f) ++e;
-            parts[k] = shown(f + p, static_cast<size_t>(e - p));
-            p = e < fl ? e + 1 : fl;
-        }
-        std::printf("%-9s %-9s %s\n", shown(ddr + at, static_cast<size_t>(tsz)).c_str(),
-                    shown(f, static_cast<size_t>(cl)).c_str(), parts[0].c_str());
-        // Field 0000 holds the tag pairs where the others hold labels: shown above.
-        const bool control = tsz == 4 && std::strncmp(ddr + at, "0000", 4) == 0 && title != nullptr;
-        if (!parts[1].empty() && !control) std::printf("%-19s labels:  %s\n", "", parts[1].c_str());
-        if (!parts[2].empty()) std::printf("%-19s formats: %s\n", "", parts[2].c_str());
-    }
-}
-
 // --ddr: the descriptive record of `file` alone, as a table or its ddr
 // line, on standard output.
 int show_ddr(const std::string &file)
@@ -576,25 +318,11 @@ int show_ddr(const std::string &file)
                      why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
-    Buf str;
-    long ddr_len = 0;
-    int status = 0;
-    int rc = 0;
-    if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1) ||
-        !rd123ddrec(fpin, str.p, str.size, &status)) {
-        const std::string why = reason_text(fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", file.c_str(),
-                     why.empty() ? "" : (" (" + why + ")").c_str());
-        rc = 1;
-    } else if (opt.json) {
-        js123out js;
-        if (!js123start(&js, stdout, file.c_str())) rc = 1;
-        js123ddr(&js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
-        if (!js123end(&js)) rc = 1;
-    } else {
-        ddr_table(file, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
-    }
-    std::free(str.p);
+    br123error err;
+    int rc = br123ddr(fpin, file, opt.json, &err);
+    if (err.set)
+        std::fprintf(stderr, "vantaro: %s: %s%s\n", file.c_str(), err.text.c_str(),
+                     err.why.empty() ? "" : (" (" + err.why + ")").c_str());
     close_input(&fpin);
     return rc;
 }
@@ -671,7 +399,7 @@ int browse(const std::string &file_name)
     if (opt.json) {
         js123out js;
         if (!js123start(&js, fpout, file_name.c_str())) write_error = true;
-        rc = report_body(fpin, file_name, order, 0, &js) ? 0 : 1;
+        rc = report_body(fpin, file_name, order, 0, nullptr, &js) ? 0 : 1;
         if (!js123end(&js)) write_error = true;
     } else {
         // The report goes through one large buffer of the driver's own.
@@ -687,7 +415,7 @@ int browse(const std::string &file_name)
         say("\nField Subfield Format Length Data");
         say("\n----- -------- ------ ------ ----\n");
 
-        rc = report_body(fpin, file_name, order, interactive, nullptr) ? 0 : 1;
+        rc = report_body(fpin, file_name, order, interactive, &out, nullptr) ? 0 : 1;
         if (!rep123end(&out)) write_error = true;
     }
 

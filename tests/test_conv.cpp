@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "conv123.h"
+#include "base/cs123.h"
+#include "report/text123.h"
 #include "ddfbuild.h"
 
 namespace {
@@ -34,18 +35,18 @@ TEST(CharacterSet, EscapeSequencesOfTheFieldControls)
         size_t n;
         int set;
     } cases[] = {
-        {"   ", 3, CS123_ASCII},    {"-A ", 3, CS123_LATIN1},  {"%/A", 3, CS123_UCS2},
-        {"%/G", 3, CS123_UTF8},     {"%/B", 3, CS123_UNKNOWN}, {"-a ", 3, CS123_UNKNOWN},
-        {"-A!", 3, CS123_UNKNOWN},  {" A-", 3, CS123_UNKNOWN}, {"(B ", 3, CS123_UNKNOWN},
-        {"-A", 2, CS123_UNKNOWN},   {"", 0, CS123_UNKNOWN},    {"%/A ", 4, CS123_UNKNOWN},
+        {"   ", 3, F123_CS_ASCII},    {"-A ", 3, F123_CS_LATIN1},  {"%/A", 3, F123_CS_UCS2},
+        {"%/G", 3, F123_CS_UTF8},     {"%/B", 3, F123_CS_UNKNOWN}, {"-a ", 3, F123_CS_UNKNOWN},
+        {"-A!", 3, F123_CS_UNKNOWN},  {" A-", 3, F123_CS_UNKNOWN}, {"(B ", 3, F123_CS_UNKNOWN},
+        {"-A", 2, F123_CS_UNKNOWN},   {"", 0, F123_CS_UNKNOWN},    {"%/A ", 4, F123_CS_UNKNOWN},
     };
     for (const Case &c : cases) EXPECT_EQ(cs123class(c.esc, c.n), c.set) << "'" << c.esc << "' n=" << c.n;
 
     // As a caller takes them from whole field controls.
     const std::string natf = "2600;&%/A", rid = "0500;&   ", attf = "1600;&-A ";
-    EXPECT_EQ(cs123class(natf.data() + 6, natf.size() - 6), CS123_UCS2);
-    EXPECT_EQ(cs123class(rid.data() + 6, rid.size() - 6), CS123_ASCII);
-    EXPECT_EQ(cs123class(attf.data() + 6, attf.size() - 6), CS123_LATIN1);
+    EXPECT_EQ(cs123class(natf.data() + 6, natf.size() - 6), F123_CS_UCS2);
+    EXPECT_EQ(cs123class(rid.data() + 6, rid.size() - 6), F123_CS_ASCII);
+    EXPECT_EQ(cs123class(attf.data() + 6, attf.size() - 6), F123_CS_LATIN1);
 }
 
 struct TextCase {
@@ -70,42 +71,42 @@ const std::string FFFD = "\xef\xbf\xbd";
 std::vector<TextCase> text_cases()
 {
     return {
-        {"NATF text", CS123_UCS2, hx(NATF_UCS2), NATF_TEXT, 128},
-        {"one letter U+041F", CS123_UCS2, hx("1f 04"), "П", 2},
-        {"code point boundaries", CS123_UCS2, hx("7f 00 80 00 ff 07 00 08 ff ff"),
+        {"NATF text", F123_CS_UCS2, hx(NATF_UCS2), NATF_TEXT, 128},
+        {"one letter U+041F", F123_CS_UCS2, hx("1f 04"), "П", 2},
+        {"code point boundaries", F123_CS_UCS2, hx("7f 00 80 00 ff 07 00 08 ff ff"),
          "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf", 10},
-        {"zero byte high half", CS123_UCS2, hx("00 41"), "\xe4\x84\x80", 2},
-        {"surrogate pair", CS123_UCS2, hx("3d d8 00 de"), "\xf0\x9f\x98\x80", 4},
-        {"pair between letters", CS123_UCS2, hx("41 00 3d d8 00 de 42 00"), "A\xf0\x9f\x98\x80" "B", 8},
-        {"highest pair", CS123_UCS2, hx("ff db ff df"), "\xf4\x8f\xbf\xbf", 4},
-        {"high surrogate last", CS123_UCS2, hx("41 00 3d d8"), "A" + FFFD, 4},
-        {"high then letter", CS123_UCS2, hx("3d d8 41 00"), FFFD + "A", 4},
-        {"high then high then low", CS123_UCS2, hx("3d d8 3d d8 00 de"), FFFD + "\xf0\x9f\x98\x80", 6},
-        {"low surrogate alone", CS123_UCS2, hx("00 de 41 00"), FFFD + "A", 4},
-        {"low then high", CS123_UCS2, hx("00 de 3d d8"), FFFD + FFFD, 4},
-        {"high then half a unit", CS123_UCS2, hx("3d d8 00"), FFFD + FFFD, 3},
-        {"odd last byte", CS123_UCS2, hx("41 00 42"), "A" + FFFD, 3},
-        {"one byte", CS123_UCS2, hx("41"), FFFD, 1},
-        {"lone zero byte", CS123_UCS2, hx("41 00 00"), "A" + FFFD, 3},
-        {"U+0000 ends the text", CS123_UCS2, hx("41 00 00 00 42 00"), "A", 2},
-        {"U+0000 first", CS123_UCS2, hx("00 00 42 00"), "", 0},
-        {"UCS-2 empty", CS123_UCS2, "", "", 0},
+        {"zero byte high half", F123_CS_UCS2, hx("00 41"), "\xe4\x84\x80", 2},
+        {"surrogate pair", F123_CS_UCS2, hx("3d d8 00 de"), "\xf0\x9f\x98\x80", 4},
+        {"pair between letters", F123_CS_UCS2, hx("41 00 3d d8 00 de 42 00"), "A\xf0\x9f\x98\x80" "B", 8},
+        {"highest pair", F123_CS_UCS2, hx("ff db ff df"), "\xf4\x8f\xbf\xbf", 4},
+        {"high surrogate last", F123_CS_UCS2, hx("41 00 3d d8"), "A" + FFFD, 4},
+        {"high then letter", F123_CS_UCS2, hx("3d d8 41 00"), FFFD + "A", 4},
+        {"high then high then low", F123_CS_UCS2, hx("3d d8 3d d8 00 de"), FFFD + "\xf0\x9f\x98\x80", 6},
+        {"low surrogate alone", F123_CS_UCS2, hx("00 de 41 00"), FFFD + "A", 4},
+        {"low then high", F123_CS_UCS2, hx("00 de 3d d8"), FFFD + FFFD, 4},
+        {"high then half a unit", F123_CS_UCS2, hx("3d d8 00"), FFFD + FFFD, 3},
+        {"odd last byte", F123_CS_UCS2, hx("41 00 42"), "A" + FFFD, 3},
+        {"one byte", F123_CS_UCS2, hx("41"), FFFD, 1},
+        {"lone zero byte", F123_CS_UCS2, hx("41 00 00"), "A" + FFFD, 3},
+        {"U+0000 ends the text", F123_CS_UCS2, hx("41 00 00 00 42 00"), "A", 2},
+        {"U+0000 first", F123_CS_UCS2, hx("00 00 42 00"), "", 0},
+        {"UCS-2 empty", F123_CS_UCS2, "", "", 0},
 
-        {"Latin-1 letters", CS123_LATIN1, "Se\xf1" "al \xc5" "land", "Señal Åland", 11},
-        {"Latin-1 ends", CS123_LATIN1, "\x80\xa0\xff", "\xc2\x80\xc2\xa0\xc3\xbf", 3},
-        {"Latin-1 long ASCII run", CS123_LATIN1, "0123456789abcdefghijklmnop", "0123456789abcdefghijklmnop", 26},
-        {"Latin-1 high byte after a word", CS123_LATIN1, "abcdefgh\xe9" "abcdefg\xe8" "x",
+        {"Latin-1 letters", F123_CS_LATIN1, "Se\xf1" "al \xc5" "land", "Señal Åland", 11},
+        {"Latin-1 ends", F123_CS_LATIN1, "\x80\xa0\xff", "\xc2\x80\xc2\xa0\xc3\xbf", 3},
+        {"Latin-1 long ASCII run", F123_CS_LATIN1, "0123456789abcdefghijklmnop", "0123456789abcdefghijklmnop", 26},
+        {"Latin-1 high byte after a word", F123_CS_LATIN1, "abcdefgh\xe9" "abcdefg\xe8" "x",
          "abcdefghéabcdefgèx", 18},
-        {"Latin-1 NUL ends", CS123_LATIN1, std::string("ab\0\xe9", 4), "ab", 2},
-        {"Latin-1 NUL after a word", CS123_LATIN1, std::string("abcdefghij\0kl", 13), "abcdefghij", 10},
-        {"Latin-1 empty", CS123_LATIN1, "", "", 0},
+        {"Latin-1 NUL ends", F123_CS_LATIN1, std::string("ab\0\xe9", 4), "ab", 2},
+        {"Latin-1 NUL after a word", F123_CS_LATIN1, std::string("abcdefghij\0kl", 13), "abcdefghij", 10},
+        {"Latin-1 empty", F123_CS_LATIN1, "", "", 0},
 
-        {"ASCII as it stands", CS123_ASCII, "SDTS 7", "SDTS 7", 6},
-        {"ASCII NUL ends", CS123_ASCII, std::string("ab\0cd", 5), "ab", 2},
-        {"ASCII high bytes stand", CS123_ASCII, "\xe9\x80", "\xe9\x80", 2},
-        {"UTF-8 as it stands", CS123_UTF8, "Пiд", "Пiд", 5},
-        {"UTF-8 NUL ends", CS123_UTF8, std::string("\xd0\x9f\0x", 4), "\xd0\x9f", 2},
-        {"unknown set as it stands", CS123_UNKNOWN, hx("1f 04 69 00"), hx("1f 04 69"), 3},
+        {"ASCII as it stands", F123_CS_ASCII, "SDTS 7", "SDTS 7", 6},
+        {"ASCII NUL ends", F123_CS_ASCII, std::string("ab\0cd", 5), "ab", 2},
+        {"ASCII high bytes stand", F123_CS_ASCII, "\xe9\x80", "\xe9\x80", 2},
+        {"UTF-8 as it stands", F123_CS_UTF8, "Пiд", "Пiд", 5},
+        {"UTF-8 NUL ends", F123_CS_UTF8, std::string("\xd0\x9f\0x", 4), "\xd0\x9f", 2},
+        {"unknown set as it stands", F123_CS_UNKNOWN, hx("1f 04 69 00"), hx("1f 04 69"), 3},
     };
 }
 
@@ -136,7 +137,7 @@ size_t utf8_char_len(const std::string &s, size_t i)
 TEST(CharacterSet, ShortBuffersGetTheWholeCharactersThatFit)
 {
     for (const TextCase &c : text_cases()) {
-        const bool converted = c.set == CS123_LATIN1 || c.set == CS123_UCS2;
+        const bool converted = c.set == F123_CS_LATIN1 || c.set == F123_CS_UCS2;
         for (size_t cap = 0; cap < c.out.size(); ++cap) {
             SCOPED_TRACE(std::string(c.what) + ", room " + std::to_string(cap));
             std::vector<char> out(cap + 8, GUARD);
@@ -186,7 +187,7 @@ TEST(CharacterSet, AnyBytesGiveValidUtf8WithinTheRoom)
         size_t n = rng() % 24;
         std::vector<char> in(n);
         for (char &b : in) b = static_cast<char>(rng() % 3 == 0 ? rng() & 0xff : pick[rng() % sizeof pick]);
-        for (int set : {CS123_LATIN1, CS123_UCS2}) {
+        for (int set : {F123_CS_LATIN1, F123_CS_UCS2}) {
             size_t room = cs123room(set, n);
             std::vector<char> out(room);
             cs123text t = cs123utf8(set, in.data(), n, out.data(), room);
@@ -425,7 +426,7 @@ TEST(BinaryForm, HexTextIsTheBitStringsOfTheReport)
     using namespace ddfb;
     const std::string b24("\x00\x7f\xff", 3), b32("\xde\xad\xbe\xef", 4);
     std::string f = record(ddr_leader('2'), {ddr_0001(), {"BITS", desc("1600;&", "BITS", "X!Y", "(B(24),B(32))")}});
-    f += record(dr_leader(), {dr_0001(1), {"BITS", b24 + b32 + FT}});
+    f += record(dr_leader(), {dr_0001(1), {"BITS", b24 + b32 + ddfb::FT}});
     const std::string dir = scratch_dir("conv");
     write_file(dir + "/BITS.DDF", f);
     const std::string cmd = "cd '" + dir + "' && '" VANTARO_BIN "' BITS.DDF > console.out 2>&1";

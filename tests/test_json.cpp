@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "conv123.h"
+#include "base/cs123.h"
+#include "report/text123.h"
 #include "ddfbuild.h"
-#include "json123.h"
+#include "report/json123.h"
 #include "jsonread.h"
 #include "runbin.h"
 
@@ -188,43 +189,55 @@ TEST(JsonWriter, DdrLine)
         {"ATTR", ddfb::desc("1600;&", "ATTRIBUTES", "A!B", "(2I)")},
     };
     const std::string bytes = ddfb::record(ddfb::ddr_leader('2'), ddr);
-    dl l{};
-    l.rec_len = static_cast<long>(bytes.size());
-    l.ilevel = 2;
-    l.lead_id = 'L';
-    l.ice_ind = ' ';
-    l.resv_sp = ' ';
-    l.appl_ind = ' ';
-    l.fd_cntrl_l = 6;
-    l.da_base = std::stol(bytes.substr(12, 5));
-    std::memcpy(l.ccs_ind, "   ", 4);
-    l.s_fdlen = bytes[20] - '0';
-    l.s_fdpos = bytes[21] - '0';
-    l.s_tag = 4;
-    tl pair{"0001", "ATTR", nullptr}, head{"", "", &pair};
-    cr title{nullptr, &head, nullptr};
-    std::string out =
-        written([&](js123out *o) { js123ddr(o, bytes.data(), static_cast<long>(bytes.size()), &l, &title); });
-    EXPECT_EQ(out, "{\"type\":\"ddr\",\"file\":\"in.ddf\",\"leader\":{\"record_length\":" + std::to_string(bytes.size()) +
-                       ",\"interchange_level\":2,\"leader_id\":\"L\",\"inline_code_extension\":\" \",\"application\":"
-                       "\" \",\"field_control_length\":6,\"field_area_start\":" +
-                       std::to_string(l.da_base) +
-                       ",\"character_set\":\"   \",\"field_length_size\":" + std::to_string(l.s_fdlen) +
-                       ",\"field_position_size\":" + std::to_string(l.s_fdpos) +
-                       ",\"tag_size\":4},\"fields\":["
-                       "{\"tag\":\"0000\",\"controls\":\"0000;&\",\"name\":\"TITLE\",\"labels\":\"0001ATTR\","
-                       "\"formats\":\"\",\"tag_pairs\":[[\"0001\",\"ATTR\"]]},"
-                       "{\"tag\":\"0001\",\"controls\":\"0100;&\",\"name\":\"DDF RECORD IDENTIFIER\",\"labels\":\"\","
-                       "\"formats\":\"\"},"
-                       "{\"tag\":\"ATTR\",\"controls\":\"1600;&\",\"name\":\"ATTRIBUTES\",\"labels\":\"A!B\","
-                       "\"formats\":\"(2I)\"}]}\n");
-    // A directory that points past the DDR ends the list there.
-    std::string cut = bytes.substr(0, static_cast<size_t>(l.da_base) + 8);
-    out = written([&](js123out *o) { js123ddr(o, cut.data(), static_cast<long>(cut.size()), &l, nullptr); });
-    jsonread::Value v;
-    std::string err;
-    ASSERT_TRUE(jsonread::parse(out.substr(0, out.size() - 1), v, err)) << err;
-    EXPECT_LT(v["fields"].items.size(), 3u);
+    const std::string da = bytes.substr(12, 5);
+    const std::string sizes = std::to_string(bytes[20] - '0') + "," + std::to_string(bytes[21] - '0');
+    const std::string fields =
+        "{\"tag\":\"0000\",\"controls\":\"0000;&\",\"name\":\"TITLE\",\"labels\":\"0001ATTR\","
+        "\"formats\":\"\",\"tag_pairs\":[[\"0001\",\"ATTR\"]]},"
+        "{\"tag\":\"0001\",\"controls\":\"0100;&\",\"name\":\"DDF RECORD IDENTIFIER\",\"labels\":\"\","
+        "\"formats\":\"\"},"
+        "{\"tag\":\"ATTR\",\"controls\":\"1600;&\",\"name\":\"ATTRIBUTES\",\"labels\":\"A!B\","
+        "\"formats\":\"(2I)\"}]}\n";
+    // The line of the DDR as the library loads it from a file.
+    auto ddr_line = [&](const std::string &file_bytes) {
+        const std::string path = ddfb::scratch_dir("json-ddr") + "/in.ddf";
+        ddfb::write_file(path, file_bytes);
+        FILE *fp = nullptr;
+        long level = 0;
+        char ice[2] = "", ccs[4] = "";
+        std::string out;
+        if (!beg123file(path.c_str(), 'r', &level, ice, ccs, &fp)) return std::string("open failed");
+        std::vector<char> text(file_bytes.size() + 1);
+        int status = 0;
+        ddr123view view;
+        if (rd123ddrec(fp, text.data(), static_cast<long>(text.size()), &status) &&
+            ddr123make(fp, text.data(), static_cast<long>(file_bytes.size()), &view))
+            out = written([&](js123out *o) { js123ddr(o, view); });
+        end123file(&fp);
+        return out;
+    };
+    std::string out = ddr_line(bytes);
+    const std::string head = "{\"type\":\"ddr\",\"file\":\"in.ddf\",\"leader\":{\"record_length\":" +
+                             std::to_string(bytes.size()) +
+                             ",\"interchange_level\":2,\"leader_id\":\"L\",\"inline_code_extension\":\" \","
+                             "\"application\":\" \",\"field_control_length\":6,\"field_area_start\":" +
+                             std::to_string(std::stol(da)) + ",\"character_set\":\"   \",\"field_length_size\":" +
+                             sizes.substr(0, sizes.find(',')) + ",\"field_position_size\":" +
+                             sizes.substr(sizes.find(',') + 1) + ",\"tag_size\":4},\"fields\":[";
+    EXPECT_EQ(out, head + fields);
+    // A directory whose positions are written as digits followed by NUL
+    // bytes (as in an ADRG product) is read by the library; its fields are
+    // all listed, with the same texts.
+    std::string nul = bytes;
+    const long lsz = bytes[20] - '0', psz = bytes[21] - '0', esz = 4 + lsz + psz;
+    for (long at = 24; nul[static_cast<size_t>(at)] != ddfb::FT; at += esz) {
+        std::string pos = nul.substr(static_cast<size_t>(at + 4 + lsz), static_cast<size_t>(psz));
+        std::string digits = std::to_string(std::stol(pos));
+        digits.resize(static_cast<size_t>(psz), '\0');
+        nul.replace(static_cast<size_t>(at + 4 + lsz), static_cast<size_t>(psz), digits);
+    }
+    ASSERT_NE(nul.find(std::string(1, '\0')), std::string::npos);
+    EXPECT_EQ(ddr_line(nul), head + fields);
 }
 
 // ---- real files ---------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "f123.h"
-#include "report123.h"
+#include "report/report123.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ddr/ddr123.h"
 #include "files/block123.h"
 #include "files/files123.h"
-#include "conv123.h"
+#include "base/cs123.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "f123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
-#include "conv123.h"
+#include "base/cs123.h"
 #include "ddr/ddr123.h"
 
 namespace {

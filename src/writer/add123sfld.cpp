@@ -267,7 +267,7 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
         // So is a field of lexical level 2 (UCS-2) of a file with
         // nine-character field controls, whose terminators are two-byte
         // units.
-        if (is123fc9(rec) && desc->lex_set == 2) return err123fail(rec, F123_E_VALUE);
+        if (is123fc9(rec) && desc->lex_set == F123_CS_UCS2) return err123fail(rec, F123_E_VALUE);
         w = static_cast<wf *>(mem123get(sizeof(wf)));
         if (w == nullptr) return err123fail(rec, F123_E_NOMEM);
         std::memcpy(w->tag, tag, tlen + 1);

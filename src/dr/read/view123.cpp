@@ -80,11 +80,21 @@ int enter_field(fm *f, vw123 *st, dr *d)
             }
         }
     }
-    if (i < 0 || i >= st->nstarts || st->area == nullptr) return 0;
+    if (i < 0 || i >= st->nflds || st->area == nullptr) return 0;
     st->at_d = d;
     st->at_i = i;
-    st->cursor = st->starts[i];
+    st->given = 0;
     f->cur_dr = d;
+    const vw123fld *e = &st->flds[i];
+    if (e->first >= 0) {
+        // The values the load kept.
+        st->vi = e->first;
+        st->vend = e->first + e->count;
+        return 1;
+    }
+    // Cut again, from where the field begins.
+    st->vi = st->vend = -1;
+    st->cursor = e->start;
     f->bit_cnt = 0;
     return load123cut(f, &st->cursor, st->end, 1, &st->s);
 }
@@ -137,7 +147,8 @@ __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
 
 inline const vw123fmt *format_of(vw123 *st, const fc *e)
 {
-    vw123fmt *t = &st->fmts[(reinterpret_cast<std::uintptr_t>(e) >> 4) % VW123_FMTS];
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(e);
+    vw123fmt *t = &st->fmts[((a >> 4) ^ (a >> 10)) % VW123_FMTS];
     // The element's parts are compared too: a tree released and made anew
     // may put another element where this one was.
     if (t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
@@ -242,7 +253,6 @@ int vw123next(fm *f, f123view **out)
     }
 
     long state = f->sf_state_dr;
-    int first_value = 0;
     // A record loaded by another caller leaves the reader at its head entry:
     // that, too, means the next field is to be selected.
     if ((state != SDR_FIELD && state != SDR_DIMS && state != SDR_VALUES) || f->cur_dr == nullptr ||
@@ -264,7 +274,6 @@ int vw123next(fm *f, f123view **out)
             *status = STAT_FAIL;
             return fail(f, mark, status, F123_E_FIELD);
         }
-        first_value = 1;
     }
     dr *d = f->cur_dr;
     if (d == nullptr || d == f->dr_hd || st->at_d != d) return fail(f, mark, status, F123_E_NOFIELD);
@@ -303,8 +312,7 @@ int vw123next(fm *f, f123view **out)
     }
 
     // Value step.
-    if (st->s.made == 0) {
-        first_value = 1;
+    if (st->given == 0) {
         f->cur_fc = desc->fmt_rt;
         f->cur_fcr = desc->fmt_rt;
         if (!array) *status = first_field ? STAT_BEG_REC : STAT_BEG_FLD;
@@ -312,13 +320,25 @@ int vw123next(fm *f, f123view **out)
         lp *e = f->lp_hd->next;
         incre123lab(e->next, e->first, &e->cur);
     }
-    (void)first_value;
-    dec123val val;
-    if (st->s.kind == DEC_DONE ||
-        dec123step(&st->s, &st->cursor, st->end, st->scratch, &val) != 1) {
-        *status = STAT_FAIL;
-        return fail(f, mark, status, F123_E_FIELD);
+    vw123val val;
+    bool last;
+    if (st->vi >= 0) {
+        if (st->vi >= st->vend) {
+            *status = STAT_FAIL;
+            return fail(f, mark, status, F123_E_FIELD);
+        }
+        val = st->vals[st->vi++];
+        last = st->vi == st->vend;
+    } else {
+        dec123val cut;
+        if (st->s.kind == DEC_DONE || dec123step(&st->s, &st->cursor, st->end, st->scratch, &cut) != 1) {
+            *status = STAT_FAIL;
+            return fail(f, mark, status, F123_E_FIELD);
+        }
+        val = vw123val{cut.p, cut.len, cut.fmt};
+        last = st->s.kind == DEC_DONE;
     }
+    ++st->given;
     v->value = val.p != nullptr ? val.p : "";
     v->size = val.len;
     v->len = val.len;
@@ -337,7 +357,7 @@ int vw123next(fm *f, f123view **out)
     if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
     if (fc9) fill123sfmt(f, &v->sfmt);
 
-    if (st->s.kind == DEC_DONE) {
+    if (last) {
         if (d->next == nullptr) {
             if (!set123stat_fm(f, status)) return fail(f, mark, status, F123_E_IO);
             if (*status != STAT_EOF) *status = STAT_END_REC;

@@ -34,11 +34,11 @@ int dr123complete(fm *f)
     long i = 0;
     int ok = 1;
     for (dr *d = f->dr_hd != nullptr ? f->dr_hd->next : nullptr; ok && d != nullptr; d = d->next, ++i) {
-        if (i >= st->nstarts) {
+        if (i >= st->nflds) {
             ok = 0;
             break;
         }
-        char *cursor = st->starts[i];
+        char *cursor = st->flds[i].start;
         f->cur_dr = d;
         f->bit_cnt = 0;
         ok = ret123match_fm(f, d->tag) && load123fld_fm(f, &cursor, st->end, 1);
@@ -53,7 +53,8 @@ void dr123statedrop(fm *f)
     vw123 *st = f->vw_hd;
     if (st == nullptr) return;
     mem123put(st->area);
-    mem123put(st->starts);
+    mem123put(st->flds);
+    mem123put(st->vals);
     mem123put(st->scratch);
     mem123put(st->lab);
     mem123put(st);

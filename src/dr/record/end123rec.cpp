@@ -16,7 +16,8 @@ int end123rec_fm(fm *f)
     if (f->vw_hd != nullptr) {
         mem123put(f->vw_hd->area);
         f->vw_hd->area = nullptr;
-        f->vw_hd->nstarts = 0;
+        f->vw_hd->nflds = 0;
+        f->vw_hd->nvals = 0;
         f->vw_hd->at_d = nullptr;
     }
     if (f->dr_hd == nullptr) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dr/record/record123.h"
+#include "dr/values/step123.h"
 #include "base/err123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
@@ -115,18 +116,60 @@ int area_fits(FILE *fp, long fld_len)
 }
 
 // Notes where the next field begins in the record's area.
-int note_start(vw123 *st, char *at)
+vw123fld *note_start(vw123 *st, char *at)
 {
-    if (st->nstarts == st->cap_starts) {
-        long cap = st->cap_starts > 0 ? 2 * st->cap_starts : 16;
-        char **n = static_cast<char **>(mem123get(static_cast<size_t>(cap) * sizeof(char *)));
-        if (n == nullptr) return 0;
-        if (st->nstarts > 0) std::memcpy(n, st->starts, static_cast<size_t>(st->nstarts) * sizeof(char *));
-        mem123put(st->starts);
-        st->starts = n;
-        st->cap_starts = cap;
+    if (st->nflds == st->cap_flds) {
+        long cap = st->cap_flds > 0 ? 2 * st->cap_flds : 16;
+        vw123fld *n = static_cast<vw123fld *>(mem123get(static_cast<size_t>(cap) * sizeof(vw123fld)));
+        if (n == nullptr) return nullptr;
+        if (st->nflds > 0) std::memcpy(n, st->flds, static_cast<size_t>(st->nflds) * sizeof(vw123fld));
+        mem123put(st->flds);
+        st->flds = n;
+        st->cap_flds = cap;
     }
-    st->starts[st->nstarts++] = at;
+    vw123fld *e = &st->flds[st->nflds++];
+    e->start = at;
+    e->first = -1;
+    e->count = 0;
+    return e;
+}
+
+// Cuts and checks every value of field e for the view, and keeps them while
+// the record's values fit in st->vals: a value that stands where it was cut
+// (a bit string assembled from packed bits does not) is kept as a pointer
+// into the area. Otherwise the field's values are cut again as the view
+// reaches them. 0 when a value fails.
+int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep)
+{
+    dr123dec s;
+    if (!load123cut(f, cursor, end, 1, &s)) return 0;
+    if (*keep && st->vals == nullptr) {
+        st->vals = static_cast<vw123val *>(mem123get(VW123_VALS * sizeof(vw123val)));
+        if (st->vals == nullptr) return 0;
+    }
+    e->first = *keep ? st->nvals : -1;
+    for (;;) {
+        char *before = *cursor;
+        dec123val v;
+        int r = dec123step(&s, cursor, end, glb_str, &v);
+        if (r < 0) break;
+        if (r == 0) return 0;
+        if (!*keep) continue;
+        const char *p = v.p;
+        if (p == glb_str)
+            p = (*cursor - before >= v.len && std::memcmp(before, glb_str, static_cast<size_t>(v.len)) == 0) ? before
+                                                                                                             : nullptr;
+        if (p == nullptr || st->nvals >= VW123_VALS) {
+            // The values of this field and the fields behind it are cut
+            // again when the view reaches them.
+            *keep = 0;
+            st->nvals = e->first;
+            e->first = -1;
+            continue;
+        }
+        st->vals[st->nvals++] = vw123val{p, v.len, v.fmt};
+    }
+    if (e->first >= 0) e->count = st->nvals - e->first;
     return 1;
 }
 
@@ -177,7 +220,8 @@ int load(fm *f, int how, int *at)
         mem123put(st->area);
         st->area = area;
         st->end = area + fld_len;
-        st->nstarts = 0;
+        st->nflds = 0;
+        st->nvals = 0;
         st->lists = how == DR123_LISTS;
         st->at_d = nullptr;
     }
@@ -186,22 +230,23 @@ int load(fm *f, int how, int *at)
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
+    int keep = 1; // the view keeps the values cut
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
-        if (st != nullptr && !note_start(st, cursor)) {
+        vw123fld *e = st != nullptr ? note_start(st, cursor) : nullptr;
+        if (st != nullptr && e == nullptr) {
             ok = 0;
             break;
         }
         dr123dec s;
         if (how == DR123_VIEW)
-            ok = ret123match_fm(f, d->tag) && load123cut(f, &cursor, end, comprssd, &s) &&
-                 dec123run(&s, &cursor, end, LONG_MAX);
+            ok = ret123match_fm(f, d->tag) && cut_field(f, st, e, &cursor, end, &keep);
         else
             ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
                  dec123run(&s, &cursor, end, LONG_MAX);
     }
-    // The check of a view's record leaves the iterator's stack behind.
+    // The cutting leaves the iterator's stack behind.
     if (how == DR123_VIEW) f->rs_hd = del123rs(f->rs_hd);
     if (st == nullptr) mem123put(area);
     if (!ok) return 0;

@@ -39,21 +39,46 @@ struct vw123fmt {
 };
 enum { VW123_FMTS = 64 };
 
+// One value of a record as the view's load cut it: where it stands in the
+// field area, the length a reader delivers, the format element it was cut by.
+struct vw123val {
+    const char *p;
+    long len;
+    const fc *fmt;
+};
+
+// One field of the record read last: where it begins in the field area, and
+// its values as the view's load cut them (first < 0: they are cut again as
+// the view reaches them).
+struct vw123fld {
+    char *start;
+    long first, count;
+};
+
+// Values a view's load keeps of one record; the fields behind are cut again
+// as the view reaches them, so that memory follows the record's bytes.
+enum { VW123_VALS = 16384 };
+
 // The reader's state of a file (f->vw_hd): the record room keeps the field
-// area of the record read last and where its fields begin; the subfield view
+// area of the record read last, where its fields begin and, for a record
+// the view loaded, the values it cut; the subfield view
 // (dr/read/view123.cpp) keeps its cursor in them and the subfield it
 // delivered last.
 struct vw123 {
     char *area;           // the record's field area (owned), or null
     char *end;            // behind its last byte
-    char **starts;        // where each field begins in it, in directory order (owned)
-    long nstarts, cap_starts;
+    vw123fld *flds;       // its fields, in directory order (owned)
+    long nflds, cap_flds;
+    vw123val *vals;       // the values cut at the load (owned, VW123_VALS entries once made)
+    long nvals;
     int lists;            // the record's fields have their value lists
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
     char *cursor;         // where the field's next value is cut
-    dr123dec s;           // the field's decomposition
+    dr123dec s;           // the field's decomposition (a field cut again)
+    long vi, vend;        // the field's next value and its end in vals (a field whose values were kept)
+    long given;           // values of the field delivered
     char *scratch;        // bit strings as assembled (GLB_STR_SIZE bytes, owned), or null
     char *lab;            // the label text of several label sets (owned)
     long lab_cap;

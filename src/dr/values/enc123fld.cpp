@@ -151,7 +151,7 @@ void put_sep(sink &s, char d_type, long width, char delim)
 // units. A field of one empty value is its terminator alone.
 __attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const dd *desc)
 {
-    const bool lex2 = desc->lex_set == 2;
+    const bool lex2 = desc->lex_set == F123_CS_UCS2;
     dv *first = head->nxt_vset;
     bool only_empty = first != nullptr && first->nxt_val == nullptr && first->nxt_vset == nullptr &&
                       first->value == nullptr;

@@ -7,7 +7,7 @@
 #include "dr/values/values123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
-#include "conv123.h"
+#include "base/cs123.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd,
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
     char *start = *in_str;
-    return dec123fv9(s, f, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == CS123_UCS2);
+    return dec123fv9(s, f, start, pdm, static_cast<long>(fend - start), comprssd, vector, desc->lex_set == F123_CS_UCS2);
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 #include "f123.h"
 #include "base/mem123.h"
 #include "base/util123.h"
-#include "conv123.h"
+#include "base/cs123.h"
 #include "dr/values/values123.h"
 
 namespace f123step {

@@ -21,16 +21,14 @@
 #include <cstdio>
 
 #include "f123.h"
+#include "report/ddr123view.h"
+#include "report/out123.h"
 
 // Where the lines go: the stream, the lines composed and not yet written,
 // the file member (written once, used on every line), and the state of the
 // record line being composed.
 struct js123out {
-    FILE *fp;
-    char *buf;
-    size_t len;
-    size_t cap;
-    bool failed;    // a write failed, or no room could be had: nothing more is written
+    out123 out;     // the output sink
     char *file;     // `"file":"..."` of the input's name
     size_t file_len;
     int in_record;  // a record line is open
@@ -47,9 +45,8 @@ bool js123start(js123out *o, FILE *fp, const char *name);
 bool js123end(js123out *o);
 
 // The ddr line: the leader's facts and every field description of the DDR
-// text ddr[0..n) (as read whole from the file), parsed by the leader's
-// entry sizes; `title` gives field 0000's title and tag pairs (may be null).
-void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *title);
+// view (ddr123make).
+void js123ddr(js123out *o, const ddr123view &v);
 
 // Opens the line of record `number` (from 1) that begins at byte `offset`.
 void js123record(js123out *o, long number, long offset);
@@ -57,14 +54,20 @@ void js123record(js123out *o, long number, long offset);
 // Opens a field of the open record line.
 void js123field(js123out *o, const char *tag);
 
+// One subfield of the open field, *v as rd123view delivered it: label,
+// format, length and value as the text report's line has them. q is its
+// format (v->sfmt) in a file with nine-character field controls, else null:
+// its binary forms become numbers, its ISO 8859-1 and UCS-2 texts UTF-8, as
+// in the text report. Every text is taken with its length.
+void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q);
+
 // One subfield of the open field, from the same texts as the report line:
 // label descr, format frmts, the value val of len bytes (a text value ends
 // at its first NUL; `reverse` as for the report's decimal of four bytes).
 // q is the subfield's format (get123sfmt) in a file with nine-character
 // field controls, else null: its binary forms become numbers, its ISO
 // 8859-1 and UCS-2 texts UTF-8, as in the text report.
-// Preconditions as for rep123line: descr, frmts and a text val lie in
-// arrays of at least 16 bytes (all 16 are read); a binary val holds len
+// descr, frmts and a text val are NUL-terminated; a binary val holds len
 // bytes.
 void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
                    const f123sfmt *q);

@@ -1,11 +1,11 @@
 // The report line writer: composes each line in place in the output
-// buffer and writes the buffer in big blocks.
+// sink's buffer.
 //
-// Preconditions (see report123.h): the texts are in arrays of at least 16
-// bytes, so they are measured two words at a time; every padded piece
-// (put_left, put_num) writes 16 bytes at its place, so a line is given room
-// for 16 bytes past each of them.
-#include "report123.h"
+// Preconditions (see report123.h): every text comes with its length, so no
+// byte past it is read; every padded piece (put_left, put_num) writes 16
+// bytes at its place, so a line is given room for 16 bytes past each of
+// them.
+#include "report/report123.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -88,25 +88,6 @@ inline char *put_hex(char *p, const unsigned char *b, long n)
     return p;
 }
 
-// Makes room for a line of `need` bytes: flushes what is composed, and a
-// line larger than the whole buffer gets a buffer of the writer's own.
-// False when there is no room to be had.
-__attribute__((noinline)) bool make_room(rep123out *o, size_t need)
-{
-    rep123flush(o);
-    if (need <= o->cap) return true;
-    char *own = static_cast<char *>(std::malloc(need));
-    if (own == nullptr) {
-        o->failed = true;
-        return false;
-    }
-    std::free(o->own);
-    o->own = own;
-    o->buf = own;
-    o->cap = need;
-    return true;
-}
-
 // The line's start with the padded tag, made again only when the tag changes
 // (compared as the two words of its 16-byte array).
 inline void tag_piece(rep123out *o, const char *tag)
@@ -145,63 +126,40 @@ inline char *line_head(const rep123out *o, char *p, const char *descr, size_t dl
 void rep123start(rep123out *o, FILE *fp, char *buf, size_t cap)
 {
     *o = rep123out{};
-    o->fp = fp;
-    o->buf = buf;
-    o->cap = cap;
+    out123start(&o->out, fp, buf, cap);
     // No piece is made before the first line: the bytes past F123_TAGSZ of
     // the tag array are never all 0xff.
     o->tag_w1 = ~0ULL;
 }
 
-bool rep123flush(rep123out *o)
-{
-    if (o->len > 0 && !o->failed) {
-        if (std::fwrite(o->buf, 1, o->len, o->fp) != o->len) o->failed = true;
-    }
-    o->len = 0;
-    return !o->failed;
-}
+bool rep123flush(rep123out *o) { return out123flush(&o->out); }
 
-bool rep123end(rep123out *o)
-{
-    bool ok = rep123flush(o);
-    std::free(o->own);
-    o->own = nullptr;
-    return ok;
-}
+bool rep123end(rep123out *o) { return out123end(&o->out); }
 
-void rep123text(rep123out *o, const char *p, size_t n)
-{
-    if (n > o->cap - o->len && !make_room(o, n)) return;
-    std::memcpy(o->buf + o->len, p, n);
-    o->len += n;
-}
-
-void rep123line(rep123out *o, const char *tag, const char *descr, const char *frmts, const char *val, long len,
-                int reverse, FILE *echo)
+void rep123view(rep123out *o, const f123view *v, int reverse, FILE *echo)
 {
     static_assert(F123_TAGSZ < 16, "the last bytes of the 16-byte tag array stay 0");
-    tag_piece(o, tag);
+    tag_piece(o, v->tag);
     const size_t tl = o->tag_len;
-    const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
-    const bool binary = chr123in16(frmts, static_cast<long>(fl), 'B');
-    const size_t vl = binary ? 0 : static_cast<size_t>(len123in16(val));
+    const size_t dl = static_cast<size_t>(v->label_len), fl = static_cast<size_t>(v->format_len);
+    const bool binary = v->binary != 0;
+    const long len = v->len;
+    const size_t vl = binary ? 0 : static_cast<size_t>(v->size);
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
     // 16 bytes of room after each padded piece (put_left, put_num); each
     // piece takes at most its text and its padding.
     size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + (binary ? 9 + 2 * blen + 6 + 1 + 24 + 10 : 1 + vl);
-    if (need > o->cap - o->len && !make_room(o, need)) return;
-    char *start = o->buf + o->len;
-    char *p = start;
-    p = line_head(o, p, descr, dl, frmts, fl, len);
+    if (!out123room(&o->out, need)) return;
+    char *start = o->out.buf + o->out.len;
+    char *p = line_head(o, start, v->label, dl, v->format, fl, len);
     if (binary) {
         std::memcpy(p, " Binary: ", 9);
-        p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(val), len);
+        p = put_hex(p + 9, reinterpret_cast<const unsigned char *>(v->value), len);
         std::memcpy(p, " (hex)", 6);
         p += 6;
         if (len == 4) {
             long li = 0;
-            s123tol(val, &li, reverse);
+            s123tol(v->value, &li, reverse);
             *p++ = ' ';
             p = put_num(p, li, 12);
             std::memcpy(p, " (decimal)", 10);
@@ -209,29 +167,61 @@ void rep123line(rep123out *o, const char *tag, const char *descr, const char *fr
         }
     } else {
         *p++ = ' ';
-        copy123n(p, val, static_cast<long>(vl));
+        copy123n(p, v->value, static_cast<long>(vl));
         p += vl;
     }
-    o->len += static_cast<size_t>(p - start);
+    o->out.len += static_cast<size_t>(p - start);
     if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+}
+
+void rep123viewdata(rep123out *o, const f123view *v, const char *data, size_t dn, FILE *echo)
+{
+    // The tag piece as rep123view keeps it, so that the two kinds of lines
+    // may follow each other in any order.
+    tag_piece(o, v->tag);
+    const size_t tl = o->tag_len;
+    const size_t dl = static_cast<size_t>(v->label_len), fl = static_cast<size_t>(v->format_len);
+    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + 1 + dn;
+    if (!out123room(&o->out, need)) return;
+    char *start = o->out.buf + o->out.len;
+    char *p = line_head(o, start, v->label, dl, v->format, fl, v->len);
+    *p++ = ' ';
+    std::memcpy(p, data, dn);
+    p += dn;
+    o->out.len += static_cast<size_t>(p - start);
+    if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+}
+
+namespace {
+
+// The subfield of the texts of rep123line and rep123data.
+f123view view_of(const char *tag, const char *descr, const char *frmts, const char *val, long len)
+{
+    f123view v{};
+    std::memcpy(v.tag, tag, sizeof v.tag);
+    v.label = descr;
+    v.label_len = static_cast<long>(std::strlen(descr));
+    v.format = frmts;
+    v.format_len = static_cast<long>(std::strlen(frmts));
+    v.binary = std::strchr(frmts, 'B') != nullptr;
+    v.value = val;
+    v.len = len;
+    v.size = v.binary ? len : static_cast<long>(std::strlen(val));
+    return v;
+}
+
+} // namespace
+
+void rep123line(rep123out *o, const char *tag, const char *descr, const char *frmts, const char *val, long len,
+                int reverse, FILE *echo)
+{
+    const f123view v = view_of(tag, descr, frmts, val, len);
+    rep123view(o, &v, reverse, echo);
 }
 
 void rep123data(rep123out *o, const char *tag, const char *descr, const char *frmts, long len, const char *data,
                 size_t dn, FILE *echo)
 {
-    // The tag piece as rep123line keeps it, so that the two kinds of lines
-    // may follow each other in any order.
-    tag_piece(o, tag);
-    const size_t tl = o->tag_len;
-    const size_t dl = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
-    size_t need = 4 + tl + 5 + dl + 8 + fl + 6 + 24 + 64 + 1 + dn;
-    if (need > o->cap - o->len && !make_room(o, need)) return;
-    char *start = o->buf + o->len;
-    char *p = start;
-    p = line_head(o, p, descr, dl, frmts, fl, len);
-    *p++ = ' ';
-    std::memcpy(p, data, dn);
-    p += dn;
-    o->len += static_cast<size_t>(p - start);
-    if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
+    const f123view v = view_of(tag, descr, frmts, "", len);
+    rep123viewdata(o, &v, data, dn, echo);
 }

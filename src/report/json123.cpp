@@ -2,7 +2,7 @@
 // writes the buffer in big blocks. Strings are escaped in one pass that
 // copies runs of plain ASCII as they stand and checks every longer UTF-8
 // sequence; an invalid byte becomes U+FFFD and the value also gets "hex".
-#include "json123.h"
+#include "report/json123.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,44 +10,14 @@
 
 #include "f123.h"
 #include "base/word123.h"
-#include "report123.h"
+#include "report/text123.h"
 
 namespace {
 
 const char HEX[] = "0123456789abcdef";
-const size_t FLUSH_AT = 1 << 20;
-
-// Room for `need` more bytes when the buffer is short of it: writes what is
-// composed once the buffer is full, else grows it.
-__attribute__((noinline)) bool grow(js123out *o, size_t need)
-{
-    if (o->failed) return false;
-    if (o->len > 0 && o->len + need > o->cap && o->len >= FLUSH_AT && o->fp != nullptr) {
-        if (std::fwrite(o->buf, 1, o->len, o->fp) != o->len) {
-            o->failed = true;
-            return false;
-        }
-        o->len = 0;
-    }
-    if (o->len + need <= o->cap) return true;
-    size_t cap = o->cap ? o->cap : FLUSH_AT + 4096;
-    while (cap < o->len + need) cap *= 2;
-    char *b = static_cast<char *>(std::realloc(o->buf, cap));
-    if (b == nullptr) {
-        o->failed = true;
-        return false;
-    }
-    o->buf = b;
-    o->cap = cap;
-    return true;
-}
 
 // Room for `need` more bytes; false (and nothing more written) when none.
-inline bool room(js123out *o, size_t need)
-{
-    if (o->len + need <= o->cap && !o->failed) return true;
-    return grow(o, need);
-}
+inline bool room(js123out *o, size_t need) { return out123room(&o->out, need); }
 
 // Bytes that stand for themselves in a JSON string: printable ASCII but
 // for '"' and '\\'.
@@ -76,9 +46,8 @@ inline char *put_long(char *p, long v)
 }
 
 // The JSON string of a label or format text s[0..n) at p; returns the end.
-// A text of at most 16 bytes that all stand for themselves is copied 16
-// bytes at once (its array holds 16, and the room made for the subfield's
-// first piece holds them); any other goes through js123string.
+// A text of at most 16 bytes that all stand for themselves is copied as it
+// stands; any other goes through js123string.
 char *put_short(char *p, const char *s, size_t n);
 
 // A literal at p; returns the end.
@@ -92,8 +61,8 @@ template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
 inline void raw(js123out *o, const char *s, size_t n)
 {
     if (!room(o, n)) return;
-    std::memcpy(o->buf + o->len, s, n);
-    o->len += n;
+    std::memcpy(o->out.buf + o->out.len, s, n);
+    o->out.len += n;
 }
 
 // A literal: its length is known where it is written.
@@ -107,8 +76,8 @@ bool str(js123out *o, const char *s, size_t n)
 {
     if (!room(o, 6 * n + 2)) return true;
     size_t put = 0;
-    bool ok = js123string(o->buf + o->len, s, n, &put);
-    o->len += put;
+    bool ok = js123string(o->out.buf + o->out.len, s, n, &put);
+    o->out.len += put;
     return ok;
 }
 
@@ -117,7 +86,7 @@ inline void str(js123out *o, const char *s) { str(o, s, s ? std::strlen(s) : 0);
 void num(js123out *o, long v)
 {
     if (!room(o, 24)) return;
-    o->len = static_cast<size_t>(put_long(o->buf + o->len, v) - o->buf);
+    o->out.len = static_cast<size_t>(put_long(o->out.buf + o->out.len, v) - o->out.buf);
 }
 
 // Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
@@ -139,16 +108,7 @@ inline char *put_hex(char *p, const char *v, size_t n)
 void hex(js123out *o, const char *v, size_t n)
 {
     if (!room(o, 2 * n + 8)) return;
-    char *p = o->buf + o->len;
-    std::memcpy(p, "\"hex\":\"", 7);
-    p += 7;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        *p++ = HEX[c >> 4];
-        *p++ = HEX[c & 15];
-    }
-    *p++ = '"';
-    o->len = static_cast<size_t>(p - o->buf);
+    o->out.len = static_cast<size_t>(put_hex(o->out.buf + o->out.len, v, n) - o->out.buf);
 }
 
 // Opens a line of the given type.
@@ -192,7 +152,7 @@ inline char *put_short(char *p, const char *s, size_t n)
         for (size_t i = 0; i < n; ++i) plain = plain && PLAIN.t[static_cast<unsigned char>(s[i])];
         if (plain) {
             *p = '"';
-            std::memcpy(p + 1, s, 16);
+            copy123n(p + 1, s, static_cast<long>(n));
             p[n + 1] = '"';
             return p + n + 2;
         }
@@ -292,11 +252,12 @@ bool js123string(char *out, const char *s, size_t n, size_t *put)
 bool js123start(js123out *o, FILE *fp, const char *name)
 {
     *o = js123out{};
-    o->fp = fp;
+    // The sink makes a buffer of its own: lines are written a megabyte at a time.
+    out123start(&o->out, fp, nullptr, (1 << 20) + 4096);
     const size_t n = std::strlen(name);
     o->file = static_cast<char *>(std::malloc(6 * n + 9));
     if (o->file == nullptr) {
-        o->failed = true;
+        o->out.failed = true;
         return false;
     }
     std::memcpy(o->file, "\"file\":", 7);
@@ -308,18 +269,15 @@ bool js123start(js123out *o, FILE *fp, const char *name)
 
 bool js123end(js123out *o)
 {
-    if (!o->failed && o->len > 0 && std::fwrite(o->buf, 1, o->len, o->fp) != o->len) o->failed = true;
-    o->len = 0;
-    std::free(o->buf);
+    bool ok = out123end(&o->out);
     std::free(o->file);
-    o->buf = nullptr;
     o->file = nullptr;
-    o->cap = 0;
-    return !o->failed;
+    return ok;
 }
 
-void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *title)
+void js123ddr(js123out *o, const ddr123view &v)
 {
+    const dl *leader = v.leader;
     line(o, "ddr");
     raw(o, ",\"leader\":{");
     if (leader != nullptr) {
@@ -347,61 +305,34 @@ void js123ddr(js123out *o, const char *ddr, long n, const dl *leader, const cr *
         num(o, leader->s_tag);
     }
     raw(o, "},\"fields\":[");
-    if (leader != nullptr && ddr != nullptr && n > 24) {
-        const long lsz = leader->s_fdlen, psz = leader->s_fdpos, tsz = leader->s_tag;
-        const long esz = lsz + psz + tsz;
-        const long base = leader->da_base;
-        bool first = true;
-        for (long at = 24; esz > 0 && at + esz <= n && ddr[at] != 0x1e; at += esz) {
-            long flen = 0, fpos = 0;
-            bool ok = true;
-            for (long k = 0; k < lsz; ++k) {
-                char c = ddr[at + tsz + k];
-                if (c < '0' || c > '9') ok = false;
-                flen = flen * 10 + (c - '0');
-            }
-            for (long k = 0; k < psz; ++k) {
-                char c = ddr[at + tsz + lsz + k];
-                if (c < '0' || c > '9') ok = false;
-                fpos = fpos * 10 + (c - '0');
-            }
-            if (!ok || base < 0 || base + fpos > n || flen > n - base - fpos) break;
-            const char *f = ddr + base + fpos;
-            long fl = flen;
-            if (fl > 0 && f[fl - 1] == 0x1e) --fl;
-            rawz(o, first ? "{\"tag\":" : ",{\"tag\":");
-            first = false;
-            str(o, ddr + at, static_cast<size_t>(tsz));
-            const long cl = leader->fd_cntrl_l < fl ? leader->fd_cntrl_l : fl;
-            raw(o, ",\"controls\":");
-            str(o, f, static_cast<size_t>(cl > 0 ? cl : 0));
-            // Name, labels and formats: the units after the controls.
-            const char *part[3] = {"name", "labels", "formats"};
-            long p = cl > 0 ? cl : 0;
-            for (int k = 0; k < 3; ++k) {
-                long e = p;
-                while (e < fl && f[e] != 0x1f) ++e;
-                raw(o, ",\"");
-                rawz(o, part[k]);
-                raw(o, "\":");
-                str(o, f + p, static_cast<size_t>(e - p));
-                p = e < fl ? e + 1 : fl;
-            }
-            if (title != nullptr && std::strncmp(ddr + at, "0000", 4) == 0 && tsz == 4) {
-                raw(o, ",\"tag_pairs\":[");
-                bool pf = true;
-                for (const tl *t = title->tag_l ? title->tag_l->next : nullptr; t != nullptr; t = t->next) {
-                    rawz(o, pf ? "[" : ",[");
-                    pf = false;
-                    str(o, t->tag_1);
-                    raw(o, ",");
-                    str(o, t->tag_2);
-                    raw(o, "]");
-                }
+    bool first = true;
+    for (const ddr123field &e : v.fields) {
+        rawz(o, first ? "{\"tag\":" : ",{\"tag\":");
+        first = false;
+        str(o, e.tag, e.tag_len);
+        raw(o, ",\"controls\":");
+        str(o, e.controls, e.controls_len);
+        const char *part[3] = {"name", "labels", "formats"};
+        for (int k = 0; k < 3; ++k) {
+            raw(o, ",\"");
+            rawz(o, part[k]);
+            raw(o, "\":");
+            str(o, e.part[k], e.part_len[k]);
+        }
+        if (e.control_field) {
+            raw(o, ",\"tag_pairs\":[");
+            bool pf = true;
+            for (const tl *t = v.title->tag_l ? v.title->tag_l->next : nullptr; t != nullptr; t = t->next) {
+                rawz(o, pf ? "[" : ",[");
+                pf = false;
+                str(o, t->tag_1);
+                raw(o, ",");
+                str(o, t->tag_2);
                 raw(o, "]");
             }
-            raw(o, "}");
+            raw(o, "]");
         }
+        raw(o, "}");
     }
     raw(o, "]}\n");
 }
@@ -429,16 +360,17 @@ void js123field(js123out *o, const char *tag)
     o->sub_count = 0;
 }
 
-void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
-                   const f123sfmt *q)
+void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
 {
     if (!o->in_field) return;
-    const size_t dl_ = static_cast<size_t>(len123in16(descr)), fl = static_cast<size_t>(len123in16(frmts));
+    const char *descr = v->label, *frmts = v->format, *val = v->value;
+    const long len = v->len;
+    const size_t dl_ = static_cast<size_t>(v->label_len), fl = static_cast<size_t>(v->format_len);
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
     // One subfield: first its label, format and length, then the value,
     // each piece written at p in room made for it beforehand.
     if (!room(o, 6 * (dl_ + fl) + 64)) return;
-    char *p = o->buf + o->len;
+    char *p = o->out.buf + o->out.len;
     p = o->sub_count++ ? put_lit(p, ",{\"label\":") : put_lit(p, "{\"label\":");
     size_t put = 0;
     p = put_short(p, descr, dl_);
@@ -446,7 +378,7 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
     p = put_short(p, frmts, fl);
     p = put_lit(p, ",\"length\":");
     p = put_long(p, len);
-    o->len = static_cast<size_t>(p - o->buf);
+    o->out.len = static_cast<size_t>(p - o->out.buf);
 
     // A subfield whose Data column text is its own (files with nine-
     // character field controls): a binary form (b11 ... b48) is the number
@@ -459,7 +391,7 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         // A number starts with a digit or '-', a float that is not finite
         // with 'i' or 'n'; a form left undecoded is "Binary: ..." instead.
         if (!room(o, tn + 2 * blen + 32)) return;
-        char *p = o->buf + o->len;
+        char *p = o->out.buf + o->out.len;
         if (tn > 0 && text[0] != 'B') {
             p = put_lit(p, ",\"value\":");
             if (is_json_number(text, tn)) {
@@ -472,7 +404,7 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         *p++ = ',';
         p = put_hex(p, val, blen);
         *p++ = '}';
-        o->len = static_cast<size_t>(p - o->buf);
+        o->out.len = static_cast<size_t>(p - o->out.buf);
         return;
     }
     if (tn != REP123_ASIS) {
@@ -484,9 +416,9 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         raw(o, "}");
         return;
     }
-    if (chr123in16(frmts, static_cast<long>(fl), 'B')) {
+    if (v->binary) {
         if (!room(o, 2 * blen + 48)) return;
-        char *p = o->buf + o->len;
+        char *p = o->out.buf + o->out.len;
         *p++ = ',';
         p = put_hex(p, val, blen);
         if (len == 4) {
@@ -496,23 +428,38 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
             p = put_long(p, li);
         }
         *p++ = '}';
-        o->len = static_cast<size_t>(p - o->buf);
+        o->out.len = static_cast<size_t>(p - o->out.buf);
         return;
     }
-    const size_t vl = static_cast<size_t>(len123in16(val));
+    const size_t vl = static_cast<size_t>(v->size);
     if (!room(o, 6 * vl + 16)) return;
-    p = put_lit(o->buf + o->len, ",\"value\":");
+    p = put_lit(o->out.buf + o->out.len, ",\"value\":");
     const bool valid = js123string(p, val, vl, &put);
     p += put;
     if (valid) {
         *p++ = '}';
-        o->len = static_cast<size_t>(p - o->buf);
+        o->out.len = static_cast<size_t>(p - o->out.buf);
         return;
     }
-    o->len = static_cast<size_t>(p - o->buf);
+    o->out.len = static_cast<size_t>(p - o->out.buf);
     raw(o, ",");
     hex(o, val, vl);
     raw(o, "}");
+}
+
+void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
+                   const f123sfmt *q)
+{
+    f123view v{};
+    v.label = descr;
+    v.label_len = static_cast<long>(std::strlen(descr));
+    v.format = frmts;
+    v.format_len = static_cast<long>(std::strlen(frmts));
+    v.binary = std::strchr(frmts, 'B') != nullptr;
+    v.value = val;
+    v.len = len;
+    v.size = v.binary ? len : static_cast<long>(std::strlen(val));
+    js123view(o, &v, reverse, q);
 }
 
 void js123record_end(js123out *o)

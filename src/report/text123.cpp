@@ -1,12 +1,14 @@
-// conv123.cpp - character sets of A subfields to UTF-8, the end of a value
-// at lexical level 2, and the report texts of binary forms (see conv123.h).
+// text123.cpp - the report texts of values of files with nine-character
+// field controls: A subfields of ISO 8859-1 and UCS-2 in UTF-8, binary forms
+// as numbers or hex (see text123.h).
 // Fast path: called once per value of a report. Preconditions: out has room
 // for cap bytes and v for n bytes; nothing outside them is read or written,
 // nothing is allocated.
-#include "conv123.h"
+#include "report/text123.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -155,74 +157,24 @@ inline std::uint64_t bytes_value(const char *v, size_t w, bool msb_first)
 
 } // namespace
 
-extern "C" {
 
-int cs123class(const char *esc, size_t n)
-{
-    if (n != 3) return CS123_UNKNOWN;
-    if (std::memcmp(esc, "   ", 3) == 0) return CS123_ASCII;
-    if (std::memcmp(esc, "-A ", 3) == 0) return CS123_LATIN1;
-    if (std::memcmp(esc, "%/A", 3) == 0) return CS123_UCS2;
-    if (std::memcmp(esc, "%/G", 3) == 0) return CS123_UTF8;
-    return CS123_UNKNOWN;
-}
 
 cs123text cs123utf8(int set, const char *v, size_t n, char *out, size_t cap)
 {
-    if (set == CS123_LATIN1) return latin1_text(v, n, out, cap);
-    if (set == CS123_UCS2) return ucs2_text(v, n, out, cap);
+    if (set == F123_CS_LATIN1) return latin1_text(v, n, out, cap);
+    if (set == F123_CS_UCS2) return ucs2_text(v, n, out, cap);
     return copy_text(v, n, out, cap);
 }
 
 size_t cs123room(int set, size_t n)
 {
-    if (set == CS123_LATIN1) return 2 * n;
+    if (set == F123_CS_LATIN1) return 2 * n;
     // Three bytes per unit (or odd byte) cover the four of a surrogate pair.
-    if (set == CS123_UCS2) return 3 * (n / 2 + n % 2);
+    if (set == F123_CS_UCS2) return 3 * (n / 2 + n % 2);
     return n;
 }
 
-int cs123end2(const char *p, size_t n, int delim, size_t *len, size_t *term)
-{
-    // Without a delimiter the unit terminator stands in for it.
-    const int d = delim >= 0 && delim <= 255 ? delim : 0x1f;
-    for (size_t i = 0; n - i >= 2; i += 2) {
-        if (p[i + 1] != 0) continue;
-        const int c = byte_at(p, i);
-        if (c == 0x1f || c == 0x1e || c == d) {
-            *len = i;
-            *term = 2;
-            return 1;
-        }
-    }
-    if (n > 0 && byte_at(p, n - 1) == 0x1e) {
-        *len = n - 1;
-        *term = 1;
-        return 1;
-    }
-    return 0;
-}
 
-int bf123parse(const char *f, size_t n, bf123form *form)
-{
-    if (n < 2 || (f[0] != 'b' && f[0] != 'B') || f[1] < '0' || f[1] > '9') return BF123_NOTFORM;
-    long width = 0;
-    bool too_wide = false;
-    size_t i = 2;
-    for (; i < n && f[i] >= '0' && f[i] <= '9'; ++i) {
-        width = width * 10 + (f[i] - '0');
-        if (width > BF123_MAXWIDTH) {
-            too_wide = true;
-            width = BF123_MAXWIDTH; // keeps the sum in range; the form fails anyway
-        }
-    }
-    if (i < n && f[i] != '\0') return BF123_NOTFORM;
-    if (width == 0 || too_wide) return BF123_FAILS;
-    form->type = f[1] - '0';
-    form->width = width;
-    form->msb_first = f[0] == 'B';
-    return BF123_FORM;
-}
 
 size_t bf123hex(const char *v, size_t n, char *out, size_t cap)
 {
@@ -289,4 +241,51 @@ size_t bf123text(const bf123form *form, const char *v, size_t n, char *out, size
 
 size_t bf123room(size_t n) { return 2 * n + 14; }
 
-} // extern "C"
+
+// ---- The Data column texts of the report lines
+
+namespace {
+
+char *room = nullptr; // the converted text
+size_t room_size = 0;
+
+bool reserve(size_t need)
+{
+    if (need <= room_size) return true;
+    size_t n = room_size ? room_size : 256;
+    while (n < need) n *= 2;
+    char *q = static_cast<char *>(std::realloc(room, n));
+    if (q == nullptr) return false;
+    room = q;
+    room_size = n;
+    return true;
+}
+
+} // namespace
+
+size_t rep123fc9text(const f123sfmt *q, const char *val, long len, const char **text)
+{
+    size_t n = len > 0 ? static_cast<size_t>(len) : 0;
+    if (q->bf_type != 0) {
+        bf123form form{q->bf_type, q->width, q->bf_msb};
+        size_t need = bf123room(n);
+        if (!reserve(need)) return REP123_ASIS;
+        *text = room;
+        return bf123text(&form, val, n, room, need);
+    }
+    if (q->d_type == 'A' && (q->lex_set == F123_CS_LATIN1 || q->lex_set == F123_CS_UCS2)) {
+        int set = q->lex_set;
+        size_t need = cs123room(set, n);
+        if (!reserve(need + 1)) return REP123_ASIS;
+        *text = room;
+        return cs123utf8(set, val, n, room, need).put;
+    }
+    return REP123_ASIS;
+}
+
+void rep123fc9end()
+{
+    std::free(room);
+    room = nullptr;
+    room_size = 0;
+}
