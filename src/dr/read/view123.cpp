@@ -145,7 +145,7 @@ __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
     return t;
 }
 
-inline const vw123fmt *format_of(vw123 *st, const fc *e)
+STEP123_INLINE const vw123fmt *format_of(vw123 *st, const fc *e)
 {
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(e);
     vw123fmt *t = &st->fmts[((a >> 4) ^ (a >> 10)) % VW123_FMTS];
@@ -159,7 +159,7 @@ inline const vw123fmt *format_of(vw123 *st, const fc *e)
 
 // The label text of the value at hand: the current label of each label set,
 // joined by '!'. One set's label is its entry's own text.
-inline int label_of(fm *f, vw123 *st, f123view *v)
+STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
 {
     lp *first = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
     if (first == nullptr) {
@@ -215,9 +215,46 @@ void dims_item(vw123 *st, f123view *v, long num, int first)
     v->binary = 0;
 }
 
-} // namespace
+// Delivers value val of field d (desc its description), the field's last
+// when `last`: its texts, its format, and the status of its place.
+STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const dr *d, const vw123val &val, bool last,
+                   int fc9, long mark)
+{
+    int *status = &v->status;
+    ++st->given;
+    v->value = val.p != nullptr ? val.p : "";
+    v->size = val.len;
+    v->len = val.len;
+    // Each value carries the format element it was cut by.
+    if (desc->fmt_rt != nullptr && val.fmt != nullptr) {
+        f->cur_fc = const_cast<fc *>(val.fmt);
+        const vw123fmt *t = format_of(st, val.fmt);
+        v->format = t->text;
+        v->format_len = t->n;
+        v->binary = t->binary;
+    } else {
+        v->format = "";
+        v->format_len = 0;
+        v->binary = 0;
+    }
+    if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
+    if (fc9) fill123sfmt(f, &v->sfmt);
 
-int vw123next(fm *f, f123view **out)
+    if (last) {
+        if (d->next == nullptr) {
+            if (!set123stat_fm(f, status)) return fail(f, mark, status, F123_E_IO);
+            if (*status != STAT_EOF) *status = STAT_END_REC;
+        } else if (*status != STAT_BEG_REC) {
+            *status = STAT_END_FLD;
+        }
+        f->sf_state_dr = SDR_DONE;
+    }
+    f->sf_fmt = SF_HELD;
+    return 1;
+}
+
+
+int next_general(fm *f, f123view **out)
 {
     FILE *fp = f->fp;
     const long mark = f->err_n;
@@ -312,6 +349,8 @@ int vw123next(fm *f, f123view **out)
     }
 
     // Value step.
+    st->at_dd = desc;
+    st->fc9 = fc9;
     if (st->given == 0) {
         f->cur_fc = desc->fmt_rt;
         f->cur_fcr = desc->fmt_rt;
@@ -338,36 +377,29 @@ int vw123next(fm *f, f123view **out)
         val = vw123val{cut.p, cut.len, cut.fmt};
         last = st->s.kind == DEC_DONE;
     }
-    ++st->given;
-    v->value = val.p != nullptr ? val.p : "";
-    v->size = val.len;
-    v->len = val.len;
-    // Each value carries the format element it was cut by.
-    if (desc->fmt_rt != nullptr && val.fmt != nullptr) {
-        f->cur_fc = const_cast<fc *>(val.fmt);
-        const vw123fmt *t = format_of(st, val.fmt);
-        v->format = t->text;
-        v->format_len = t->n;
-        v->binary = t->binary;
-    } else {
-        v->format = "";
-        v->format_len = 0;
-        v->binary = 0;
-    }
-    if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
-    if (fc9) fill123sfmt(f, &v->sfmt);
+    return deliver(f, st, v, desc, d, val, last, fc9, mark);
+}
 
-    if (last) {
-        if (d->next == nullptr) {
-            if (!set123stat_fm(f, status)) return fail(f, mark, status, F123_E_IO);
-            if (*status != STAT_EOF) *status = STAT_END_REC;
-        } else if (*status != STAT_BEG_REC) {
-            *status = STAT_END_FLD;
+} // namespace
+
+int vw123next(fm *f, f123view **out)
+{
+    vw123 *st = f->vw_hd;
+    // The common step: the next value of a field whose values the load
+    // kept, right after the value before it.
+    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_VALUES && st->vi >= 0 && st->vi < st->vend &&
+        st->given > 0 && f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr) {
+        f123view *v = &st->cur;
+        *out = v;
+        v->status = STAT_MID;
+        if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+            lp *e = f->lp_hd->next;
+            incre123lab(e->next, e->first, &e->cur);
         }
-        f->sf_state_dr = SDR_DONE;
+        const vw123val &val = st->vals[st->vi++];
+        return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
     }
-    f->sf_fmt = SF_HELD;
-    return 1;
+    return next_general(f, out);
 }
 
 int rd123view(FILE *fp, f123view *view)

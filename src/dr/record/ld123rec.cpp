@@ -148,7 +148,7 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
         if (st->vals == nullptr) return 0;
     }
     e->first = *keep ? st->nvals : -1;
-    for (;;) {
+    while (s.kind != DEC_DONE) {
         char *before = *cursor;
         dec123val v;
         int r = dec123step(&s, cursor, end, glb_str, &v);

@@ -75,6 +75,8 @@ struct vw123 {
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
+    const dd *at_dd;      // the description its values were delivered by
+    int fc9;              // the file has nine-character field controls
     char *cursor;         // where the field's next value is cut
     dr123dec s;           // the field's decomposition (a field cut again)
     long vi, vend;        // the field's next value and its end in vals (a field whose values were kept)

@@ -195,7 +195,9 @@ int fmt123restart(fm *f, char *f_dtyp, long *f_width, char *f_delim);
 extern int fmt123skipping;
 
 // The next elementary format of the current field: get123fmt_fm's walk.
-inline int fmt123next(fm *f, char *f_dtyp, long *f_width, char *f_delim)
+#define STEP123_INLINE inline __attribute__((always_inline))
+
+STEP123_INLINE int fmt123next(fm *f, char *f_dtyp, long *f_width, char *f_delim)
 {
     rs *spare = nullptr;
     int ok = f123step::walk(f, &spare, f_dtyp, f_width, f_delim);
@@ -222,6 +224,12 @@ namespace f123step {
 inline long text_len(const char *p, long n)
 {
     if (n <= 0) return 0;
+    // Most values are short: a loop costs less than the call.
+    if (n <= 16) {
+        for (long i = 0; i < n; ++i)
+            if (p[i] == '\0') return i;
+        return n;
+    }
     const void *nul = std::memchr(p, '\0', static_cast<size_t>(n));
     return nul != nullptr ? static_cast<long>(static_cast<const char *>(nul) - p) : n;
 }
@@ -282,7 +290,7 @@ inline int cut_delimited9(const char *cur, const char *fend, char delim, long *n
 // the field, when they end on its final terminator), delimited values (at
 // lexical level 2, A values end at a two-byte terminator). *ended is set
 // when the value took the field's final terminator. 0 when it fails.
-inline int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
+STEP123_INLINE int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
                 dec123val *v, int *ended)
 {
     char *cur = *in_str;
@@ -326,7 +334,7 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // in_str_end, the field's end. A bit string is assembled in scratch
 // (GLB_STR_SIZE bytes); every other value stays where it is. Values longer
 // than GLB_STR_SIZE fail, as they always have. 0 on failure.
-inline int cut_value(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9, char *scratch,
+STEP123_INLINE int cut_value(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9, char *scratch,
                      dec123val *v, int *ended, int *kind)
 {
     char d_type = 0, delim = 0;
@@ -410,7 +418,7 @@ inline int cut_value(fm *f, char **in_str, char *in_str_end, char *field_end, in
 // a value was cut (s->kind becomes DEC_DONE when it was the field's last),
 // -1 when the field has no more values (s->kind is DEC_DONE), 0 when the
 // value fails. scratch holds a bit string (GLB_STR_SIZE bytes).
-inline int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
+STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
 {
     using namespace f123step;
     if (s->kind == DEC_ROWS) {
