@@ -10,6 +10,7 @@
 
 #include "f123.h"
 #include "base/word123.h"
+#include "report/num123.h"
 #include "report/text123.h"
 
 namespace {
@@ -30,20 +31,7 @@ struct Plain {
 };
 constexpr Plain PLAIN;
 
-// Decimal digits of v at p; returns the end.
-inline char *put_long(char *p, long v)
-{
-    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    if (v < 0) *p++ = '-';
-    char b[24];
-    char *e = b + sizeof b, *q = e;
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    std::memcpy(p, q, static_cast<size_t>(e - q));
-    return p + (e - q);
-}
+using num123::put_long;
 
 // The JSON string of a label or format text s[0..n) at p; returns the end.
 // A text of at most 16 bytes that all stand for themselves is copied as it
@@ -145,12 +133,35 @@ bool is_json_number(const char *s, size_t n)
     return i == n;
 }
 
+// True when all of the n bytes at s (n at most 16) stand for themselves:
+// checked two words at a time, the bytes past n as a plain letter.
+inline bool plain16(const char *s, size_t n)
+{
+    if (n <= 2) {
+        // One or two bytes: looked up.
+        return (n < 1 || PLAIN.t[static_cast<unsigned char>(s[0])]) &&
+               (n < 2 || PLAIN.t[static_cast<unsigned char>(s[1])]);
+    }
+    char b[16];
+    std::memset(b, 'a', sizeof b);
+    copy123n(b, s, static_cast<long>(n));
+    const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t bad = 0;
+    for (int k = 0; k < 2; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, b + 8 * k, 8);
+        bad |= w & highs;                              // 0x80 and above
+        bad |= (w - ones * 0x20) & ~w & highs;         // below 0x20
+        bad |= zero123bytes(w ^ (ones * '"'));
+        bad |= zero123bytes(w ^ (ones * '\\'));
+    }
+    return bad == 0;
+}
+
 inline char *put_short(char *p, const char *s, size_t n)
 {
     if (n <= 16) {
-        bool plain = true;
-        for (size_t i = 0; i < n; ++i) plain = plain && PLAIN.t[static_cast<unsigned char>(s[i])];
-        if (plain) {
+        if (plain16(s, n)) {
             *p = '"';
             copy123n(p + 1, s, static_cast<long>(n));
             p[n + 1] = '"';
@@ -354,7 +365,13 @@ void js123field(js123out *o, const char *tag)
 {
     if (!o->in_record) return;
     rawz(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
-    str(o, tag);
+    const size_t n = std::strlen(tag);
+    if (n <= 16 && room(o, 6 * n + 2)) {
+        // A tag is short and most often plain.
+        o->out.len = static_cast<size_t>(put_short(o->out.buf + o->out.len, tag, n) - o->out.buf);
+    } else {
+        str(o, tag);
+    }
     raw(o, ",\"subfields\":[");
     o->in_field = 1;
     o->sub_count = 0;
@@ -394,7 +411,9 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
         char *p = o->out.buf + o->out.len;
         if (tn > 0 && text[0] != 'B') {
             p = put_lit(p, ",\"value\":");
-            if (is_json_number(text, tn)) {
+            // An integer's decimal is always a JSON number; a float's may be
+            // inf or nan.
+            if (q->bf_type == 1 || q->bf_type == 2 || is_json_number(text, tn)) {
                 std::memcpy(p, text, tn);
                 p += tn;
             } else {
@@ -434,6 +453,13 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
     const size_t vl = static_cast<size_t>(v->size);
     if (!room(o, 6 * vl + 16)) return;
     p = put_lit(o->out.buf + o->out.len, ",\"value\":");
+    if (vl <= 16 && plain16(val, vl)) {
+        // A short text that stands for itself, the common value.
+        p = put_short(p, val, vl);
+        *p++ = '}';
+        o->out.len = static_cast<size_t>(p - o->out.buf);
+        return;
+    }
     const bool valid = js123string(p, val, vl, &put);
     p += put;
     if (valid) {

@@ -12,45 +12,14 @@
 
 #include "f123.h"
 #include "base/word123.h"
+#include "report/num123.h"
 
 namespace {
 
+using num123::digit_count;
+using num123::put_digits;
+
 const char HEX[] = "0123456789abcdef";
-
-// Pairs of decimal digits, 00 to 99: numbers are written two digits a step.
-const char DIGITS2[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                       "8081828384858687888990919293949596979899";
-
-// Number of decimal digits of u.
-inline size_t digit_count(unsigned long u)
-{
-    size_t n = 1;
-    for (;;) {
-        if (u < 10) return n;
-        if (u < 100) return n + 1;
-        if (u < 1000) return n + 2;
-        if (u < 10000) return n + 3;
-        u /= 10000;
-        n += 4;
-    }
-}
-
-// Decimal digits of u written backwards from e.
-inline void put_digits(char *e, unsigned long u)
-{
-    while (u >= 100) {
-        unsigned long r = u % 100;
-        u /= 100;
-        e -= 2;
-        std::memcpy(e, DIGITS2 + 2 * r, 2);
-    }
-    if (u >= 10) {
-        std::memcpy(e - 2, DIGITS2 + 2 * u, 2);
-    } else {
-        e[-1] = static_cast<char>('0' + u);
-    }
-}
 
 const char SPACES16[] = "                ";
 
