@@ -137,6 +137,7 @@ bool is_json_number(const char *s, size_t n)
 // checked two words at a time, the bytes past n as a plain letter.
 inline bool plain16(const char *s, size_t n)
 {
+    if (n > 16) return false;
     if (n <= 2) {
         // One or two bytes: looked up.
         return (n < 1 || PLAIN.t[static_cast<unsigned char>(s[0])]) &&
