@@ -21,7 +21,7 @@ std::string reason(FILE *fp)
     if (fp != nullptr && err123where(fp, &rec, &at)) {
         char b[96];
         if (rec <= 0) return "descriptive record: " + text;
-        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
+        std::snprintf(b, sizeof b, "record %ld (at byte %ld): ", rec, at);
         return b + text;
     }
     return text;
