@@ -552,56 +552,71 @@ TEST_F(S57, AFailingFileLeavesTheCellAsAfterTheFileBefore)
 
 // ---- the series of files --------------------------------------------------------------
 
-TEST_F(S57, AReissueSkipsTheUpdatesItContains)
+TEST_F(S57, TheSeriesOfFiles)
 {
-    std::vector<Rec> base = base_records();
-    base[0][0] = dsid("40", "2");
-    put("CELL.000", file_of(cell_ddr(false), base));
-    // .001 and .002 would fail if applied: the base contains them.
-    put("CELL.001", update_of("1", {{vrid(130, 9, 2, 2)}}));
-    put("CELL.002", update_of("2", {{vrid(130, 9, 2, 2)}}));
-    put("CELL.003", update_of("3", {{vrid(120, 2)}}, nullptr, "40", "20200303"));
-    runbin::Result r = merge();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "CELL.001: skipped: the base contains update 1\nCELL.002: skipped: the base contains update 2\n"
-                     "CELL.003: 1 inserted, 0 deleted, 0 modified\nCELL.000: UPDN 3, ISDT 20200303\n");
-    EXPECT_NE(find_record(merged(), vrid(120, 2)), nullptr);
-}
-
-TEST_F(S57, ACancellationEndsTheCell)
-{
-    put("CELL.000", file_of(cell_ddr(false), base_records()));
-    put("CELL.001", update_of("1", {{vrid(120, 2)}}));
-    put("CELL.002", update_of("2", {}, nullptr, "0"));
-    put("CELL.003", update_of("3", {{vrid(120, 3)}}));
-    runbin::Result r = merge();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "CELL.001: 1 inserted, 0 deleted, 0 modified\nCELL.000: cancelled by update 2\n"
-                     "CELL.000: a cancelled cell is neither reported nor written\n");
-    EXPECT_TRUE(fs::is_empty(dir + "/out"));
-}
-
-TEST_F(S57, AMissingNumberEndsTheSeries)
-{
-    put("CELL.000", file_of(cell_ddr(false), base_records()));
-    // The other case of the base's name is found too.
-    put("cell.001", update_of("1", {{vrid(120, 2)}}));
-    put("CELL.003", update_of("3", {{vrid(120, 3)}}));
-    runbin::Result r = merge();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "cell.001: 1 inserted, 0 deleted, 0 modified\nCELL.000: no update 002: the series ends there; "
-                     "CELL.003 and later are not applied\nCELL.000: UPDN 1, ISDT 20200202\n");
-    EXPECT_EQ(find_record(merged(), vrid(120, 3)), nullptr);
-}
-
-TEST_F(S57, DeclinedRecordsAreNamed)
-{
-    put("CELL.000", file_of(cell_ddr(false), base_records()));
-    put("CELL.001", update_of("1", {{dspm()}, {vrid(120, 2)}}));
-    runbin::Result r = merge();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "CELL.001: record 2: DSPM not applied\nCELL.001: 1 inserted, 0 deleted, 0 modified\n"
-                     "CELL.000: UPDN 1, ISDT 20200202\n");
+    struct Case {
+        const char *what;
+        std::string base_updn;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string err;
+        std::vector<Field> in_cell, not_in_cell; // nothing is written when both are empty
+    };
+    // An update that would fail if it were applied.
+    const auto failing = [](const std::string &n) { return update_of(n, {{vrid(130, 9, 2, 2)}}); };
+    const Case cases[] = {
+        {"a re-issue skips the updates it contains",
+         "2",
+         {{"CELL.001", failing("1")},
+          {"CELL.002", failing("2")},
+          {"CELL.003", update_of("3", {{vrid(120, 2)}}, nullptr, "40", "20200303")}},
+         "CELL.001: skipped: the base contains update 1\nCELL.002: skipped: the base contains update 2\n"
+         "CELL.003: 1 inserted, 0 deleted, 0 modified\nCELL.000: UPDN 3, ISDT 20200303\n",
+         {vrid(120, 2)},
+         {}},
+        {"a cancellation ends the cell",
+         "0",
+         {{"CELL.001", update_of("1", {{vrid(120, 2)}})},
+          {"CELL.002", update_of("2", {}, nullptr, "0")},
+          {"CELL.003", failing("3")}},
+         "CELL.001: 1 inserted, 0 deleted, 0 modified\nCELL.000: cancelled by update 2\n"
+         "CELL.000: a cancelled cell is neither reported nor written\n",
+         {},
+         {}},
+        {"a missing number ends the series; the other case of the name is found",
+         "0",
+         {{"cell.001", update_of("1", {{vrid(120, 2)}})}, {"CELL.003", update_of("3", {{vrid(120, 3)}})}},
+         "cell.001: 1 inserted, 0 deleted, 0 modified\nCELL.000: no update 002: the series ends there; "
+         "CELL.003 and later are not applied\nCELL.000: UPDN 1, ISDT 20200202\n",
+         {vrid(120, 2)},
+         {vrid(120, 3)}},
+        {"records of other kinds are named and not applied",
+         "0",
+         {{"CELL.001", update_of("1", {{dspm()}, {vrid(120, 2)}})}},
+         "CELL.001: record 2: DSPM not applied\nCELL.001: 1 inserted, 0 deleted, 0 modified\n"
+         "CELL.000: UPDN 1, ISDT 20200202\n",
+         {vrid(120, 2)},
+         {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.is_regular_file()) fs::remove(e.path());
+        std::vector<Rec> base = base_records();
+        base[0][0] = dsid("40", k.base_updn);
+        put("CELL.000", file_of(cell_ddr(false), base));
+        for (const auto &f : k.files) put(f.first, f.second);
+        runbin::Result r = merge();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, k.err);
+        if (k.in_cell.empty() && k.not_in_cell.empty()) {
+            EXPECT_TRUE(fs::is_empty(dir + "/out"));
+            continue;
+        }
+        const Cell c = merged();
+        ASSERT_TRUE(c.ok);
+        for (const Field &id : k.in_cell) EXPECT_NE(find_record(c, id), nullptr);
+        for (const Field &id : k.not_in_cell) EXPECT_EQ(find_record(c, id), nullptr);
+    }
 }
 
 // ---- the merged cell ----------------------------------------------------------------------
