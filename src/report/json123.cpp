@@ -11,6 +11,7 @@
 #include "f123.h"
 #include "base/word123.h"
 #include "report/num123.h"
+#include "report/report123.h"
 #include "report/text123.h"
 
 namespace {
@@ -477,15 +478,7 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
 void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
                    const f123sfmt *q)
 {
-    f123view v{};
-    v.label = descr;
-    v.label_len = static_cast<long>(std::strlen(descr));
-    v.format = frmts;
-    v.format_len = static_cast<long>(std::strlen(frmts));
-    v.binary = std::strchr(frmts, 'B') != nullptr;
-    v.value = val;
-    v.len = len;
-    v.size = v.binary ? len : static_cast<long>(std::strlen(val));
+    const f123view v = rep123textview(nullptr, descr, frmts, val, len);
     js123view(o, &v, reverse, q);
 }
 

@@ -161,13 +161,10 @@ void rep123viewdata(rep123out *o, const f123view *v, const char *data, size_t dn
     if (echo != nullptr) std::fwrite(start, 1, static_cast<size_t>(p - start), echo);
 }
 
-namespace {
-
-// The subfield of the texts of rep123line and rep123data.
-f123view view_of(const char *tag, const char *descr, const char *frmts, const char *val, long len)
+f123view rep123textview(const char *tag, const char *descr, const char *frmts, const char *val, long len)
 {
     f123view v{};
-    std::memcpy(v.tag, tag, sizeof v.tag);
+    if (tag != nullptr) std::memcpy(v.tag, tag, sizeof v.tag);
     v.label = descr;
     v.label_len = static_cast<long>(std::strlen(descr));
     v.format = frmts;
@@ -179,18 +176,16 @@ f123view view_of(const char *tag, const char *descr, const char *frmts, const ch
     return v;
 }
 
-} // namespace
-
 void rep123line(rep123out *o, const char *tag, const char *descr, const char *frmts, const char *val, long len,
                 int reverse, FILE *echo)
 {
-    const f123view v = view_of(tag, descr, frmts, val, len);
+    const f123view v = rep123textview(tag, descr, frmts, val, len);
     rep123view(o, &v, reverse, echo);
 }
 
 void rep123data(rep123out *o, const char *tag, const char *descr, const char *frmts, long len, const char *data,
                 size_t dn, FILE *echo)
 {
-    const f123view v = view_of(tag, descr, frmts, "", len);
+    const f123view v = rep123textview(tag, descr, frmts, "", len);
     rep123viewdata(o, &v, data, dn, echo);
 }

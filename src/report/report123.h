@@ -55,6 +55,10 @@ void rep123view(rep123out *o, const f123view *v, int reverse, FILE *echo);
 // field controls).
 void rep123viewdata(rep123out *o, const f123view *v, const char *data, size_t dn, FILE *echo);
 
+// The subfield of NUL-terminated texts, as the report lines take them (tag
+// null: none; else an array of 16 bytes).
+f123view rep123textview(const char *tag, const char *descr, const char *frmts, const char *val, long len);
+
 // The same lines from texts: tag, descr, frmts and (for a text value) val
 // are NUL-terminated texts (the tag in an array of 16 bytes as above); a
 // binary val holds len bytes.
