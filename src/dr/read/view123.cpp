@@ -64,9 +64,10 @@ ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
     return err123read(f, code);
 }
 
-// Sets the view on field d of the record at hand: its decomposition from
-// where the field begins in the area.
-int enter_field(fm *f, vw123 *st, dr *d)
+// Sets the view on field d of the record at hand: its description, its
+// values kept at the load or its decomposition from where the field begins
+// in the area. F123_OK, or the reason of the failure.
+long enter_field(fm *f, vw123 *st, dr *d)
 {
     long i = -1;
     if (st->at_d != nullptr && st->at_d->next == d) {
@@ -80,7 +81,15 @@ int enter_field(fm *f, vw123 *st, dr *d)
             }
         }
     }
-    if (i < 0 || i >= st->nflds || st->area == nullptr) return 0;
+    if (i < 0 || i >= st->nflds || st->area == nullptr) return F123_E_FIELD;
+    // The description the load found for the field; a record loaded by
+    // another reader has it too.
+    dd *desc = st->flds[i].desc;
+    if (desc != nullptr) {
+        f->cur_dd = desc;
+    } else if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) && !ret123match_fm(f, d->tag)) {
+        return F123_E_TAG;
+    }
     st->at_d = d;
     st->at_i = i;
     st->given = 0;
@@ -90,13 +99,13 @@ int enter_field(fm *f, vw123 *st, dr *d)
         // The values the load kept.
         st->vi = e->first;
         st->vend = e->first + e->count;
-        return 1;
+        return F123_OK;
     }
     // Cut again, from where the field begins.
     st->vi = st->vend = -1;
     st->cursor = e->start;
     f->bit_cnt = 0;
-    return load123cut(f, &st->cursor, st->end, 1, &st->s);
+    return load123cut(f, &st->cursor, st->end, 1, &st->s) ? F123_OK : F123_E_FIELD;
 }
 
 // The format text of element e, as the description writes it: a binary form
@@ -303,13 +312,10 @@ int next_general(fm *f, f123view **out)
             if (!load(f, status)) return fail(f, mark, status, F123_E_RECORD);
         }
         dr *d = f->cur_dr->next;
-        // The description at hand is kept when it is the field's (one tag
-        // compare instead of a walk of the descriptions).
-        if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) && !ret123match_fm(f, d->tag))
-            return fail(f, mark, status, F123_E_TAG);
-        if (!enter_field(f, st, d)) {
-            *status = STAT_FAIL;
-            return fail(f, mark, status, F123_E_FIELD);
+        long code = enter_field(f, st, d);
+        if (code != F123_OK) {
+            if (code == F123_E_FIELD) *status = STAT_FAIL;
+            return fail(f, mark, status, code);
         }
     }
     dr *d = f->cur_dr;

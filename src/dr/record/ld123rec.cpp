@@ -129,6 +129,7 @@ vw123fld *note_start(vw123 *st, char *at)
     }
     vw123fld *e = &st->flds[st->nflds++];
     e->start = at;
+    e->desc = nullptr;
     e->first = -1;
     e->count = 0;
     return e;
@@ -240,11 +241,13 @@ int load(fm *f, int how, int *at)
             break;
         }
         dr123dec s;
+        ok = ret123match_fm(f, d->tag);
+        if (ok && e != nullptr) e->desc = f->cur_dd;
+        if (!ok) break;
         if (how == DR123_VIEW)
-            ok = ret123match_fm(f, d->tag) && cut_field(f, st, e, &cursor, end, &keep);
+            ok = cut_field(f, st, e, &cursor, end, &keep);
         else
-            ok = ret123match_fm(f, d->tag) && load123part(f, &cursor, end, comprssd, &s) &&
-                 dec123run(&s, &cursor, end, LONG_MAX);
+            ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, LONG_MAX);
     }
     // The cutting leaves the iterator's stack behind.
     if (how == DR123_VIEW) f->rs_hd = del123rs(f->rs_hd);

@@ -52,6 +52,7 @@ struct vw123val {
 // the view reaches them).
 struct vw123fld {
     char *start;
+    dd *desc; // its description, as the load found it
     long first, count;
 };
 
