@@ -547,7 +547,11 @@ PyObject *tag_pairs(const cr *title)
     PyObject *l = PyList_New(0);
     if (l == nullptr || title == nullptr || title->tag_l == nullptr) return l;
     for (const tl *t = title->tag_l->next; t != nullptr; t = t->next) {
-        PyObject *p = Py_BuildValue("(ss)", t->tag_1, t->tag_2);
+        PyObject *a = PyUnicode_DecodeLatin1(t->tag_1, static_cast<Py_ssize_t>(strnlen(t->tag_1, F123_TAGSZ)), nullptr);
+        PyObject *b = PyUnicode_DecodeLatin1(t->tag_2, static_cast<Py_ssize_t>(strnlen(t->tag_2, F123_TAGSZ)), nullptr);
+        PyObject *p = a != nullptr && b != nullptr ? PyTuple_Pack(2, a, b) : nullptr;
+        Py_XDECREF(a);
+        Py_XDECREF(b);
         if (p == nullptr || PyList_Append(l, p) < 0) {
             Py_XDECREF(p);
             Py_DECREF(l);
@@ -1021,7 +1025,7 @@ PyObject *Writer_mkddr(PyObject *self, PyObject *args)
     Py_ssize_t n = PySequence_Fast_GET_SIZE(fast);
     for (Py_ssize_t i = 0; i < n; ++i) {
         ds e{};
-        if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(fast, i), "yyyzz:field", &e.tag, &e.cntrl, &e.name, &e.labels,
+        if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(fast, i), "yyyyy:field", &e.tag, &e.cntrl, &e.name, &e.labels,
                               &e.formats)) {
             Py_DECREF(fast);
             return nullptr;

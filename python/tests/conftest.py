@@ -44,7 +44,7 @@ def json_report(*paths):
     lines per file (in the order given)."""
     r = subprocess.run([vantaro_bin(), "-q", "--json", "-o", "-", *paths], capture_output=True)
     by_file = {p: [] for p in paths}
-    for line in r.stdout.decode("utf-8").splitlines():
+    for line in r.stdout.decode("utf-8", "replace").splitlines():
         obj = json.loads(line)
         by_file[obj["file"]].append(obj)
     return [by_file[p] for p in paths]

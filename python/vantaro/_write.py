@@ -105,7 +105,7 @@ class Writer:
                 pairs = "".join(a + b for a, b in ddr.tag_pairs)
                 self._core.mkddr(ddr.title.encode("latin-1"), pairs.encode("latin-1"), [
                     (f.tag.encode("latin-1"), f.controls.encode("latin-1"), f.name.encode("latin-1"),
-                     f.labels.encode("latin-1") or None, f.formats.encode("latin-1") or None)
+                     f.labels.encode("latin-1"), f.formats.encode("latin-1"))
                     for f in ddr.fields if f.tag.strip("0") != ""])
         except BaseException:
             self._discard()
