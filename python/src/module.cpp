@@ -268,7 +268,7 @@ PyType_Slot Subfield_slots[] = {
     {Py_tp_doc, const_cast<char *>("One subfield of a data record: label, format, raw bytes and typed value.")},
     {0, nullptr}};
 
-PyType_Spec Subfield_spec = {"vantaro.Subfield", sizeof(SubfieldObject), 0, Py_TPFLAGS_DEFAULT, Subfield_slots};
+PyType_Spec Subfield_spec = {"vantaro.Subfield", sizeof(SubfieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Subfield_slots};
 
 // ---- Field -------------------------------------------------------------
 
@@ -334,7 +334,7 @@ PyType_Slot Field_slots[] = {
     {Py_tp_doc, const_cast<char *>("One field of a data record: its tag and its subfields, flat and in rows.")},
     {0, nullptr}};
 
-PyType_Spec Field_spec = {"vantaro.Field", sizeof(FieldObject), 0, Py_TPFLAGS_DEFAULT, Field_slots};
+PyType_Spec Field_spec = {"vantaro.Field", sizeof(FieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Field_slots};
 
 // ---- Record ------------------------------------------------------------
 
@@ -452,7 +452,7 @@ PyType_Slot Record_slots[] = {
                                    "of that tag.")},
     {0, nullptr}};
 
-PyType_Spec Record_spec = {"vantaro.Record", sizeof(RecordObject), 0, Py_TPFLAGS_DEFAULT, Record_slots};
+PyType_Spec Record_spec = {"vantaro.Record", sizeof(RecordObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Record_slots};
 
 // ---- Reader ------------------------------------------------------------
 

@@ -54,6 +54,11 @@ __all__ = [
 
 __version__ = "0.1.0"
 
+# help(vantaro) lists the package's parts under their public name.
+for _obj in (DDR, FieldDescription, Writer, write):
+    _obj.__module__ = __name__
+del _obj
+
 
 class Reader(_Reader):
     """An ISO 8211 file open for reading: a context manager and an iterator
