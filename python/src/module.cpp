@@ -93,6 +93,70 @@ int close_file(FILE **fp)
     return ok;
 }
 
+// ---- Shared by the types ------------------------------------------------
+
+// Frees an object of one of the module's types; the instances of a heap type
+// hold a reference to it.
+void free_self(PyObject *self)
+{
+    PyTypeObject *tp = Py_TYPE(self);
+    tp->tp_free(self);
+    Py_DECREF(tp);
+}
+
+// Fields and records are lists of named items (subfields by label, fields
+// by tag): their length and iterator are their list's.
+template <typename T, PyObject *T::*List> Py_ssize_t list_len(PyObject *self)
+{
+    return PyList_GET_SIZE(reinterpret_cast<T *>(self)->*List);
+}
+
+template <typename T, PyObject *T::*List> PyObject *list_iter(PyObject *self)
+{
+    return PyObject_GetIter(reinterpret_cast<T *>(self)->*List);
+}
+
+// The first item of a list whose name (the str `name_at` bytes into the
+// item) is key: borrowed, or null without an exception when there is none.
+PyObject *find_named(PyObject *list, size_t name_at, PyObject *key)
+{
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+        PyObject *item = PyList_GET_ITEM(list, i);
+        PyObject *name = *reinterpret_cast<PyObject **>(reinterpret_cast<char *>(item) + name_at);
+        if (PyUnicode_Compare(name, key) == 0) return item;
+        if (PyErr_Occurred()) PyErr_Clear();
+    }
+    return nullptr;
+}
+
+// obj[i] (or a slice): the list's item; obj["NAME"]: the first item of
+// that name, KeyError without one.
+PyObject *get_named(PyObject *list, size_t name_at, PyObject *key)
+{
+    if (!PyUnicode_Check(key)) return PyObject_GetItem(list, key);
+    PyObject *item = find_named(list, name_at, key);
+    if (item == nullptr) {
+        PyErr_SetObject(PyExc_KeyError, key);
+        return nullptr;
+    }
+    return Py_NewRef(item);
+}
+
+// The file name of a path argument (str, bytes or os.PathLike): as bytes
+// for the library (returned, a new reference), and as text in *text
+// (replaced) for messages; null on failure.
+PyObject *path_arg(PyObject *pathobj, PyObject **text)
+{
+    PyObject *bytes = nullptr, *str = nullptr;
+    if (!PyUnicode_FSConverter(pathobj, &bytes)) return nullptr;
+    if (!PyUnicode_FSDecoder(pathobj, &str)) {
+        Py_DECREF(bytes);
+        return nullptr;
+    }
+    Py_XSETREF(*text, str);
+    return bytes;
+}
+
 // ---- Subfield ----------------------------------------------------------
 
 // What a value's bytes are, and so what its typed value is.
@@ -226,9 +290,7 @@ void Subfield_dealloc(PyObject *self)
     Py_XDECREF(o->label);
     Py_XDECREF(o->format);
     Py_XDECREF(o->raw);
-    PyTypeObject *tp = Py_TYPE(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    free_self(self);
 }
 
 PyObject *Subfield_repr(PyObject *self)
@@ -285,28 +347,13 @@ void Field_dealloc(PyObject *self)
     Py_XDECREF(o->tag);
     Py_XDECREF(o->values);
     Py_XDECREF(o->rows);
-    PyTypeObject *tp = Py_TYPE(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    free_self(self);
 }
-
-Py_ssize_t Field_len(PyObject *self) { return PyList_GET_SIZE(reinterpret_cast<FieldObject *>(self)->values); }
-
-PyObject *Field_iter(PyObject *self) { return PyObject_GetIter(reinterpret_cast<FieldObject *>(self)->values); }
 
 // field[i]: the i-th value; field["LABEL"]: the first value of that label.
 PyObject *Field_getitem(PyObject *self, PyObject *key)
 {
-    auto *o = reinterpret_cast<FieldObject *>(self);
-    if (!PyUnicode_Check(key)) return PyObject_GetItem(o->values, key);
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(o->values); ++i) {
-        auto *s = reinterpret_cast<SubfieldObject *>(PyList_GET_ITEM(o->values, i));
-        int eq = PyUnicode_Compare(s->label, key);
-        if (eq == 0) return Py_NewRef(reinterpret_cast<PyObject *>(s));
-        if (eq == -1 && PyErr_Occurred()) return nullptr;
-    }
-    PyErr_SetObject(PyExc_KeyError, key);
-    return nullptr;
+    return get_named(reinterpret_cast<FieldObject *>(self)->values, offsetof(SubfieldObject, label), key);
 }
 
 PyObject *Field_repr(PyObject *self)
@@ -327,10 +374,10 @@ PyType_Slot Field_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void *>(Field_dealloc)},
     {Py_tp_repr, reinterpret_cast<void *>(Field_repr)},
     {Py_tp_members, Field_members},
-    {Py_tp_iter, reinterpret_cast<void *>(Field_iter)},
+    {Py_tp_iter, reinterpret_cast<void *>(list_iter<FieldObject, &FieldObject::values>)},
     {Py_mp_subscript, reinterpret_cast<void *>(Field_getitem)},
-    {Py_mp_length, reinterpret_cast<void *>(Field_len)},
-    {Py_sq_length, reinterpret_cast<void *>(Field_len)},
+    {Py_mp_length, reinterpret_cast<void *>(list_len<FieldObject, &FieldObject::values>)},
+    {Py_sq_length, reinterpret_cast<void *>(list_len<FieldObject, &FieldObject::values>)},
     {Py_tp_doc, const_cast<char *>("One field of a data record: its tag and its subfields, flat and in rows.")},
     {0, nullptr}};
 
@@ -351,37 +398,15 @@ void Record_dealloc(PyObject *self)
     auto *o = reinterpret_cast<RecordObject *>(self);
     Py_XDECREF(o->fields);
     Py_XDECREF(o->leader_id);
-    PyTypeObject *tp = Py_TYPE(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    free_self(self);
 }
-
-Py_ssize_t Record_len(PyObject *self) { return PyList_GET_SIZE(reinterpret_cast<RecordObject *>(self)->fields); }
-
-PyObject *Record_iter(PyObject *self) { return PyObject_GetIter(reinterpret_cast<RecordObject *>(self)->fields); }
 
 // The first field of a tag, or null (no exception) when there is none.
-PyObject *find_field(RecordObject *o, PyObject *tag)
-{
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(o->fields); ++i) {
-        auto *f = reinterpret_cast<FieldObject *>(PyList_GET_ITEM(o->fields, i));
-        int eq = PyUnicode_Compare(f->tag, tag);
-        if (eq == 0) return reinterpret_cast<PyObject *>(f);
-        if (eq == -1 && PyErr_Occurred()) PyErr_Clear();
-    }
-    return nullptr;
-}
+PyObject *find_field(RecordObject *o, PyObject *tag) { return find_named(o->fields, offsetof(FieldObject, tag), tag); }
 
 PyObject *Record_getitem(PyObject *self, PyObject *key)
 {
-    auto *o = reinterpret_cast<RecordObject *>(self);
-    if (!PyUnicode_Check(key)) return PyObject_GetItem(o->fields, key);
-    PyObject *f = find_field(o, key);
-    if (f == nullptr) {
-        PyErr_SetObject(PyExc_KeyError, key);
-        return nullptr;
-    }
-    return Py_NewRef(f);
+    return get_named(reinterpret_cast<RecordObject *>(self)->fields, offsetof(FieldObject, tag), key);
 }
 
 int Record_contains(PyObject *self, PyObject *key)
@@ -443,10 +468,10 @@ PyType_Slot Record_slots[] = {
     {Py_tp_repr, reinterpret_cast<void *>(Record_repr)},
     {Py_tp_members, Record_members},
     {Py_tp_methods, Record_methods},
-    {Py_tp_iter, reinterpret_cast<void *>(Record_iter)},
+    {Py_tp_iter, reinterpret_cast<void *>(list_iter<RecordObject, &RecordObject::fields>)},
     {Py_mp_subscript, reinterpret_cast<void *>(Record_getitem)},
-    {Py_mp_length, reinterpret_cast<void *>(Record_len)},
-    {Py_sq_length, reinterpret_cast<void *>(Record_len)},
+    {Py_mp_length, reinterpret_cast<void *>(list_len<RecordObject, &RecordObject::fields>)},
+    {Py_sq_length, reinterpret_cast<void *>(list_len<RecordObject, &RecordObject::fields>)},
     {Py_sq_contains, reinterpret_cast<void *>(Record_contains)},
     {Py_tp_doc, const_cast<char *>("One data record: number, offset and fields; record[TAG] is the first field "
                                    "of that tag.")},
@@ -508,9 +533,7 @@ void Reader_dealloc(PyObject *self)
     delete o->names;
     delete o->tags;
     delete o->key;
-    PyTypeObject *tp = Py_TYPE(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    free_self(self);
 }
 
 // Sets d[name] = v and drops the reference to v; false on failure.
@@ -573,14 +596,8 @@ int Reader_init(PyObject *self, PyObject *args, PyObject *kwds)
         PyErr_SetString(PyExc_RuntimeError, "a reader is opened once");
         return -1;
     }
-    PyObject *bytes = nullptr;
-    if (!PyUnicode_FSConverter(pathobj, &bytes)) return -1;
-    PyObject *pathstr = nullptr;
-    if (!PyUnicode_FSDecoder(pathobj, &pathstr)) {
-        Py_DECREF(bytes);
-        return -1;
-    }
-    Py_XSETREF(o->path, pathstr);
+    PyObject *bytes = path_arg(pathobj, &o->path);
+    if (bytes == nullptr) return -1;
     const char *name = PyBytes_AS_STRING(bytes);
     try {
         o->str = new std::vector<char>(4096);
@@ -956,9 +973,7 @@ void Writer_dealloc(PyObject *self)
     auto *o = reinterpret_cast<WriterObject *>(self);
     close_file(&o->fp);
     Py_XDECREF(o->path);
-    PyTypeObject *tp = Py_TYPE(self);
-    tp->tp_free(self);
-    Py_DECREF(tp);
+    free_self(self);
 }
 
 // _Writer(path, level, ice, ccs): creates the file.
@@ -976,14 +991,8 @@ int Writer_init(PyObject *self, PyObject *args, PyObject *kwds)
         PyErr_SetString(PyExc_RuntimeError, "a writer is opened once");
         return -1;
     }
-    PyObject *bytes = nullptr;
-    if (!PyUnicode_FSConverter(pathobj, &bytes)) return -1;
-    PyObject *pathstr = nullptr;
-    if (!PyUnicode_FSDecoder(pathobj, &pathstr)) {
-        Py_DECREF(bytes);
-        return -1;
-    }
-    Py_XSETREF(o->path, pathstr);
+    PyObject *bytes = path_arg(pathobj, &o->path);
+    if (bytes == nullptr) return -1;
     char ice[2] = {ice_in[0] != '\0' ? ice_in[0] : ' ', '\0'};
     char ccs[4] = "   ";
     for (int i = 0; i < 3 && ccs_in[i] != '\0'; ++i) ccs[i] = ccs_in[i];
