@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian packages of the tree (dpkg-buildpackage -us -uc -b on a
 # copy of it in a scratch folder), checks them with lintian (no error
-# allowed), unpacks the three .deb files into a scratch root (dpkg -x) and
+# allowed), checks that the source package leaves build trees out, unpacks the three .deb files into a scratch root (dpkg -x) and
 # runs from there the program, a C example built against the unpacked
 # library, and the Python module. Skips (status 0, with a note) where
 # dpkg-buildpackage is not installed. Run once by CI, not by the builds of
@@ -56,6 +56,19 @@ if command -v lintian >/dev/null 2>&1; then
   sed 's/^/lintian: /' "$work/lintian.log"
 else
   echo "debian-packages: lintian is not installed: its check skipped"
+fi
+
+# The source package leaves a working copy's build trees out.
+mkdir -p "$tree/build-decoy" "$tree/obj-decoy"
+touch "$tree/build-decoy/CMakeCache.txt" "$tree/obj-decoy/x.o"
+(cd "$work" && dpkg-source -b "vantaro-$version" >"$work/source.log" 2>&1) || {
+  cat "$work/source.log" >&2
+  echo "debian-packages: dpkg-source failed" >&2
+  exit 1
+}
+if tar tf "$work/vantaro_$version.tar.xz" | grep -E '/(build-decoy|obj-decoy)/' >&2; then
+  echo "debian-packages: build trees went into the source package" >&2
+  exit 1
 fi
 
 root="$work/root"
