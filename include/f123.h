@@ -86,6 +86,9 @@ typedef struct f123sfmt {
     int lex_set;  /* the field's character set, F123_CS_*: the lexical level
                      of its A subfields (0, 1, 2) for the first three */
     int fc9;      /* 1 when the DDR says field control length 09 */
+    int row_start; /* the value opens a row of its field (its labels begin
+                      again; a field's first value always does); 0 for an
+                      array descriptor item */
 } f123sfmt;
 
 /* One subfield as the subfield view delivers it (rd123view), in file
@@ -108,6 +111,8 @@ typedef struct f123view {
     const char *format; /* chk123sfld's format text */
     long format_len;
     int binary;         /* the format text holds a 'B' */
+    int row_start;      /* the value opens a row of its field, as
+                           get123sfmt's row_start */
     f123sfmt sfmt;      /* get123sfmt's format; filled only in files of
                            field control length 09 (else zero) */
 } f123view;

@@ -12,5 +12,6 @@ int get123sfmt(FILE *fp, f123sfmt *sfmt)
     if (f->sf_fmt != SF_HELD || f->cur_dr == nullptr || f->cur_dd == nullptr) return 0;
     if (!tag123eq(f->cur_dd->tag, f->cur_dr->tag)) return 0;
     fill123sfmt(f, sfmt);
+    if (f->vw_hd != nullptr && f->sf_state_dr != SDR_DIMS) sfmt->row_start = f->vw_hd->cur.row_start;
     return 1;
 }

@@ -222,6 +222,7 @@ void dims_item(vw123 *st, f123view *v, long num, int first)
     v->format = "I";
     v->format_len = 1;
     v->binary = 0;
+    v->row_start = 0;
 }
 
 // Delivers value val of field d (desc its description), the field's last
@@ -230,6 +231,8 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
                    int fc9, long mark)
 {
     int *status = &v->status;
+    // A field's first value always opens a row.
+    v->row_start = st->given == 0 || val.new_row != 0;
     ++st->given;
     v->value = val.p != nullptr ? val.p : "";
     v->size = val.len;
@@ -247,7 +250,10 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
         v->binary = 0;
     }
     if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
-    if (fc9) fill123sfmt(f, &v->sfmt);
+    if (fc9) {
+        fill123sfmt(f, &v->sfmt);
+        v->sfmt.row_start = v->row_start;
+    }
 
     if (last) {
         if (d->next == nullptr) {
@@ -380,7 +386,7 @@ int next_general(fm *f, f123view **out)
             *status = STAT_FAIL;
             return fail(f, mark, status, F123_E_FIELD);
         }
-        val = vw123val{cut.p, cut.len, cut.fmt};
+        val = vw123val{cut.p, cut.len, cut.fmt, cut.new_row};
         last = st->s.kind == DEC_DONE;
     }
     return deliver(f, st, v, desc, d, val, last, fc9, mark);

@@ -168,7 +168,7 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
             e->first = -1;
             continue;
         }
-        st->vals[st->nvals++] = vw123val{p, v.len, v.fmt};
+        st->vals[st->nvals++] = vw123val{p, v.len, v.fmt, v.new_row};
     }
     if (e->first >= 0) e->count = st->nvals - e->first;
     return 1;

@@ -45,6 +45,7 @@ struct vw123val {
     const char *p;
     long len;
     const fc *fmt;
+    long new_row; // the value opens a row of its field
 };
 
 // One field of the record read last: where it begins in the field area, and

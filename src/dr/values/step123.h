@@ -501,10 +501,9 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
             *in_str = field_end;
             s->kind = DEC_DONE;
+            return 1;
         }
-        return 1;
-    }
-    if (!ended) {
+    } else if (!ended) {
         // Every value takes at least one bit of the data or fails, so the
         // rows end with the field area at the latest.
         int last_of_row = s->vector || s->k == s->pdm - 1;
