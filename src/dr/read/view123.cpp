@@ -213,6 +213,7 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
 // An array descriptor item: its number as text, reported with length 0.
 void dims_item(vw123 *st, f123view *v, long num, int first)
 {
+    st->sfmt_fc = nullptr;
     i123toa(num, st->num);
     v->value = st->num;
     v->size = static_cast<long>(std::strlen(st->num));
@@ -251,7 +252,13 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
     }
     if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
     if (fc9) {
-        fill123sfmt(f, &v->sfmt);
+        // The format is the element's and the description's: made again
+        // only when either changes.
+        if (val.fmt == nullptr || val.fmt != st->sfmt_fc || desc != st->sfmt_dd || v->sfmt.fc9 == 0) {
+            fill123sfmt(f, &v->sfmt);
+            st->sfmt_fc = val.fmt;
+            st->sfmt_dd = desc;
+        }
         v->sfmt.row_start = v->row_start;
     }
 

@@ -79,6 +79,8 @@ struct vw123 {
     long at_i;
     const dd *at_dd;      // the description its values were delivered by
     int fc9;              // the file has nine-character field controls
+    const fc *sfmt_fc;    // what cur.sfmt was made from (files of nine-character controls)
+    const dd *sfmt_dd;
     char *cursor;         // where the field's next value is cut
     dr123dec s;           // the field's decomposition (a field cut again)
     long vi, vend;        // the field's next value and its end in vals (a field whose values were kept)
