@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check123.h"
 #include "f123.h"
 #include "json123.h"
 #include "report123.h"
@@ -22,7 +23,8 @@ namespace {
 
 const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR] FILE...\n"
                           "       vantaro [options] --catalog CATALOG\n"
-                          "       vantaro [--json] --ddr FILE...\n";
+                          "       vantaro [--json] --ddr FILE...\n"
+                          "       vantaro --check [--json] FILE... | --check [--json] --catalog CATALOG\n";
 
 void print_help()
 {
@@ -50,6 +52,8 @@ void print_help()
                 "                 output and stop (with --json: its ddr line)\n"
                 "  --catalog CAT  browse the catalogue module CAT (SDTS CATD, S-57 CATALOG.031),\n"
                 "                 then every file its CATD records name, relative to CAT's folder\n"
+                "  --check        report every fault of each file, one line per finding on\n"
+                "                 standard output (with --json: JSON objects); see vantaro(1)\n"
                 "  -h, --help     show this help and exit\n"
                 "  --version      show the version and exit\n"
                 "\n"
@@ -208,6 +212,7 @@ struct Options {
     bool quiet = false;     // -q
     bool json = false;      // --json
     bool ddr_only = false;  // --ddr
+    bool check = false;     // --check
     const char *out_path = nullptr; // -o
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
@@ -870,6 +875,8 @@ int run(int argc, char **argv)
             opt.json = true;
         } else if (!options_done && std::strcmp(a, "--ddr") == 0) {
             opt.ddr_only = true;
+        } else if (!options_done && std::strcmp(a, "--check") == 0) {
+            opt.check = true;
         } else if (!options_done && std::strcmp(a, "-o") == 0) {
             if (!value(&opt.out_path) || opt.out_path[0] == '\0') return usage("-o needs a path");
         } else if (!options_done && std::strcmp(a, "-d") == 0) {
@@ -900,6 +907,9 @@ int run(int argc, char **argv)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
+    if (opt.check && (opt.interactive || opt.quiet || opt.ddr_only || opt.out_path != nullptr || opt.out_dir != nullptr))
+        return usage("--check prints on standard output: not with -i, -q, -o, -d or --ddr");
+    if (opt.check) return chk123run(opt.files, opt.catalog, opt.json);
     if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)
