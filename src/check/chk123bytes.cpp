@@ -161,7 +161,7 @@ void check_formats(Walk &k, const unsigned char *s, size_t len, long off, const 
     std::vector<size_t> open;            // offsets of the groups still open
     std::vector<bool> after_comma;       // each open group began after a comma
     bool closed = false;                 // the outermost group is closed
-    bool said_close = false, said_after = false;
+    bool said = false;
     unsigned char prev = 0;              // the last significant character
     size_t pending_group = len;          // a group without a count just closed here
     auto is_open = [&](unsigned char c) { return c == '(' || (k.fc9 && c == '{'); };
@@ -170,16 +170,16 @@ void check_formats(Walk &k, const unsigned char *s, size_t len, long off, const 
         unsigned char c = s[i];
         if (c == ' ') continue;
         if (closed) {
-            if (is_close(c)) {
-                if (!said_close)
-                    add(k, false, CHK_WARNING, "format.unbalanced-close", 0, off + (long)i,
-                        "a closing parenthesis that no opening one matches", tag);
-                said_close = true;
-            } else if (!said_after) {
+            // what follows the outermost group: a closing parenthesis too
+            // many, or other text; named once
+            if (said) continue;
+            if (is_close(c))
+                add(k, false, CHK_WARNING, "format.unbalanced-close", 0, off + (long)i,
+                    "a closing parenthesis that no opening one matches", tag);
+            else
                 add(k, false, CHK_WARNING, "format.after-close", 0, off + (long)i,
                     "text after the parenthesis that closes the format controls", tag);
-                said_after = true;
-            }
+            said = true;
             continue;
         }
         if (pending_group < len) {
@@ -322,17 +322,20 @@ long walk_ddr(Walk &k)
         rec_len = (long)k.n;
     }
     for (const Ent &e : ents) {
-        if (base + e.pos + e.len > rec_len) {
-            add(k, true, CHK_WARNING, "ddr.entry-past-record", 0, e.at,
-                "the field's directory entry (position " + std::to_string(e.pos) + ", length " +
-                    std::to_string(e.len) + ") runs past the record's " + std::to_string(rec_len) + " bytes",
-                shown(reinterpret_cast<const unsigned char *>(e.tag.data()), e.tag.size()));
-            continue;
-        }
         Desc d;
         d.tag = e.tag;
         d.entry = e.at;
         d.control = all_zeros(e.tag);
+        if (base + e.pos + e.len > rec_len) {
+            // the field is still described, by what a reader makes of it
+            add(k, true, CHK_WARNING, "ddr.entry-past-record", 0, e.at,
+                "the field's directory entry (position " + std::to_string(e.pos) + ", length " +
+                    std::to_string(e.len) + ") runs past the record's " + std::to_string(rec_len) + " bytes",
+                shown(reinterpret_cast<const unsigned char *>(e.tag.data()), e.tag.size()));
+            if (k.by_tag.find(d.tag) == k.by_tag.end()) k.by_tag[d.tag] = k.descs.size();
+            k.descs.push_back(d);
+            continue;
+        }
         const long foff = base + e.pos;
         const unsigned char *f = k.p + foff;
         size_t flen = (size_t)e.len;
@@ -444,7 +447,7 @@ void check_field(Walk &k, long rec, const std::string &tg, const unsigned char *
             "field " + tag + " does not end with a field terminator where its directory length ends it", tag);
     else if (d.once > 0 && !d.ucs2 && len >= 2 && f[len - 1] == FT && f[len - 2] == UT && !rows_fill(d, len - 1) &&
              rows_fill(d, len - 2))
-        add(k, false, CHK_WARNING, "field.ut-before-ft", rec, off + len - 2,
+        add(k, true, CHK_WARNING, "field.ut-before-ft", rec, off + len - 2,
             "a unit terminator directly before the field terminator in a row of fixed-width subfields", tag);
     if (d.ucs2 && len % 2 != 0)
         add(k, false, CHK_WARNING, "field.ucs2-odd", rec, off,

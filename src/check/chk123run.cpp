@@ -105,13 +105,14 @@ bool explains(int code, const char *rule)
     case F123_E_REUSE:
         return is("record.cut") || is("ddr.cut") || is("dir.entry-past-record") || is("ddr.entry-past-record") ||
                is("field.empty") || is("leader.invalid");
-    case F123_E_TAG: return is("dir.undescribed-tag");
+    case F123_E_TAG:
+    case F123_E_ORDER: return is("dir.undescribed-tag");
     case F123_E_NOFT: return is("field.no-terminator");
     case F123_E_DDR: return std::strncmp(rule, "ddr.", 4) == 0;
     case F123_E_FIELD:
     case F123_E_WIDTH:
     case F123_E_VALUE:
-    case F123_E_TOOLONG: return is("field.no-terminator") || is("field.empty");
+    case F123_E_TOOLONG: return is("field.no-terminator") || is("field.empty") || is("field.ut-before-ft");
     default: return false;
     }
 }
@@ -265,9 +266,11 @@ std::string relative(const std::string &value)
 // CRCS: hexadecimal digits, leading zeros possibly left out.
 bool parse_crc(const std::string &s, unsigned long &v)
 {
-    if (s.empty() || s.size() > 8) return false;
+    std::string::size_type lead = s.find_first_not_of('0');
+    const std::string d = lead == std::string::npos ? std::string("0") : s.substr(lead);
+    if (s.empty() || d.size() > 8) return false;
     v = 0;
-    for (char c : s) {
+    for (char c : d) {
         int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
         if (d < 0) return false;
         v = v * 16 + (unsigned long)d;
