@@ -2,6 +2,10 @@
 // record's leader, directory and field descriptions (tag pairs, labels,
 // format controls), then every data record's leader, directory and fields,
 // and what follows the last record. Every read is bounded by the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -471,7 +475,16 @@ void place_values(std::vector<chk123val> &vals, size_t &vi, long rec, const std:
 
 } // namespace
 
-void chk123bytes(const unsigned char *data, size_t n, std::vector<chk123val> &vals, chk123walk &w)
+void chk123release(const unsigned char *p, size_t from, size_t upto)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return;
+    const uintptr_t a = ((uintptr_t)(p + from) + (uintptr_t)page - 1) & ~((uintptr_t)page - 1);
+    const uintptr_t b = (uintptr_t)(p + upto) & ~((uintptr_t)page - 1);
+    if (b > a) madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+}
+
+void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<chk123val> &vals, chk123walk &w)
 {
     Walk k;
     k.p = data;
@@ -490,7 +503,13 @@ void chk123bytes(const unsigned char *data, size_t n, std::vector<chk123val> &va
     long reuse_area = 0;
     std::string first_map;
     bool said_map = false;
+    size_t released = 0;
     while (pos < n) {
+        if (mapped && pos - released >= ((size_t)32 << 20)) {
+            // the walk never looks back: the pages behind it go
+            chk123release(data, released, pos);
+            released = pos;
+        }
         const unsigned char c = data[pos];
         if (c == 0x1a || c == '^') {
             add(k, false, CHK_NOTE, "file.eof-mark", rec, (long)pos,

@@ -308,7 +308,7 @@ chk123file chk123check(const std::string &file)
         return out;
     }
     chk123walk w;
-    chk123bytes(m.p, m.n, lib.vals, w);
+    chk123bytes(m.p, m.n, m.map != nullptr, lib.vals, w);
     unmap_file(m);
     out.records = w.records;
 
@@ -402,8 +402,9 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
                 unsigned long crc = crc32(0L, Z_NULL, 0);
                 size_t at = 0;
                 while (at < m.n) {
-                    uInt part = (uInt)std::min<size_t>(m.n - at, 1u << 30);
+                    uInt part = (uInt)std::min<size_t>(m.n - at, (size_t)32 << 20);
                     crc = crc32(crc, m.p + at, part);
+                    if (m.map != nullptr) chk123release(m.p, at, at + part);
                     at += part;
                 }
                 if (crc != want) {

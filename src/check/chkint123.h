@@ -37,8 +37,14 @@ struct chk123walk {
 };
 
 // Walks data[0..n): the descriptive record and every data record. `vals`
-// (sorted by record) get the offsets of their fields.
-void chk123bytes(const unsigned char *data, size_t n, std::vector<chk123val> &vals, chk123walk &w);
+// (sorted by record) get the offsets of their fields. When `mapped`, data
+// is a read-only mapping of the file whose pages behind the walk may be
+// given back, so that a large file does not stay resident.
+void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<chk123val> &vals, chk123walk &w);
+
+// Gives back the pages of a read-only mapping p[0..n) that lie wholly
+// before `upto` and after `from` (no-op for a range of less than a page).
+void chk123release(const unsigned char *p, size_t from, size_t upto);
 
 // What the library's read found: whether and where it stopped (record 0:
 // the descriptive record; offset -1: not known), its reason code, and the
