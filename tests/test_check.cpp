@@ -111,6 +111,20 @@ long nth(const std::string &b, const std::string &what, int n = 0)
     return at == std::string::npos ? -1 : (long)at;
 }
 
+// A case of the descriptive record: the spec as `edit` makes it, the
+// finding at the first `marker` of the file (and `delta` bytes on).
+Case ddr_case(const char *rule, const std::function<void(Spec &)> &edit, const std::string &marker, long delta = 0)
+{
+    return {rule, CHK_WARNING, 0, [=](long &off) {
+                Spec s;
+                edit(s);
+                const std::string b = build(s);
+                off = nth(b, marker);
+                if (off >= 0) off += delta;
+                return b;
+            }};
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> c;
@@ -131,82 +145,29 @@ std::vector<Case> cases()
                          out += ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(i), {"LINE", line(i)}, {"AREA", "AR01" + std::string(1, FT)}});
                      return out;
                  }});
-    c.push_back({"format.group-no-count", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.labels = "MODN!RCID!OBRP";
-                     s.formats = "(A(4),(I(6)),A(2))";
-                     s.records = {{ddfb::dr_0001(1), {"LINE", "LE01000001LE" + std::string(1, FT)}}};
-                     std::string b = build(s);
-                     off = nth(b, "(I(6))");
-                     return b;
-                 }});
-    c.push_back({"format.after-close", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.formats = "(A(4),I(6))(5)";
-                     std::string b = build(s);
-                     off = nth(b, "(5)");
-                     return b;
-                 }});
-    c.push_back({"format.unbalanced-close", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.formats = "(A(4),I(6)))";
-                     std::string b = build(s);
-                     off = nth(b, ")))") + 2;
-                     return b;
-                 }});
-    c.push_back({"format.unbalanced-open", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.formats = "((A(4),I(6))";
-                     std::string b = build(s);
-                     off = nth(b, "((A(4)");
-                     return b;
-                 }});
-    c.push_back({"label.star-alone", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.labels = "*";
-                     std::string b = build(s);
-                     off = nth(b, std::string(1, UT) + "*" + UT) + 1;
-                     return b;
-                 }});
-    c.push_back({"ddr.tag-pair-odd", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.pairs = "0001LINE00";
-                     std::string b = build(s);
-                     off = nth(b, "0001LINE00");
-                     return b;
-                 }});
-    c.push_back({"ddr.tag-pair-undescribed", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.pairs = "0001LINELINEPOLY";
-                     std::string b = build(s);
-                     off = nth(b, "POLY");
-                     return b;
-                 }});
-    c.push_back({"ddr.field-unused", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.extra_desc = {{"AREA", ddfb::desc("1600;&", "AREA FIELD", "MODN", "(A(4))")}};
-                     std::string b = build(s);
-                     off = nth(b, "AREA");
-                     return b;
-                 }});
-    c.push_back({"ddr.unknown-escape", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.fc9 = true;
-                     s.line_controls = "1600;&%/Q";
-                     std::string b = build(s);
-                     off = nth(b, "%/Q");
-                     return b;
-                 }});
-    c.push_back({"format.binary-width", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
-                     s.fc9 = true;
-                     s.labels = "MODN!RCID";
-                     s.formats = "(A(4),b13)";
-                     s.records = {{ddfb::dr_0001(1), {"LINE", "LE01" + ddfb::bin(7, 3) + FT}}};
-                     std::string b = build(s);
-                     off = nth(b, "b13");
-                     return b;
-                 }});
+    c.push_back(ddr_case("format.group-no-count", [](Spec &s) {
+        s.labels = "MODN!RCID!OBRP";
+        s.formats = "(A(4),(I(6)),A(2))";
+        s.records = {{ddfb::dr_0001(1), {"LINE", "LE01000001LE" + std::string(1, FT)}}};
+    }, "(I(6))"));
+    c.push_back(ddr_case("format.after-close", [](Spec &s) { s.formats = "(A(4),I(6))(5)"; }, "(5)"));
+    c.push_back(ddr_case("format.unbalanced-close", [](Spec &s) { s.formats = "(A(4),I(6)))"; }, ")))", 2));
+    c.push_back(ddr_case("format.unbalanced-open", [](Spec &s) { s.formats = "((A(4),I(6))"; }, "((A(4)"));
+    c.push_back(ddr_case("label.star-alone", [](Spec &s) { s.labels = "*"; }, std::string(1, UT) + "*" + UT, 1));
+    c.push_back(ddr_case("ddr.tag-pair-odd", [](Spec &s) { s.pairs = "0001LINE00"; }, "0001LINE00"));
+    c.push_back(ddr_case("ddr.tag-pair-undescribed", [](Spec &s) { s.pairs = "0001LINELINEPOLY"; }, "POLY"));
+    c.push_back(ddr_case("ddr.field-unused", [](Spec &s) {
+        s.extra_desc = {{"AREA", ddfb::desc("1600;&", "AREA FIELD", "MODN", "(A(4))")}};
+    }, "AREA"));
+    c.push_back(ddr_case("ddr.unknown-escape", [](Spec &s) {
+        s.fc9 = true;
+        s.line_controls = "1600;&%/Q";
+    }, "%/Q"));
+    c.push_back(ddr_case("format.binary-width", [](Spec &s) {
+        s.fc9 = true;
+        s.formats = "(A(4),b13)";
+        s.records = {{ddfb::dr_0001(1), {"LINE", "LE01" + ddfb::bin(7, 3) + FT}}};
+    }, "b13"));
     // ---- data records
     c.push_back({"value.bits-zero", CHK_WARNING, 2, [](long &off) {
                      Spec s;
@@ -464,24 +425,21 @@ TEST(Check, ExchangeSetCatalogue)
                              "GB5X01SE.000", "GB5X01SW.000", "GB5X02SE.000"};
     for (const char *m : members) ddfb::write_file(dir / m, ddfb::read_file(set + "/" + m));
 
+    // every error as "FILE RULE: text"
     auto errors_of = [](const std::vector<chk123file> &all) {
         std::vector<std::string> e;
         for (const chk123file &f : all)
             for (const chk123find &x : f.finds)
-                if (x.sev == CHK_ERROR)
-                    e.push_back(f.file.substr(f.file.rfind('/') + 1) + " " + x.rule +
-                                (std::strcmp(x.rule, "catalog.missing") == 0 ? " " + x.text.substr(12, 12) : ""));
+                if (x.sev == CHK_ERROR) e.push_back(f.file.substr(f.file.rfind('/') + 1) + " " + x.rule + ": " + x.text);
         return e;
     };
-    const std::vector<std::string> missing{
-        "CATALOG.031 catalog.missing GBCHAINS.TXT", "CATALOG.031 catalog.missing GBDEVARE.TXT",
-        "CATALOG.031 catalog.missing GBIECTMP.TXT", "CATALOG.031 catalog.missing GBTESTPC.TIF",
-        "CATALOG.031 catalog.missing GBX4000T.TIF", "CATALOG.031 catalog.missing README.TXT i"};
+    std::vector<std::string> missing;
+    for (const char *m : {"GBCHAINS.TXT", "GBDEVARE.TXT", "GBIECTMP.TXT", "GBTESTPC.TIF", "GBX4000T.TIF", "README.TXT"})
+        missing.push_back(std::string("CATALOG.031 catalog.missing: listed file ") + m + " is missing");
     std::vector<chk123file> all = chk123catalog(dir / "CATALOG.031");
-    ASSERT_EQ(all.size(), 7u);
+    ASSERT_EQ(all.size(), 7u); // the catalogue and its six cells
     std::vector<std::string> got = errors_of(all);
-    ASSERT_EQ(got.size(), missing.size()) << ::testing::PrintToString(got);
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].substr(0, 40), missing[i].substr(0, 40));
+    EXPECT_EQ(got, missing);
 
     // A letter of a field name in the DDR of one cell changes case: the
     // cell still reads, its CRC-32 no longer matches.
@@ -491,11 +449,10 @@ TEST(Check, ExchangeSetCatalogue)
     cell[at] ^= 0x20;
     ddfb::write_file(dir / "GB5X01SE.000", cell);
     got = errors_of(chk123catalog(dir / "CATALOG.031"));
-    std::vector<std::string> crc;
-    for (const std::string &g : got)
-        if (g.find("catalog.crc-mismatch") != std::string::npos) crc.push_back(g);
-    EXPECT_EQ(crc, (std::vector<std::string>{"GB5X01SE.000 catalog.crc-mismatch"}));
-    EXPECT_EQ(got.size(), missing.size() + 1);
+    ASSERT_EQ(got.size(), missing.size() + 1) << ::testing::PrintToString(got);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + (long)missing.size()), missing);
+    EXPECT_EQ(got.back().rfind("GB5X01SE.000 catalog.crc-mismatch: CRC-32 ", 0), 0u) << got.back();
+    EXPECT_NE(got.back().find("catalogue record 5 says 0B9D9E68"), std::string::npos) << got.back();
 }
 
 // A small catalogue made here: CRCS with and without leading zeros, a

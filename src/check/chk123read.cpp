@@ -7,31 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check/chkint123.h"
 #include "f123.h"
 
 namespace {
-
-struct Buf {
-    char *p = nullptr;
-    long size = 0;
-};
-
-bool reserve(Buf &b, long need)
-{
-    if (need <= b.size) return true;
-    long n = b.size ? b.size : 256;
-    while (n < need) n *= 2;
-    char *q = static_cast<char *>(std::realloc(b.p, static_cast<size_t>(n)));
-    if (q == nullptr) return false;
-    b.p = q;
-    b.size = n;
-    return true;
-}
 
 // Notes where the read stopped: the library's record and offset, else the
 // record counted here.
@@ -86,11 +70,18 @@ void chk123read(const std::string &file, chk123lib &r)
         if (fp != nullptr) end123file(&fp);
         return;
     }
-    Buf str, descr;
+    // The buffers of the browse: the DDR's length and more; a value that
+    // does not fit is fetched again into a larger one.
+    std::vector<char> str, descr;
     long ddr_len = 0, str_len = 0;
     int status = 0;
-    if (!get123ddlen(fp, &ddr_len) || ddr_len < 0 || !reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
-        !reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fp, str.p, str.size, &status)) {
+    bool ddr = get123ddlen(fp, &ddr_len) && ddr_len >= 0;
+    if (ddr) {
+        str.resize((size_t)std::max(ddr_len + 1, 5000L));
+        descr.resize((size_t)std::max(ddr_len + 2, 100L));
+        ddr = rd123ddrec(fp, str.data(), (long)str.size(), &status) != 0;
+    }
+    if (!ddr) {
         stop(fp, r, 0);
         r.record = 0;
     } else {
@@ -100,8 +91,12 @@ void chk123read(const std::string &file, chk123lib &r)
         long records = 0, field = -1;
         bool new_record = true, new_field = true;
         for (;;) {
-            if (!rd123sfld(fp, tag, &leadid, str.p, str.size, &str_len, &status) ||
-                (str_len >= str.size && (!reserve(str, str_len + 1) || !get123sfld(fp, str.p, str.size, &str_len)))) {
+            bool got = rd123sfld(fp, tag, &leadid, str.data(), (long)str.size(), &str_len, &status) != 0;
+            if (got && str_len >= (long)str.size()) {
+                str.resize((size_t)str_len + 1);
+                got = get123sfld(fp, str.data(), (long)str.size(), &str_len) != 0;
+            }
+            if (!got) {
                 stop(fp, r, new_record ? records + 1 : records);
                 break;
             }
@@ -115,11 +110,11 @@ void chk123read(const std::string &file, chk123lib &r)
                 ++field;
                 new_field = false;
             }
-            if (!chk123sfld(fp, tag, descr.p, descr.size, frmts, sizeof frmts)) {
+            if (!chk123sfld(fp, tag, descr.data(), (long)descr.size(), frmts, sizeof frmts)) {
                 stop(fp, r, records);
                 break;
             }
-            if (frmts[0] == 'B' && frmts[1] == '\0' && zero_bits(str.p, str_len)) {
+            if (frmts[0] == 'B' && frmts[1] == '\0' && zero_bits(str.data(), str_len)) {
                 chk123val v;
                 v.record = records;
                 v.field = field;
@@ -128,7 +123,7 @@ void chk123read(const std::string &file, chk123lib &r)
                 v.f.record = records;
                 v.f.offset = -1;
                 v.f.tag = chk123shown(reinterpret_cast<const unsigned char *>(tag), std::strlen(tag));
-                v.f.label = chk123shown(reinterpret_cast<const unsigned char *>(descr.p), std::strlen(descr.p));
+                v.f.label = chk123shown(reinterpret_cast<const unsigned char *>(descr.data()), std::strlen(descr.data()));
                 v.f.text = "a self-measuring bit string of zero bits";
                 r.vals.push_back(v);
             }
@@ -137,7 +132,5 @@ void chk123read(const std::string &file, chk123lib &r)
             if (status == STAT_EOF) break;
         }
     }
-    std::free(str.p);
-    std::free(descr.p);
     end123file(&fp);
 }

@@ -174,12 +174,12 @@ chk123find finding(chk123sev sev, const char *rule, long rec, long off, const st
     return f;
 }
 
+// A subfield's text without the blanks around it.
 std::string trimmed(const char *s)
 {
-    std::string t = s;
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
-    std::string::size_type b = t.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : t.substr(b);
+    const std::string t = s;
+    const std::string::size_type b = t.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
 }
 
 // One CATD entry: its record, FILE, IMPL and CRCS subfields.
