@@ -293,6 +293,25 @@ std::vector<Case> cases()
                      off = 0;
                      return patched(build(Spec()), 21, "x"); // the entry map
                  }});
+    c.push_back({"leader.id", CHK_ERROR, 1, [](long &off) {
+                     std::string b = build(Spec());
+                     off = (long)ddr_of(Spec()).size() + 6;
+                     return patched(b, (size_t)off, "X");
+                 }});
+    c.push_back({"dir.malformed", CHK_ERROR, 1, [](long &off) {
+                     // a letter in the length of the first record's second
+                     // entry (entries of 4 + 2 + 1 characters)
+                     std::string b = build(Spec());
+                     off = (long)ddr_of(Spec()).size() + 24 + 7;
+                     return patched(b, (size_t)off + 5, "x");
+                 }});
+    c.push_back({"ddr.directory", CHK_ERROR, 0, [](long &off) {
+                     // a letter in the length of the second entry (entries
+                     // of 4 + 2 + 2 characters)
+                     std::string b = build(Spec());
+                     off = 24 + 8;
+                     return patched(b, (size_t)off + 4, "x");
+                 }});
     c.push_back({"ddr.cut", CHK_ERROR, 0, [](long &off) {
                      off = 0;
                      return build(Spec()).substr(0, 100);

@@ -505,7 +505,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
     bool said_map = false;
     size_t released = 0;
     while (pos < n) {
-        if (mapped && pos - released >= ((size_t)32 << 20)) {
+        if (mapped && pos - released >= ((size_t)8 << 20)) {
             // the walk never looks back: the pages behind it go
             chk123release(data, released, pos);
             released = pos;

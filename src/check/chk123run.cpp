@@ -98,7 +98,7 @@ bool explains(int code, const char *rule)
 {
     auto is = [&](const char *r) { return std::strcmp(rule, r) == 0; };
     switch (code) {
-    case F123_E_LEADER: return is("leader.invalid") || is("ddr.leader") || is("record.cut");
+    case F123_E_LEADER: return is("leader.invalid") || is("leader.id") || is("ddr.leader") || is("record.cut");
     case F123_E_LEADID: return is("leader.id");
     case F123_E_DIR: return is("dir.malformed") || is("ddr.directory") || is("leader.invalid");
     case F123_E_RECORD:
@@ -112,7 +112,9 @@ bool explains(int code, const char *rule)
     case F123_E_FIELD:
     case F123_E_WIDTH:
     case F123_E_VALUE:
-    case F123_E_TOOLONG: return is("field.no-terminator") || is("field.empty") || is("field.ut-before-ft");
+    case F123_E_TOOLONG:
+        return is("field.no-terminator") || is("field.empty") || is("field.ut-before-ft") || is("dir.malformed") ||
+               is("dir.entry-past-record");
     default: return false;
     }
 }
@@ -402,7 +404,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
                 unsigned long crc = crc32(0L, Z_NULL, 0);
                 size_t at = 0;
                 while (at < m.n) {
-                    uInt part = (uInt)std::min<size_t>(m.n - at, (size_t)32 << 20);
+                    uInt part = (uInt)std::min<size_t>(m.n - at, (size_t)8 << 20);
                     crc = crc32(crc, m.p + at, part);
                     if (m.map != nullptr) chk123release(m.p, at, at + part);
                     at += part;
