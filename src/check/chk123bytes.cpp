@@ -155,8 +155,9 @@ long row_bytes(const unsigned char *s, size_t len, size_t &i, bool fc9, int dept
     }
 }
 
-// The format controls of field `tag`, s[0..len) at file offset `off`.
-// Sets `fixed` when every element has a width.
+// The format controls of field `tag`, s[0..len) at file offset `off`: the
+// faults of their parentheses and binary forms, and the widths of a row
+// (d.once, d.tail) when every element has a width in bytes.
 void check_formats(Walk &k, const unsigned char *s, size_t len, long off, const std::string &tag, Desc &d)
 {
     size_t i = 0;
