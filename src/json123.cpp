@@ -294,15 +294,29 @@ bool js123start(js123out *o, FILE *fp, const char *name)
     *o = js123out{};
     o->fp = fp;
     const size_t n = std::strlen(name);
-    o->file = static_cast<char *>(std::malloc(6 * n + 9));
+    o->file = static_cast<char *>(std::malloc(8 * n + 24));
     if (o->file == nullptr) {
         o->failed = true;
         return false;
     }
     std::memcpy(o->file, "\"file\":", 7);
     size_t put = 0;
-    js123string(o->file + 7, name, n, &put);
+    const bool utf8 = js123string(o->file + 7, name, n, &put);
     o->file_len = 7 + put;
+    if (!utf8) {
+        // A name that is not UTF-8 also gives its bytes.
+        static const char HEX[] = "0123456789abcdef";
+        char *p = o->file + o->file_len;
+        std::memcpy(p, ",\"file_hex\":\"", 13);
+        p += 13;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            *p++ = HEX[c >> 4];
+            *p++ = HEX[c & 15];
+        }
+        *p++ = '"';
+        o->file_len = static_cast<size_t>(p - o->file);
+    }
     return true;
 }
 

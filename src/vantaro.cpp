@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/infile.h"
+#include "cli/names.h"
+#include "cli/outfile.h"
 #include "f123.h"
 #include "json123.h"
 #include "report123.h"
@@ -57,19 +60,6 @@ void print_help()
                 "standard output could not be written), 2 usage error\n");
 }
 
-// The report name: the input's directory part as given, then its base name
-// (the part after the last '/') up to and including its first '.', then
-// "txt"; a base name without '.' gets ".txt" appended. A '.' in a directory
-// never shapes the name, so the report always lies beside its input.
-std::string report_name(const std::string &in)
-{
-    std::string::size_type slash = in.rfind('/');
-    std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = in.find('.', base);
-    if (dot == std::string::npos) return in + ".txt";
-    return in.substr(0, dot + 1) + "txt";
-}
-
 // The library's reason for a failure: what failed and, for a read, the
 // record and the offset of its first byte; empty when there is none. fpin
 // may be null (an open that failed).
@@ -94,69 +84,6 @@ bool same_file(const std::string &a, const std::string &b)
     struct stat sa, sb;
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Closes the input through the library (a failed open leaves either no
-// stream or one the library has listed).
-void close_input(FILE **fpin)
-{
-    if (*fpin == nullptr) return;
-    end123file(fpin);
-}
-
-// Opens the input through the library. Only a regular file is taken: the
-// library reads by seeking, and a FIFO or a terminal would hold the run in
-// its open or its first read. The name is therefore opened here first,
-// without waiting (O_NONBLOCK: a FIFO without a writer opens at once), and
-// checked; the library then opens the very file this descriptor holds, by
-// the descriptor's own name where the system has one, so a name replaced
-// between the check and the library's open is never read. Without /dev/fd
-// the library opens the name and the file it got must be the one checked.
-bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin, bool *asked = nullptr)
-{
-    if (asked != nullptr) *asked = false;
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const std::string by_fd = "/dev/fd/" + std::to_string(fd);
-    struct stat via;
-    const bool have_fd_name =
-        stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
-    if (asked != nullptr) *asked = true;
-    bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
-    close(fd);
-    struct stat got;
-    if (ok && (fstat(fileno(*fpin), &got) != 0 || got.st_dev != st.st_dev || got.st_ino != st.st_ino)) ok = false;
-    return ok;
-}
-
-// Creates or empties the report. A FIFO of the report's name without a
-// reader is refused at once instead of holding the run in its open.
-FILE *open_report(const std::string &name)
-{
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    int fl = fcntl(fd, F_GETFL);
-    FILE *fp = nullptr;
-    if (fl != -1 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != -1) fp = fdopen(fd, "w");
-    if (fp == nullptr) close(fd);
-    return fp;
-}
-
-// Removes a report that could not be written to its end, so that no cut
-// report is left to pass for a whole one. Only a regular file that the name
-// still leads to directly is removed: a link the user made stays.
-void remove_report(const std::string &name, const struct stat &made)
-{
-    struct stat now;
-    if (!S_ISREG(made.st_mode) || lstat(name.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
-        now.st_dev != made.st_dev || now.st_ino != made.st_ino)
-        return;
-    std::remove(name.c_str());
 }
 
 // Standard output is flushed and checked at the end of every run: console
@@ -234,8 +161,10 @@ void say(const char *fmt, ...)
 // standard error; or without a console one line on standard error,
 // "vantaro: FILE: TEXT", with the reason in parentheses. `why` is the
 // reason's text (empty: none).
-void fail(const std::string &file, const std::string &text, const char *deco = nullptr, const std::string &why = "")
+void fail(const std::string &file_name, const std::string &text_raw, const char *deco = nullptr,
+          const std::string &why_raw = "")
 {
+    const std::string file = shown_name(file_name), text = shown_name(text_raw), why = shown_name(why_raw);
     if (console()) {
         std::printf("\n%s", deco != nullptr ? deco : text.c_str());
         if (!why.empty()) {
@@ -251,9 +180,10 @@ void fail(const std::string &file, const std::string &text, const char *deco = n
 
 // A note of the run that is not an error: on the console, or on standard
 // error when standard output carries the reports; none with -q.
-void note(const std::string &file, const std::string &text)
+void note(const std::string &file_name, const std::string &text_raw)
 {
     if (opt.quiet) return;
+    const std::string file = shown_name(file_name), text = shown_name(text_raw);
     if (console()) {
         std::printf("\n%s", text.c_str());
     } else {
@@ -446,49 +376,6 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
     return ok;
 }
 
-// ---- Names of reports -------------------------------------------------------
-
-std::string base_name(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string dir_part(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The reports made in this run, by device and inode: a later input whose
-// report would land on one of them gets a name of its own.
-struct Made {
-    dev_t dev;
-    ino_t ino;
-};
-std::vector<Made> made_reports;
-
-bool made_in_run(const std::string &name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0) return false;
-    for (const Made &m : made_reports)
-        if (m.dev == st.st_dev && m.ino == st.st_ino) return true;
-    return false;
-}
-
-// The report of `file` by the run's options: -o, else the name derived from
-// the input (with "jsonl" for the JSON report), in -d's folder when given.
-std::string derived_report(const std::string &file, bool whole_base)
-{
-    std::string name = whole_base ? file + ".txt" : report_name(file);
-    if (opt.json) name.replace(name.size() - 3, 3, "jsonl");
-    if (opt.out_dir == nullptr) return name;
-    std::string dir = opt.out_dir;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir + base_name(name);
-}
-
 // ---- The DDR table -------------------------------------------------------------
 
 // A text of the DDR as the table shows it: the bytes as they stand, bytes
@@ -569,10 +456,12 @@ int show_ddr(const std::string &file)
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
-        const std::string why = asked ? reason_text(fpin) : std::string();
+    const std::string shown = shown_name(file);
+    std::string why;
+    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked, -1, &why)) {
+        if (asked) why = reason_text(fpin);
         close_input(&fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", file.c_str(), file.c_str(),
+        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", shown.c_str(), shown.c_str(),
                      why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
@@ -583,7 +472,7 @@ int show_ddr(const std::string &file)
     if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1) ||
         !rd123ddrec(fpin, str.p, str.size, &status)) {
         const std::string why = reason_text(fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", file.c_str(),
+        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", shown.c_str(),
                      why.empty() ? "" : (" (" + why + ")").c_str());
         rc = 1;
     } else if (opt.json) {
@@ -592,7 +481,7 @@ int show_ddr(const std::string &file)
         js123ddr(&js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
         if (!js123end(&js)) rc = 1;
     } else {
-        ddr_table(file, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+        ddr_table(shown, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
     }
     std::free(str.p);
     close_input(&fpin);
@@ -601,70 +490,73 @@ int show_ddr(const std::string &file)
 
 // ---- One browse -------------------------------------------------------------------
 
-// Browses one file: the console, the report, the exit status of its run.
-int browse(const std::string &file_name)
+// Browses one file (a file a catalogue lists: `member`, opened inside the
+// catalogue's folder): the console, the report, the exit status of its run.
+int browse(const std::string &file_name, const Member *member = nullptr)
 {
     if (opt.ddr_only) return show_ddr(file_name);
     const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
     const int interactive = opt.interactive;
     int order = 0;
     g123order(&order);
+    const std::string shown = shown_name(file_name);
+    out_interrupt_label(shown);
 
     say("\n\n         ##### VANTARO #####");
     say("\n\n    FIPS 173 (SDTS) Browse Utility");
     say("\n\nEnter input SDTS file name: ");
-    say("\n  %s ", file_name.c_str());
+    say("\n  %s ", shown.c_str());
 
     FILE *fpin = nullptr;
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
-        // The library's reason when it was asked to open the file.
-        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : std::string());
+    std::string why;
+    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked, member != nullptr ? member->fd : -1,
+                    &why)) {
+        // The library's reason when it was asked to open the file, else the system's.
+        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : why);
         close_input(&fpin);
         return 1;
     }
 
-    say("\nFile %s opened for read ...", file_name.c_str());
+    say("\nFile %s opened for read ...", shown.c_str());
     say("\n     Interchange level = %ld", int_level);
     say("\n     Inline code extension string = %c", ice[0]);
     say("\n     Code character set string = %s", ccs);
     say("\n\nEnter output report file name: ");
 
-    FILE *fpout = stdout;
-    std::string out_file = to_stdout ? std::string("-") : opt.out_path != nullptr ? opt.out_path
-                                                                                 : derived_report(file_name, false);
-    struct stat made{};
-    if (!to_stdout) {
-        if (opt.out_path == nullptr && made_in_run(out_file)) {
-            // Another input of this run has a report of this name already.
-            std::string other = derived_report(file_name, true);
-            note(file_name, "Report file " + out_file + " is another input's in this run: report file " + other);
-            out_file = other;
-            if (made_in_run(out_file)) {
-                fail(file_name, "ERROR REPORT FILE " + out_file + " IS ANOTHER INPUT'S REPORT");
-                close_input(&fpin);
-                return 1;
-            }
-        }
-        if (same_file(file_name, out_file)) {
+    // The report is written aside and put in place when whole (cli/outfile).
+    OutFile of;
+    std::string out_file = "(standard output)";
+    bool opened = false;
+    if (to_stdout) {
+        std::fflush(stdout);
+        opened = out_open_stdout(&of, &why);
+    } else {
+        FileKey self;
+        if (member != nullptr) self = member->key;
+        else key_of_path(file_name, &self);
+        ReportPick pick;
+        const int got = pick_report(file_name, self, opt.out_path, opt.json, opt.out_dir,
+                                    member != nullptr ? member->dirfd : -1, &pick, &why);
+        out_file = pick.name;
+        if (!pick.note.empty()) note(file_name, pick.note);
+        if (got == NAME_SELF) {
             fail(file_name, "ERROR REPORT FILE " + out_file + " IS THE INPUT FILE");
             close_input(&fpin);
             return 1;
         }
-        fpout = open_report(out_file);
-        if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
-            if (fpout != nullptr) std::fclose(fpout);
-            fail(file_name, "ERROR OPENING FILE " + out_file);
-            close_input(&fpin);
-            return 1;
-        }
-        made_reports.push_back(Made{made.st_dev, made.st_ino});
-    } else {
-        std::fflush(stdout);
+        if (got == NAME_INPUT) why = out_file + " is another input of this run";
+        opened = got == NAME_FREE && out_open(&of, pick.dirfd, pick.base, opt.out_path != nullptr, &why);
     }
+    if (!opened) {
+        fail(file_name, "ERROR OPENING FILE " + out_file, nullptr, why);
+        close_input(&fpin);
+        return 1;
+    }
+    FILE *fpout = of.fp;
 
     int rc = 0;
     bool write_error = false;
@@ -675,7 +567,7 @@ int browse(const std::string &file_name)
         if (!js123end(&js)) write_error = true;
     } else {
         // The report goes through one large buffer of the driver's own.
-        if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
+        std::setvbuf(fpout, nullptr, _IONBF, 0);
         rep123start(&out, fpout, out_buf, OUT_CAP);
         out_str("\n\nSDTS Report\n\n");
         out_str("\nInput DDF file:  ");
@@ -691,15 +583,17 @@ int browse(const std::string &file_name)
         if (!rep123end(&out)) write_error = true;
     }
 
-    if (std::ferror(fpout) != 0) write_error = true;
-    if (to_stdout) {
-        if (std::fflush(stdout) != 0) write_error = true;
-    } else if (std::fclose(fpout) != 0) {
+    // A report that could not be written to its end never takes its name:
+    // whatever had it stays as it was.
+    why.clear();
+    if (write_error) {
+        if (of.err != 0) why = std::strerror(of.err);
+        out_abandon(&of);
+    } else if (!out_commit(&of, &why)) {
         write_error = true;
     }
     if (write_error) {
-        fail(file_name, "ERROR WRITING REPORT FILE " + (to_stdout ? std::string("(standard output)") : out_file));
-        if (!to_stdout) remove_report(out_file, made);
+        fail(file_name, "ERROR WRITING REPORT FILE " + out_file, nullptr, why);
         rc = 1;
     }
     close_input(&fpin);
@@ -801,41 +695,68 @@ std::string listed_path(const std::string &value, std::string &why)
     return p;
 }
 
-// --catalog: the catalogue, then every file it lists, in its order.
+// --catalog: the catalogue, then every file it lists, in its order. Every
+// listed path is resolved inside the catalogue's folder (cli/infile).
 int browse_catalogue(const std::string &catalogue)
 {
-    int rc = browse(catalogue);
     const std::vector<Entry> list = catalogue_entries(catalogue);
     const std::string dir = dir_part(catalogue);
-    std::vector<std::string> done{catalogue};
+    const int root = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Every file it lists is an input of the run from the start: no report
+    // of the run, the catalogue's own first, lands on one.
+    for (const Entry &e : list) {
+        std::string why, outside;
+        const std::string rel = listed_path(e.file, why);
+        Member m;
+        if (root >= 0 && !rel.empty() && open_member(root, dir, rel, &m, &outside) == 0) names_add_input(m.key);
+        close_member(&m);
+    }
+    int rc = browse(catalogue);
+    FileKey cat;
+    key_of_path(catalogue, &cat);
+    std::vector<FileKey> done{cat};
     for (const Entry &e : list) {
         // A path that leads out of the tree is refused whatever the entry
         // is; the catalogue itself is browsed once; an S-57 entry of text
         // (IMPL not BIN) is not a DDF file.
-        std::string why;
+        std::string why, outside;
         const std::string rel = listed_path(e.file, why);
         if (rel.empty()) {
             fail(catalogue, "ERROR CATALOGUE PATH " + e.file + " " + why);
             rc = 1;
             continue;
         }
-        const std::string path = dir + rel;
-        bool seen = false;
-        for (const std::string &d : done) seen = seen || same_file(d, path);
-        if (seen) continue;
-        if (e.have_impl && e.impl != "BIN") {
-            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
-            continue;
-        }
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            std::fprintf(stderr, "vantaro: %s: listed file %s is missing\n", catalogue.c_str(), path.c_str());
+        Member m;
+        const int err = root < 0 ? ENOENT : open_member(root, dir, rel, &m, &outside);
+        if (err == EXDEV) {
+            fail(catalogue, "ERROR CATALOGUE PATH " + e.file + " LEAVES THE CATALOGUE'S FOLDER", nullptr,
+                 "through the link " + dir + outside);
             rc = 1;
             continue;
         }
-        done.push_back(path);
-        if (browse(path) != 0) rc = 1;
+        bool seen = false;
+        for (const FileKey &d : done) seen = seen || (err == 0 && keys_same(d, m.key));
+        if (seen) {
+            close_member(&m);
+            continue;
+        }
+        if (e.have_impl && e.impl != "BIN") {
+            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
+            close_member(&m);
+            continue;
+        }
+        if (err != 0) {
+            std::fprintf(stderr, "vantaro: %s: listed file %s %s (%s)\n", shown_name(catalogue).c_str(),
+                         shown_name(dir + rel).c_str(), err == ENOENT ? "is missing" : "cannot be opened",
+                         std::strerror(err));
+            rc = 1;
+            continue;
+        }
+        done.push_back(m.key);
+        if (browse(m.path, &m) != 0) rc = 1;
+        close_member(&m);
     }
+    if (root >= 0) close(root);
     return rc;
 }
 
@@ -900,7 +821,20 @@ int run(int argc, char **argv)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
-    if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
+    // Interrupts remove the report being written; no report of the run
+    // lands on any of its inputs.
+    out_catch_signals(console());
+    for (const std::string &f : opt.files) {
+        FileKey k;
+        key_of_path(f, &k);
+        names_add_input(k);
+    }
+    if (opt.catalog != nullptr) {
+        FileKey k;
+        key_of_path(opt.catalog, &k);
+        names_add_input(k);
+        return browse_catalogue(opt.catalog);
+    }
     int rc = 0;
     for (const std::string &f : opt.files)
         if (browse(f) != 0) rc = 1;
