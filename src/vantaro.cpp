@@ -35,10 +35,11 @@ void print_help()
                 "modules, and write a report of every subfield of each next to it, in its\n"
                 "directory: the file's base name up to and including its first '.', then\n"
                 "\"txt\" (dir/TR01LE01.DDF gives dir/TR01LE01.txt; a base name without\n"
-                "'.' gets \".txt\" appended). A report never replaces its input. Several\n"
-                "files are browsed in turn; two whose reports would get the same name in\n"
-                "one run: the later report is named after its input's whole base name\n"
-                "and \".txt\" (US5WA22M.001.txt).\n"
+                "'.' gets \".txt\" appended). A report is written aside and renamed into\n"
+                "place when whole; it never replaces an input of the run. Several files\n"
+                "are browsed in turn; two whose reports would get the same name in one\n"
+                "run: the later report is named after its input's whole base name and\n"
+                "\".txt\" (US5WA22M.001.txt), then \".2.txt\", \".3.txt\", ...\n"
                 "\n"
                 "options:\n"
                 "  -i             interactive: show each record on the console and pause\n"
@@ -57,7 +58,8 @@ void print_help()
                 "  --version      show the version and exit\n"
                 "\n"
                 "exit status: 0 every report completed, 1 an error stopped a run (also when\n"
-                "standard output could not be written), 2 usage error\n");
+                "standard output could not be written), 2 usage error, 128+N interrupted\n"
+                "by signal N\n");
 }
 
 // The library's reason for a failure: what failed and, for a read, the

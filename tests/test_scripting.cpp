@@ -350,28 +350,10 @@ TEST_F(Scripting, DescriptiveRecordAlone)
 
 // ---- --catalog ---------------------------------------------------------------------------
 
-// A catalogue module of the given FILE and IMPL values, named CATD.DDF in its
-// own listing (the first entry).
-std::string catalogue(const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    std::vector<ddfb::Field> ddr = {
-        {"0000", std::string("0000;&") + "CATALOGUE" + UT + "0001CATD" + FT},
-        ddfb::ddr_0001(),
-        {"CATD", ddfb::desc("1600;&", "CATALOG/DIRECTORY", "RCID!FILE!IMPL", "(I,2A)")},
-    };
-    std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
-    long id = 0;
-    for (const auto &e : entries) {
-        ++id;
-        out += ddfb::record(ddfb::dr_leader('D'),
-                            {ddfb::dr_0001(id), {"CATD", ddfb::fld({std::to_string(id), e.first, e.second})}});
-    }
-    return out;
-}
-
 TEST_F(Scripting, CatalogueAndTheFilesItNames)
 {
-    put("set/CATD.DDF", catalogue({{"CATD.DDF", "BIN"},
+    // The catalogue is named CATD.DDF in its own listing (the first entry).
+    put("set/CATD.DDF", ddfb::catalogue_module({{"CATD.DDF", "BIN"},
                                    {"A.DDF", "BIN"},
                                    {"../x.DDF", "BIN"},
                                    {"/etc/passwd", "BIN"},

@@ -1,10 +1,12 @@
 // runbin - runs a program of the build (the browse utility, the examples)
 // the way the end-to-end tests need it: in a directory of its own, with a
 // given standard input, standard output and error read back, a time limit,
-// and, when asked, a cap on the size of every file it writes.
+// and, when asked, a cap on the size of every file it writes or something
+// done while it runs.
 #ifndef RUNBIN_H
 #define RUNBIN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct Options {
     std::vector<std::string> env;     // NAME=value settings for the run
     bool strict_leaks = false;        // sanitizer build: memory held through globals at exit counts as a leak
     int limit_seconds = 60;           // a run that has not ended by then is killed
+    // Called with the run's process id once it has started, before it is
+    // waited for: to send it signals or read its output meanwhile.
+    std::function<void(int pid)> meanwhile;
 };
 
 // Runs argv[0] with the arguments argv[1..].
