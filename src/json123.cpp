@@ -120,17 +120,23 @@ void num(js123out *o, long v)
     o->len = static_cast<size_t>(put_long(o->buf + o->len, v) - o->buf);
 }
 
-// Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
-inline char *put_hex(char *p, const char *v, size_t n)
+// Writes the two hex digits of each of n bytes at p; returns the end.
+inline char *put_hex_digits(char *p, const char *v, size_t n)
 {
-    std::memcpy(p, "\"hex\":\"", 7);
-    p += 7;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(v[i]);
         p[0] = HEX[c >> 4];
         p[1] = HEX[c & 15];
         p += 2;
     }
+    return p;
+}
+
+// Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
+inline char *put_hex(char *p, const char *v, size_t n)
+{
+    std::memcpy(p, "\"hex\":\"", 7);
+    p = put_hex_digits(p + 7, v, n);
     *p++ = '"';
     return p;
 }
@@ -305,15 +311,9 @@ bool js123start(js123out *o, FILE *fp, const char *name)
     o->file_len = 7 + put;
     if (!utf8) {
         // A name that is not UTF-8 also gives its bytes.
-        static const char HEX[] = "0123456789abcdef";
         char *p = o->file + o->file_len;
         std::memcpy(p, ",\"file_hex\":\"", 13);
-        p += 13;
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            *p++ = HEX[c >> 4];
-            *p++ = HEX[c & 15];
-        }
+        p = put_hex_digits(p + 13, name, n);
         *p++ = '"';
         o->file_len = static_cast<size_t>(p - o->file);
     }
