@@ -306,6 +306,37 @@ TEST_F(Outputs, NoFileChangedButTheIntendedReports)
     }
 }
 
+// -o through a link to the program's own standard output or error (as
+// /dev/stdout is) writes through that descriptor, in its mode (here
+// appending), and leaves the link; a link to any other file is replaced.
+TEST_F(Outputs, LinkToStandardOutputIsWrittenThrough)
+{
+    put("A.DDF", sample);
+    const Outcome alone = vantaro({"-q", "-o", "-", "A.DDF"}, dir);
+    ASSERT_TRUE(whole_report(alone.out, "A.DDF", false));
+    fs::create_symlink("/proc/self/fd/1", dir + "/to-stdout");
+    fs::create_symlink("/proc/self/fd/2", dir + "/to-stderr");
+    const ddfb::Scratch elsewhere("held");
+    const std::string held = elsewhere / "out";
+    for (const char *link : {"to-stdout", "to-stderr"}) {
+        SCOPED_TRACE(link);
+        ddfb::write_file(held, "before\n");
+        const auto before = tree(dir);
+        runbin::Options o;
+        o.stdout_to = held;
+        o.stdout_append = true;
+        Outcome r = vantaro({"-q", "-o", link, "A.DDF"}, dir, o);
+        EXPECT_EQ(r.status, 0);
+        if (std::string(link) == "to-stdout") {
+            EXPECT_EQ(ddfb::read_file(held), "before\n" + alone.out);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err, alone.out);
+        }
+        EXPECT_EQ(tree(dir), before);
+    }
+}
+
 // A folder the report cannot be made in: the system's reason (root may
 // write anywhere, so this runs only without its privileges).
 TEST_F(Outputs, ReadOnlyFolder)

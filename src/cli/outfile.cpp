@@ -167,9 +167,25 @@ bool out_open(OutFile *o, int dirfd, const std::string &base, bool follow, std::
     struct stat st;
     const bool there = fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     struct stat to;
-    if (there && follow && S_ISLNK(st.st_mode) && fstatat(dirfd, base.c_str(), &to, 0) == 0 &&
-        (S_ISFIFO(to.st_mode) || S_ISCHR(to.st_mode)))
-        st = to;
+    if (there && follow && S_ISLNK(st.st_mode) && fstatat(dirfd, base.c_str(), &to, 0) == 0) {
+        if (S_ISFIFO(to.st_mode) || S_ISCHR(to.st_mode)) st = to;
+        // A name that leads to the program's own standard output or error
+        // (/dev/stdout, /dev/fd/2) means that descriptor: written through
+        // it, at its place and in its mode, never replaced.
+        for (int sfd : {STDOUT_FILENO, STDERR_FILENO}) {
+            struct stat ss;
+            if (S_ISREG(to.st_mode) && fstat(sfd, &ss) == 0 && ss.st_dev == to.st_dev && ss.st_ino == to.st_ino) {
+                std::fflush(nullptr);
+                o->fd = fcntl(sfd, F_DUPFD_CLOEXEC, 0);
+                if (o->fd < 0) return refuse(o, errno, why);
+                o->straight = true;
+                if (start_stream(o, why)) return true;
+                close(o->fd);
+                o->fd = -1;
+                return refuse(o, errno, why);
+            }
+        }
+    }
     if (there && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         // Nothing is stored there to be replaced. A FIFO without a reader
         // is refused at once instead of holding the run in its open.

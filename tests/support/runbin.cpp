@@ -58,7 +58,7 @@ Result run(const std::vector<std::string> &args, const Options &opt)
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(opt.stdin_text.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
-        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | (opt.stdout_append ? O_APPEND : O_TRUNC), 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(opt.cwd.c_str()) != 0) _exit(125);
         dup2(in, 0);

@@ -22,6 +22,7 @@ struct Options {
     std::string cwd = ".";            // the directory the run starts in
     std::string stdin_text;           // given on standard input (empty: /dev/null)
     std::string stdout_to;            // a file for standard output instead of one read back (out stays empty)
+    bool stdout_append = false;       // stdout_to opened for appending, not emptied
     long file_size_cap = 0;           // > 0: no file of the run may grow past this many bytes (SIGXFSZ ignored)
     std::vector<std::string> env;     // NAME=value settings for the run
     bool strict_leaks = false;        // sanitizer build: memory held through globals at exit counts as a leak
