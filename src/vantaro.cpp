@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/infile.h"
 #include "cli/names.h"
 #include "cli/outfile.h"
@@ -69,51 +70,6 @@ void print_help()
                 "by signal N\n");
 }
 
-// The library's reason for a failure: what failed and, for a read, the
-// record and the offset of its first byte; empty when there is none. fpin
-// may be null (an open that failed).
-std::string reason_text(FILE *fpin)
-{
-    int code = err123code(fpin);
-    if (code == F123_OK) return std::string();
-    long rec = 0, at = 0;
-    char b[96];
-    if (fpin != nullptr && err123where(fpin, &rec, &at)) {
-        if (rec <= 0) return std::string("descriptive record: ") + err123text(code);
-        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
-        return b + std::string(err123text(code));
-    }
-    return err123text(code);
-}
-
-// True when both names lead to the same file (also through links).
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Standard output is flushed and checked at the end of every run: console
-// text that could not be written (a full disk, a closed descriptor) fails
-// the run, as with any other output.
-int finish_stdout(int rc)
-{
-    errno = 0;
-    bool bad = std::fflush(stdout) != 0;
-    int err = errno;
-    if (std::ferror(stdout)) bad = true;
-    if (!bad) return rc;
-    if (err != 0) {
-        std::fprintf(stderr, "vantaro: write error on standard output: %s\n", std::strerror(err));
-    } else {
-        std::fprintf(stderr, "vantaro: write error on standard output\n");
-    }
-    return 1;
-}
-
-
 // ---- Report output ------------------------------------------------------
 // The report goes through the report line writer, in one large buffer.
 const size_t OUT_CAP = 1 << 20;
@@ -139,68 +95,27 @@ bool buf_reserve(Buf &b, long need)
 }
 
 // ---- The run's settings and console ---------------------------------------
-struct Options {
-    int interactive = 0;
-    bool quiet = false;     // -q
-    bool json = false;      // --json
-    bool ddr_only = false;  // --ddr
-    const char *out_path = nullptr; // -o
-    const char *out_dir = nullptr;  // -d
-    const char *catalog = nullptr;  // --catalog
-    bool updates = false;           // --updates
-    const char *write_cell = nullptr; // --write-cell
-    std::vector<std::string> files;
-};
-
+// The settings of the run. The console and messages (cli/console) take them
+// as a parameter; the browse below still reads them here.
 Options opt;
 
-// The console is standard output, unless -q or the reports go there.
-bool console() { return !opt.quiet && !(opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0); }
+bool console() { return console(opt); }
 
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *fmt, ...)
 {
-    if (!console()) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    vsay(opt, fmt, ap);
     va_end(ap);
 }
 
-// An error of the run on `file`: the console line as always ("\n" and the
-// text, in `deco` when given) with the library's reason below it on
-// standard error; or without a console one line on standard error,
-// "vantaro: FILE: TEXT", with the reason in parentheses. `why` is the
-// reason's text (empty: none).
-void fail(const std::string &file_name, const std::string &text_raw, const char *deco = nullptr,
-          const std::string &why_raw = "")
+void fail(const std::string &file, const std::string &text, const char *deco = nullptr, const std::string &why = "")
 {
-    const std::string file = shown_name(file_name), text = shown_name(text_raw), why = shown_name(why_raw);
-    if (console()) {
-        std::printf("\n%s", deco != nullptr ? deco : text.c_str());
-        if (!why.empty()) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "\nvantaro: %s: %s\n", file.c_str(), why.c_str());
-        }
-    } else if (why.empty()) {
-        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
-    } else {
-        std::fprintf(stderr, "vantaro: %s: %s (%s)\n", file.c_str(), text.c_str(), why.c_str());
-    }
+    ::fail(opt, file, text, deco, why);
 }
 
-// A note of the run that is not an error: on the console, or on standard
-// error when standard output carries the reports; none with -q.
-void note(const std::string &file_name, const std::string &text_raw)
-{
-    if (opt.quiet) return;
-    const std::string file = shown_name(file_name), text = shown_name(text_raw);
-    if (console()) {
-        std::printf("\n%s", text.c_str());
-    } else {
-        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
-    }
-}
+void note(const std::string &file, const std::string &text) { ::note(opt, file, text); }
 
 // The text `s` to the report, and also to the console in interactive mode.
 void both(int interactive, const char *s, size_t n)
@@ -210,18 +125,6 @@ void both(int interactive, const char *s, size_t n)
 }
 
 void out_str(const char *s) { rep123text(&out, s, std::strlen(s)); }
-
-// Reads one console line; only its first character counts. End of input
-// counts as "b": no more prompts.
-int read_command()
-{
-    std::fflush(stdout);
-    int first = std::getchar();
-    if (first == EOF) return 'b';
-    int c = first;
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return first == '\n' ? 0 : first;
-}
 
 // Where the byte of the record being read begins in its file.
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }

@@ -42,6 +42,14 @@ std::string report_for(const std::string &input, bool json, const char *out_dir,
     return dir + base_name(name);
 }
 
+bool same_file(const std::string &a, const std::string &b)
+{
+    if (a == b) return true;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)
 {
     *k = FileKey{};

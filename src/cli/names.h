@@ -19,6 +19,9 @@ std::string dir_part(const std::string &path);
 // k >= 2 the whole base name, "." k and ".txt".
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k);
 
+// True when both names lead to the same file (also through links).
+bool same_file(const std::string &a, const std::string &b);
+
 // What a name of a folder stands for: the folder (device and inode) and the
 // name in it, and, when something is there, the file it leads to and the
 // entry itself (a link's own inode).
