@@ -10,6 +10,7 @@ struct Options {
     bool quiet = false;               // -q
     bool json = false;                // --json
     bool ddr_only = false;            // --ddr
+    bool check = false;               // --check
     const char *out_path = nullptr;   // -o
     const char *out_dir = nullptr;    // -d
     const char *catalog = nullptr;    // --catalog
