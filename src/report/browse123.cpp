@@ -193,7 +193,7 @@ bool br123body(FILE *fpin, const std::string &file, int order, int interactive, 
     return ok;
 }
 
-int br123ddr(FILE *fpin, const std::string &file, bool json, br123error *err)
+int br123ddr(FILE *fpin, const std::string &file, const std::string &shown, bool json, br123error *err)
 {
     std::vector<char> ddr;
     long ddr_len = 0;
@@ -205,7 +205,7 @@ int br123ddr(FILE *fpin, const std::string &file, bool json, br123error *err)
         return 1;
     }
     if (!json) {
-        ddr123table(file, view);
+        ddr123table(shown, view);
         return 0;
     }
     js123out js;

@@ -39,8 +39,9 @@ bool br123body(FILE *fpin, const std::string &file, int order, int interactive, 
                br123error *err);
 
 // --ddr: reads the DDR of fpin and prints its view on standard output, as a
-// table or (json) as its ddr line. 0 when done; 1 when the DDR cannot be
-// read (*err says why) or standard output refused the line.
-int br123ddr(FILE *fpin, const std::string &file, bool json, br123error *err);
+// table (headed by `shown`, the name as the console shows it) or (json) as
+// its ddr line (naming `file`). 0 when done; 1 when the DDR cannot be read
+// (*err says why) or standard output refused the line.
+int br123ddr(FILE *fpin, const std::string &file, const std::string &shown, bool json, br123error *err);
 
 #endif
