@@ -67,13 +67,3 @@ int finish_stdout(int rc)
     }
     return 1;
 }
-
-int read_command()
-{
-    std::fflush(stdout);
-    int first = std::getchar();
-    if (first == EOF) return 'b';
-    int c = first;
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return first == '\n' ? 0 : first;
-}

@@ -36,8 +36,5 @@ std::string reason_text(FILE *fpin);
 // could not be written fails the run (status 1, said on standard error).
 int finish_stdout(int rc);
 
-// Reads one console line; only its first character counts. End of input
-// counts as "b": no more prompts.
-int read_command();
 
 #endif
