@@ -11,7 +11,10 @@
  *    item's full length in *str_len, copy at most size - 1 bytes and a NUL,
  *    and still count as having delivered the item. When *str_len >= size
  *    the caller enlarges its buffer and fetches the same item again with
- *    get123sfld or get123fld, before the next read.
+ *    get123sfld or get123fld, before the next read. A text value that holds
+ *    a NUL byte has *str_len up to that byte; the bytes behind it are
+ *    copied too, as far as they fit, and get123sfmt's `bytes` counts them
+ *    (a buffer of bytes + 1 holds them all).
  *  - chk123sfld fails when a text does not fit. A label text never exceeds
  *    the DDR's length, and a format text never exceeds F123_FMTSZ - 1.
  *
@@ -86,6 +89,11 @@ typedef struct f123sfmt {
     int lex_set;  /* the field's character set, F123_CS_*: the lexical level
                      of its A subfields (0, 1, 2) for the first three */
     int fc9;      /* 1 when the DDR says field control length 09 */
+    long bytes;   /* the value's bytes as rd123sfld delivers them: its
+                     *str_len, except that a text holding a NUL byte, which
+                     *str_len counts up to that byte, counts the NUL and the
+                     bytes behind it too (rd123sfld copies them behind the
+                     text); 0 for an array descriptor item */
 } f123sfmt;
 
 /* ---- Files and shared model ------------------------------------------ */

@@ -35,8 +35,9 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // stands just behind the field's last byte by its directory length (at most
 // in_str_end): fixed-width text is cut within it. *ended is set when the
 // value carried or consumed the field terminator; *kind tells the end tests
-// what was cut. fc9 is 0 for a file of six-character field controls (or
-// none), else 1, or 2 for a field whose A subfields have two-byte
+// what was cut (in a file of nine-character field controls FV_DELIM only
+// for a value ended by its delimiter). fc9 is 0 for a file of six-character
+// field controls (or none), else 1, or 2 for a field whose A subfields have two-byte
 // terminators: the value is then cut by fv123cut9, except a bit string,
 // cut as in any file within in_str_end, the field's end. 0 on failure.
 int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row,
@@ -70,6 +71,7 @@ struct dr123dec {
     int fc9;
     int lex2;         // the field's A subfields have two-byte terminators
     char *fend;
+    const dd *desc;   // the field's description: where its rows of labels end
 };
 
 // Cuts the value of element e (type d_type, width fwidth, delimiter delim)
@@ -78,10 +80,11 @@ struct dr123dec {
 // bytes, any byte is data), fixed widths (cut short, ending the field, when
 // they end on its final terminator), delimited values (at lexical level 2,
 // A values end at a two-byte terminator). Appends it as fv123cut does;
-// *ended is set when the value took the field's final terminator. 0 when
-// the value fails.
+// *ended is set when the value took the field's final terminator, *kind to
+// FV_DELIM when a delimited value was ended by its delimiter (else
+// FV_FIXED). 0 when the value fails.
 int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
-              dv *head, dv **row, dv **tail, int new_row, int *ended);
+              dv *head, dv **row, dv **tail, int new_row, int *ended, int *kind);
 
 // Sets up s for a field of a file with nine-character field controls whose
 // bytes are [start, start + fd_len): as dec123fv, with the field's end.
@@ -128,6 +131,13 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
 int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
 int ret123pdm_fm(fm *f, long *pdm);
+
+// True when the n-th value (from 1) of a field of description d completes a
+// row of its labels, or d has no labels: where a delimiter followed by the
+// field's terminator ends the field. fc9: the file has nine-character field
+// controls, where a concatenated field's fixed labels come once and its
+// repeating ones then in turn.
+int row123full(const dd *d, int fc9, long n);
 int ret123dv_fm(fm *f, char *b_ptr, long prim_dms);
 int ret123fv_fm(fm *f, char **in_str, char *in_str_end, long prim_dms, long fld_len, int comprssd);
 int get123dval_fm(fm *f, char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd,
