@@ -200,15 +200,22 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * the pending record, encoded by the field's format: text of a fixed width
  * padded with blanks (numbers, I R S, to the right, other text to the left)
  * and refused when longer, delimited text ended by its delimiter (or a unit
- * terminator) when another value follows, bit strings B(n) given as the
+ * terminator) when another value follows (and as the last value where the
+ * reader needs it: an empty value that is a row of its own behind a
+ * delimited one; at field control length 09 every value that completes a
+ * row of the labels), bit strings B(n) given as the
  * ceil(n/8) bytes of their value, most significant bit first, and packed
  * behind each other, self-measuring bit strings (B) given as rd123sfld
  * delivers them (digit count, bit count, the bytes). Every value comes back
  * from rd123sfld as it was added, fixed widths with their padding and bit
  * strings without the bits beyond their width. A value that the reader could
  * not take back is refused: one of more than GLB_STR_SIZE - 2 bytes as
- * written, or one that makes a field without format controls longer than
- * GLB_STR_SIZE. len < 0 takes strlen(value). The
+ * written, one that makes a field without format controls longer than
+ * GLB_STR_SIZE, or an empty one there (its reader passes over empty
+ * values); and end123fld refuses (F123_E_VALUE) a field that no form reads
+ * back: an empty last value that opens a row of two or more labels behind
+ * a delimited value, or, at field control length 09, that leaves its row
+ * open behind a binary or fixed-width value. len < 0 takes strlen(value). The
  * first value for a tag opens the field; a value for another tag, or
  * end123fld, closes it (so a field of a tag repeats by closing it between).
  * end123fld closes the open field: adds its terminator and adds it to the

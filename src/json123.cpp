@@ -242,9 +242,14 @@ char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
     const double d = std::strtod(text, nullptr);
     if (!std::isfinite(d)) return p;
     char out[32];
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(out, sizeof out, "%.*g", prec, d);
-        if (std::strtod(out, nullptr) == d) break;
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        // A whole number as an integer ("-2.5E3" is -2500).
+        std::snprintf(out, sizeof out, "%.0f", d);
+    } else {
+        for (int prec = 1; prec <= 17; ++prec) {
+            std::snprintf(out, sizeof out, "%.*g", prec, d);
+            if (std::strtod(out, nullptr) == d) break;
+        }
     }
     // "%g" writes "inf" and "nan" only for values excluded above; its other
     // texts are JSON numbers but for a '+' in the exponent, which JSON

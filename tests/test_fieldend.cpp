@@ -293,3 +293,117 @@ TEST(FieldEnd, TrailingEmptyValuesAsWrittenAndWhatNoFormReadsBack)
     EXPECT_EQ(end123fld(fp), 1);
     end123file(&fp);
 }
+
+namespace {
+
+runbin::Result vantaro(const std::vector<std::string> &args, const std::string &cwd)
+{
+    runbin::Options o;
+    o.cwd = cwd;
+    std::vector<std::string> argv = {VANTARO_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runbin::run(argv, o);
+}
+
+const std::string HEADER_END = "\nField Subfield Format Length Data\n----- -------- ------ ------ ----\n";
+const std::string DOLLARS = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+const std::string EOF_BANNER = DOLLARS + "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n" + DOLLARS;
+
+} // namespace
+
+TEST(FieldEnd, AFileOfADdrAloneIsReadToItsEnd)
+{
+    for (bool fc9 : {false, true}) {
+        SCOPED_TRACE(fc9 ? "field control length 09" : "field control length 06");
+        ScratchFiles dir("ddronly");
+        const std::string ddr = ddr_of(fc9, fc9 ? "1600;&   " : "1600;&", "NAME!CODE", "(A,A)");
+        dir.put("D.DDF", ddr);
+        // The library: the DDR's status says that no data record follows.
+        FILE *fp = wrfx::open_r(dir.dir + "/D.DDF");
+        ASSERT_NE(fp, nullptr);
+        std::vector<char> buf(ddr.size() + 1);
+        int status = 0;
+        EXPECT_EQ(rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status), 1);
+        EXPECT_EQ(status, STAT_EOF);
+        end123file(&fp);
+        // The text report ends with the END OF FILE banner, the JSON report
+        // with its end line; both complete.
+        runbin::Result text = vantaro({"-q", "D.DDF"}, dir.dir);
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(text.err, "");
+        const std::string report = dir.read("D.txt");
+        ASSERT_GE(report.size(), HEADER_END.size() + EOF_BANNER.size());
+        EXPECT_EQ(report.substr(report.size() - HEADER_END.size() - EOF_BANNER.size()), HEADER_END + EOF_BANNER);
+        runbin::Result json = vantaro({"-q", "--json", "-o", "-", "D.DDF"}, dir.dir);
+        EXPECT_EQ(json.status, 0);
+        const std::string end = "{\"type\":\"end\",\"file\":\"D.DDF\",\"records\":0}\n";
+        ASSERT_GE(json.out.size(), end.size());
+        EXPECT_EQ(json.out.compare(0, 13, "{\"type\":\"ddr\""), 0);
+        EXPECT_EQ(json.out.substr(json.out.size() - end.size()), end);
+        EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2);
+    }
+}
+
+TEST(FieldEnd, JsonValuesCarryTheirNulBytesAndNumbers)
+{
+    // A pixel 0x00, a fixed-width text whose last byte is a NUL, numbers of
+    // fixed widths and delimited, and an ISO 8859-1 text holding a NUL in a
+    // file of nine-character field controls.
+    ScratchFiles dir("jsonnul");
+    std::string six = record(ddr_leader(), {ddr_0001(),
+                                            {"SCN ", desc("2000;&", "PIXELS", "*PIX", "(A(1))")},
+                                            {"NUMS", desc("1600;&", "NUMBERS", "NEA!N!M!R!S!T!X",
+                                                          "(A(10),I(5),I(3),R(6),S,R,I(2))")}});
+    six += record(dr_leader(), {dr_0001(1),
+                                {"SCN ", std::string("a\0b", 3) + F},
+                                {"NUMS", std::string("+48000.50\0", 10) + "  -07-00" + "  1.50" + "-2.5E3" + U +
+                                             "x" + U + "1 " + F}});
+    dir.put("N.DDF", six);
+    runbin::Result json = vantaro({"-q", "--json", "-o", "-", "N.DDF"}, dir.dir);
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<jsonread::Value> subs;
+    std::string::size_type at = 0;
+    for (std::string::size_type nl; (nl = json.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        jsonread::Value v;
+        std::string err;
+        ASSERT_TRUE(jsonread::parse(json.out.substr(at, nl - at), v, err)) << err;
+        if (v["type"].text != "record") continue;
+        for (const jsonread::Value &f : v["fields"].items)
+            for (const jsonread::Value &s : f["subfields"].items) subs.push_back(s);
+    }
+    // "label length value hex number", each member that is there.
+    std::vector<std::string> got;
+    for (const jsonread::Value &s : subs) {
+        std::string g = s["label"].text + " " + s["length"].text + " " + wrfx::show(s["value"].text);
+        if (s.has("hex")) g += " hex " + s["hex"].text;
+        if (s.has("number")) g += " number " + s["number"].text;
+        got.push_back(g);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       " 1 1",
+                       "!PIX 1 a",
+                       "!PIX 1 \\x00 hex 00",
+                       "!PIX 1 b",
+                       "NEA 10 +48000.50\\x00 hex 2b34383030302e353000",
+                       "N 5   -07 number -7",
+                       "M 3 -00 number 0",
+                       "R 6   1.50 number 1.5",
+                       "S 6 -2.5E3 number -2500",
+                       "T 1 x",
+                       "X 2 1  number 1",
+                   }));
+    // The text report keeps its form: a text up to its NUL, counted so.
+    vantaro({"-q", "N.DDF"}, dir.dir);
+    const std::string report = dir.read("N.txt");
+    EXPECT_NE(report.find("\nSCN   !PIX     A(1)        0 \n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nNUMS  NEA      A(10)       9 +48000.50\n"), std::string::npos) << report;
+
+    std::string nine = ddr_of(true, "1600;&-A ", "NAME!CODE", "(A(4),A)");
+    nine += record(dr_leader(), {{"0001", id_of(true) + F}, {"TEST", std::string("\xe9\0b ", 4) + "c" + U + F}});
+    dir.put("L.000", nine);
+    json = vantaro({"-q", "--json", "-o", "-", "L.000"}, dir.dir);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("{\"label\":\"NAME\",\"format\":\"A(4)\",\"length\":4,\"value\":\"\xc3\xa9\\u0000b \",\"hex\":\"e9006220\"}"),
+              std::string::npos)
+        << json.out;
+}
