@@ -66,6 +66,20 @@ __attribute__((noinline, cold)) int empty_last(dr123dec *s, int fc9)
     return 1;
 }
 
+// The same in a file of nine-character field controls, where only the
+// field's terminator is left at `at`: when the value just cut (by the format
+// at hand) was delimited text ended by its delimiter rather than by a
+// terminator byte inside the field (one byte before `at`, or a two-byte
+// unit of UCS-2 text).
+__attribute__((noinline, cold)) int empty_last9(dr123dec *s, const char *at)
+{
+    const fc *e = s->f->cur_fc;
+    if (e == nullptr || e->d_type == 'B' || e->width > 0 || e->bf_form != 0) return 1;
+    const char *term = at - (s->lex2 && e->d_type == 'A' ? 2 : 1);
+    if (term < s->start || *term == FT) return 1;
+    return empty_last(s, s->lex2 ? 2 : 1);
+}
+
 int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
     // A file with nine-character field controls: every value is cut from
@@ -92,7 +106,7 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
             // took it; the next field begins where this one ends by its
             // directory length.
             if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
-                if (!ended && kind == FV_DELIM && *in_str < field_end && !empty_last(s, fc9)) return 0;
+                if (!ended && *in_str < field_end && !empty_last9(s, *in_str)) return 0;
                 *in_str = field_end;
                 s->kind = DEC_DONE;
                 return 1;

@@ -12,8 +12,9 @@ int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprs
     long fwidth = 0;
     if (!get123fmt_fm(f, &d_type, &fwidth, &delim)) return 0;
     if (fc9 && (d_type != 'B' || f->cur_fc->bf_form != 0)) {
+        *kind = FV_FIXED;
         return fv123cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, head, row, tail, new_row,
-                         ended, kind);
+                         ended);
     }
     long width = fwidth;
     char *before = *in_str;

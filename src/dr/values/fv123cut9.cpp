@@ -56,12 +56,10 @@ int cut_delimited(const char *cur, const char *fend, char delim, long *n, long *
 } // namespace
 
 __attribute__((noinline)) int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str,
-                                        char *fend, int lex2, dv *head, dv **row, dv **tail, int new_row, int *ended,
-                                        int *kind)
+                                        char *fend, int lex2, dv *head, dv **row, dv **tail, int new_row, int *ended)
 {
     char *cur = *in_str;
     *ended = 0;
-    *kind = FV_FIXED;
     if (cur >= fend) return 0;
     f->bit_cnt = 0;
 
@@ -75,11 +73,8 @@ __attribute__((noinline)) int fv123cut9(fm *f, const fc *e, char d_type, long fw
         if (!cs123end2(cur, static_cast<size_t>(fend - cur), dl, &len, &term)) return 0;
         n = static_cast<long>(len);
         took = static_cast<long>(len + term);
-        if (cur[n] != FT) *kind = FV_DELIM;
     } else if (!cut_delimited(cur, fend, delim, &n, &took)) {
         return 0;
-    } else if (cur[n] != FT) {
-        *kind = FV_DELIM;
     }
     *in_str = cur + took;
     if (head == nullptr) return 1; // checked only

@@ -35,9 +35,8 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // stands just behind the field's last byte by its directory length (at most
 // in_str_end): fixed-width text is cut within it. *ended is set when the
 // value carried or consumed the field terminator; *kind tells the end tests
-// what was cut (in a file of nine-character field controls FV_DELIM only
-// for a value ended by its delimiter). fc9 is 0 for a file of six-character
-// field controls (or none), else 1, or 2 for a field whose A subfields have two-byte
+// what was cut. fc9 is 0 for a file of six-character field controls (or
+// none), else 1, or 2 for a field whose A subfields have two-byte
 // terminators: the value is then cut by fv123cut9, except a bit string,
 // cut as in any file within in_str_end, the field's end. 0 on failure.
 int fv123cut(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, dv *head, dv **row,
@@ -80,11 +79,10 @@ struct dr123dec {
 // bytes, any byte is data), fixed widths (cut short, ending the field, when
 // they end on its final terminator), delimited values (at lexical level 2,
 // A values end at a two-byte terminator). Appends it as fv123cut does;
-// *ended is set when the value took the field's final terminator, *kind to
-// FV_DELIM when a delimited value was ended by its delimiter (else
-// FV_FIXED). 0 when the value fails.
+// *ended is set when the value took the field's final terminator. 0 when
+// the value fails.
 int fv123cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
-              dv *head, dv **row, dv **tail, int new_row, int *ended, int *kind);
+              dv *head, dv **row, dv **tail, int new_row, int *ended);
 
 // Sets up s for a field of a file with nine-character field controls whose
 // bytes are [start, start + fd_len): as dec123fv, with the field's end.
