@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddfbuild.h"
+#include "drive123.h"
 #include "f123.h"
 #include "jsonread.h"
 #include "runbin.h"
@@ -31,15 +32,10 @@ std::vector<std::string> walk(const std::string &path)
     if (fp == nullptr) return {"OPEN FAILED"};
     long len = 0;
     int status = 0;
-    std::vector<char> ddr;
-    if (get123ddlen(fp, &len)) ddr.resize(static_cast<size_t>(len) + 1);
-    if (ddr.empty() || !rd123ddrec(fp, ddr.data(), static_cast<long>(ddr.size()), &status)) {
-        end123file(&fp);
-        return {"DDR FAILED"};
-    }
+    if (!drive::read_ddr(fp, &len, &status)) out.push_back("DDR FAILED");
     std::vector<char> buf(GLB_STR_SIZE + 1);
     char descr[4096], frmt[F123_FMTSZ], tag[F123_TAGSZ], id = 0;
-    while (status != STAT_EOF) {
+    while (out.empty() || (out.back() != "DDR FAILED" && status != STAT_EOF)) {
         if (!rd123sfld(fp, tag, &id, buf.data(), static_cast<long>(buf.size()), &len, &status) ||
             !chk123sfld(fp, tag, descr, sizeof descr, frmt, sizeof frmt)) {
             out.push_back("FAILED");
@@ -79,6 +75,15 @@ std::vector<std::string> walk_field(bool fc9, const std::string &controls, const
     if (!w.empty() && w.front().compare(0, 5, "0001 ") == 0) w.erase(w.begin());
     return w;
 }
+
+// Values added to a field TEST of the given description, in a file of
+// field control length 09 (fc9) or 06.
+struct Built {
+    const char *what;
+    bool fc9;
+    const char *controls, *labels, *formats;
+    std::vector<std::string> values;
+};
 
 } // namespace
 
@@ -148,10 +153,12 @@ TEST(FieldEnd, UnitTerminatorThenFieldTerminatorReadsInBothFieldControlLengths)
 namespace {
 
 // A file written by the value builder: the DDR of walk_field's file, then
-// one record of 0001 and the values added to TEST. Returns the file's bytes
-// (empty when writing failed; *why gets the reason).
+// one record of 0001 and the values added to TEST (or, when `field` is
+// given, TEST added whole in its file form). Returns the file's bytes (empty
+// when writing failed; *why gets the reason).
 std::string build(const std::string &path, bool fc9, const std::string &controls, const std::string &labels,
-                  const std::string &formats, const std::vector<std::string> &values, std::string *why)
+                  const std::string &formats, const std::vector<std::string> &values, std::string *why,
+                  const std::string *field = nullptr)
 {
     const std::string ddr = ddr_of(fc9, controls, labels, formats);
     FILE *fp = wrfx::open_w(path, fc9 ? 3 : 2);
@@ -161,6 +168,7 @@ std::string build(const std::string &path, bool fc9, const std::string &controls
     ok = ok && add123sfld(fp, "0001", id.data(), static_cast<long>(id.size())) == 1;
     for (const std::string &v : values) ok = ok && add123sfld(fp, "TEST", v.data(), static_cast<long>(v.size())) == 1;
     ok = ok && end123fld(fp) == 1;
+    if (field != nullptr) ok = ok && add123fld(fp, "TEST", 'D', field->data(), static_cast<long>(field->size())) == 1;
     if (!ok) *why = err123text(err123code(fp));
     ok = end123file(&fp) == 1 && ok;
     return ok ? read_file(path) : "";
@@ -170,15 +178,9 @@ std::string build(const std::string &path, bool fc9, const std::string &controls
 
 TEST(FieldEnd, EveryValueAddedComesBackWithAnEmptyValueInEveryPosition)
 {
-    struct Case {
-        const char *what;
-        bool fc9;
-        const char *controls, *labels, *formats;
-        std::vector<std::string> values;
-    };
     const std::string b5 = bin(5, 1), b116 = bin(116, 2), b117 = bin(117, 2);
     const char *cat = "RRNM!RRID\\\\*NATC!ATVL";
-    const std::vector<Case> cases = {
+    const std::vector<Built> cases = {
         {"(A,A,A) first", false, "1600;&", "P!Q!R", "(A,A,A)", {"", "b", "c"}},
         {"(A,A,A) middle", false, "1600;&", "P!Q!R", "(A,A,A)", {"a", "", "c"}},
         {"(A,A,A) last", false, "1600;&", "P!Q!R", "(A,A,A)", {"a", "b", ""}},
@@ -215,7 +217,7 @@ TEST(FieldEnd, EveryValueAddedComesBackWithAnEmptyValueInEveryPosition)
         {"fc 09 repeating (A) last", true, "2600;&   ", "*NAME", "(A)", {"x", ""}},
         {"fc 09 no labels (A,A) last", true, "1600;&   ", "", "(A,A)", {"x", ""}},
     };
-    for (const Case &c : cases) {
+    for (const Built &c : cases) {
         Scratch dir("build");
         std::string why;
         const std::string bytes = build(dir / "B.DDF", c.fc9, c.controls, c.labels, c.formats, c.values, &why);
@@ -254,20 +256,36 @@ TEST(FieldEnd, TrailingEmptyValuesAsWrittenAndWhatNoFormReadsBack)
     ASSERT_GE(one.size(), one_end.size()) << why;
     EXPECT_EQ(wrfx::show(one.substr(one.size() - one_end.size())), wrfx::show(one_end));
 
+    // Fields added whole whose last value is empty are written in the same
+    // form and read back with it.
+    const struct {
+        bool fc9;
+        const char *controls, *labels, *formats;
+        std::string field;
+        std::vector<std::string> values;
+    } whole[] = {
+        {false, "1600;&", "NAME!CODE", "(A,A)", "MILL CREEK" + U + F, {"MILL CREEK", ""}},
+        {false, "2600;&", "*NAME", "(A)", "x" + U + U + F, {"x", ""}},
+        {true, "2600;&   ", "*ATTL!ATVL", "(b12,A)", bin(116, 2) + U + F, {wrfx::show(bin(116, 2)), ""}},
+    };
+    for (const auto &c : whole) {
+        const std::string bytes = build(dir / "W.DDF", c.fc9, c.controls, c.labels, c.formats, {}, &why, &c.field);
+        ASSERT_GE(bytes.size(), c.field.size()) << why;
+        EXPECT_EQ(wrfx::show(bytes.substr(bytes.size() - c.field.size())), wrfx::show(c.field));
+        std::vector<std::string> got = walk(dir / "W.DDF");
+        ASSERT_EQ(got.size(), c.values.size() + 2) << wrfx::show(c.field);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(got[i + 1].substr(got[i + 1].find('=') + 1), c.values[i]) << wrfx::show(c.field);
+    }
+
     // An empty last value that opens a row behind a delimited value, or (in
     // a file of nine-character field controls) leaves its row open behind a
     // binary value, has no form that reads back: the field is refused.
-    struct Refused {
-        const char *what;
-        bool fc9;
-        const char *controls, *labels, *formats;
-        std::vector<std::string> values;
-    };
-    const Refused refused[] = {
+    const Built refused[] = {
         {"a row of two opened by an empty value", false, "2600;&", "*K!V", "(A,A)", {"a", "b", ""}},
         {"fc 09 a row left open behind a binary value", true, "1600;&   ", "P!Q!R", "(b11,A,A)", {bin(5, 1), ""}},
     };
-    for (const Refused &c : refused) {
+    for (const Built &c : refused) {
         FILE *fp = wrfx::open_w(dir / "R.DDF", c.fc9 ? 3 : 2);
         ASSERT_NE(fp, nullptr);
         const std::string ddr = ddr_of(c.fc9, c.controls, c.labels, c.formats);
