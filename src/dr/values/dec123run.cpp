@@ -52,14 +52,14 @@ inline bool only_terminator(const char *p, const char *fend, int lex2)
 // behind it ends the field when it completes a row of the field's labels;
 // otherwise the terminator ends one more value, empty, when the next format
 // is delimited text (a fixed width or a binary value is not tried there),
-// and the field then ends. 0 when no memory.
+// and the field then ends. 0 when no memory, or no format can be had.
 __attribute__((noinline, cold)) int empty_last(dr123dec *s, int fc9)
 {
     if (row123full(s->desc, fc9 != 0, s->made)) return 1;
     char d_type = 0, delim = 0;
     long width = 0;
     fm *f = s->f;
-    if (!get123fmt_fm(f, &d_type, &width, &delim)) return 1;
+    if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
     if (d_type == 'B' || width > 0 || (fc9 && f->cur_fc->bf_form != 0)) return 1;
     if (!s->check_only && !dv123add(s->head, &s->row, &s->tail, 0, nullptr, 0, f->cur_fc, 0)) return 0;
     ++s->made;
