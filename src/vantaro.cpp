@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check123.h"
 #include "f123.h"
 #include "json123.h"
 #include "report123.h"
@@ -24,7 +25,8 @@ namespace {
 const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR] FILE...\n"
                           "       vantaro [options] --catalog CATALOG\n"
                           "       vantaro [options] --updates [--write-cell OUT] BASE...\n"
-                          "       vantaro [--json] --ddr FILE...\n";
+                          "       vantaro [--json] --ddr FILE...\n"
+                          "       vantaro --check [--json] FILE... | --check [--json] --catalog CATALOG\n";
 
 void print_help()
 {
@@ -57,6 +59,8 @@ void print_help()
                 "                 base cell listed); see vantaro(1)\n"
                 "  --write-cell OUT  with --updates: also write the merged cell to OUT (a\n"
                 "                 folder: under the base's name)\n"
+                "  --check        report every fault of each file, one line per finding on\n"
+                "                 standard output (with --json: JSON objects); see vantaro(1)\n"
                 "  -h, --help     show this help and exit\n"
                 "  --version      show the version and exit\n"
                 "\n"
@@ -215,6 +219,7 @@ struct Options {
     bool quiet = false;     // -q
     bool json = false;      // --json
     bool ddr_only = false;  // --ddr
+    bool check = false;     // --check
     const char *out_path = nullptr; // -o
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
@@ -934,6 +939,8 @@ int run(int argc, char **argv)
             opt.json = true;
         } else if (!options_done && std::strcmp(a, "--ddr") == 0) {
             opt.ddr_only = true;
+        } else if (!options_done && std::strcmp(a, "--check") == 0) {
+            opt.check = true;
         } else if (!options_done && std::strcmp(a, "-o") == 0) {
             if (!value(&opt.out_path) || opt.out_path[0] == '\0') return usage("-o needs a path");
         } else if (!options_done && std::strcmp(a, "-d") == 0) {
@@ -970,6 +977,10 @@ int run(int argc, char **argv)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
+    if (opt.check && (opt.interactive || opt.quiet || opt.ddr_only || opt.updates || opt.out_path != nullptr ||
+                      opt.out_dir != nullptr))
+        return usage("--check prints on standard output: not with -i, -q, -o, -d, --ddr or --updates");
+    if (opt.check) return chk123run(opt.files, opt.catalog, opt.json);
     if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)
