@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,8 +140,8 @@ TEST(JsonWriter, SubfieldValues)
         {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
          "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
-        {"text ends at its first NUL", "N", "A", std::string("ab\0cd", 5),
-         R"J({"label":"N","format":"A","length":5,"value":"ab"})J"},
+        {"a NUL byte: U+0000, every byte after it, and hex", "N", "A", std::string("ab\0cd", 5),
+         R"J({"label":"N","format":"A","length":5,"value":"ab\u0000cd","hex":"6162006364"})J"},
         {"empty label and format", "", "", "0000001", R"J({"label":"","format":"","length":7,"value":"0000001"})J"},
     };
     for (const Case &c : cases) {
@@ -166,8 +167,8 @@ TEST(JsonWriter, RecordsFieldsAndLastLines)
     });
     EXPECT_EQ(out, "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":50,\"fields\":["
                    "{\"tag\":\"0001\",\"subfields\":[{\"label\":\"\",\"format\":\"\",\"length\":1,\"value\":\"1\"}]},"
-                   "{\"tag\":\"ATTR\",\"subfields\":[{\"label\":\"A\",\"format\":\"I\",\"length\":1,\"value\":\"1\"},"
-                   "{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\"}]}]}\n"
+                   "{\"tag\":\"ATTR\",\"subfields\":[{\"label\":\"A\",\"format\":\"I\",\"length\":1,\"value\":\"1\","
+                   "\"number\":1},{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\",\"number\":1}]}]}\n"
                    "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":2,\"offset\":80,\"fields\":[]}\n"
                    "{\"type\":\"end\",\"file\":\"in.ddf\",\"records\":2}\n");
     out = written([&](js123out *o) { js123error(o, 3, "ERROR READING DATA RECORD SUBFIELD", nullptr); });
@@ -268,17 +269,40 @@ std::string text_from_json(const std::vector<jsonread::Value> &lines, const std:
     std::string t = "\n\nSDTS Report\n\n\nInput DDF file:  " + name +
                     "\n\n\nField Subfield Format Length Data\n----- -------- ------ ------ ----\n";
     const std::string dollars = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    // Fields of UCS-2 text, whose NULs are two-byte units.
+    std::set<std::string> ucs2;
+    if (!lines.empty() && lines[0]["type"].text == "ddr")
+        for (const jsonread::Value &d : lines[0]["fields"].items)
+            if (d["controls"].text.size() >= 9 && d["controls"].text.compare(6, 3, "%/A") == 0)
+                ucs2.insert(d["tag"].text);
     for (size_t k = 0; k < lines.size(); ++k) {
         const jsonread::Value &v = lines[k];
         const std::string type = v["type"].text;
         if (type == "record") {
             for (const jsonread::Value &f : v["fields"].items) {
                 for (const jsonread::Value &s : f["subfields"].items) {
+                    // A text holding a NUL: the text report shows it up to
+                    // the NUL and counts the bytes up to it (a UCS-2 text
+                    // counts them all).
+                    std::string length = s["length"].text, data;
+                    const bool text = s.has("value") && s["value"].kind == jsonread::Value::String;
+                    const std::string::size_type nul = text ? s["value"].text.find('\0') : std::string::npos;
+                    if (nul != std::string::npos) {
+                        data = s["value"].text.substr(0, nul);
+                        const bool ucs = ucs2.count(f["tag"].text) != 0 && s["format"].text[0] == 'A';
+                        const std::string bytes = unhex(s["hex"].text);
+                        if (!ucs) length = std::to_string(bytes.find('\0'));
+                        // Bytes that are not UTF-8 are shown as they stand.
+                        if (!ucs && data.find("\xef\xbf\xbd") != std::string::npos)
+                            data = bytes.substr(0, bytes.find('\0'));
+                    }
                     char b[128];
                     std::snprintf(b, sizeof b, "\n%-5s %-8s %-6s %6s ", f["tag"].text.c_str(),
-                                  s["label"].text.c_str(), s["format"].text.c_str(), s["length"].text.c_str());
+                                  s["label"].text.c_str(), s["format"].text.c_str(), length.c_str());
                     t += b;
-                    if (s.has("int")) {
+                    if (nul != std::string::npos) {
+                        t += data;
+                    } else if (s.has("int")) {
                         std::snprintf(b, sizeof b, " %12s (decimal)", s["int"].text.c_str());
                         t += "Binary: " + s["hex"].text + " (hex)" + b;
                     } else if (s.has("value") && s["value"].kind == jsonread::Value::Null) {
