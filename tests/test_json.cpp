@@ -44,9 +44,11 @@ template <typename F> std::string written(F write)
 }
 
 // One subfield in a record of one field, as the writer puts it out.
-std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr)
+// The length is the value's size unless len is given (the reader's length
+// of a text value that ends at a NUL before it).
+std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr,
+                     long len = -1)
 {
-    const long len = -1;
     // The report's texts lie in arrays of at least 16 bytes, NUL-terminated.
     std::vector<char> v(value.begin(), value.end());
     v.resize(value.size() + 16, '\0');
@@ -65,6 +67,11 @@ std::string subfield(const char *label, const char *format, const std::string &v
     const std::string tail = "]}]}\n";
     EXPECT_GE(out.size(), head.size() + tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    // The whole line is one JSON text by the strict reader (no raw control
+    // byte, no invalid UTF-8).
+    jsonread::Value line;
+    std::string err;
+    EXPECT_TRUE(jsonread::parse(out.substr(0, out.size() - 1), line, err)) << err;
     return out.substr(head.size(), out.size() - head.size() - tail.size());
 }
 
@@ -98,19 +105,36 @@ TEST(JsonWriter, SubfieldValues)
         std::string value;
         const char *expect;
         const f123sfmt *q = nullptr;
+        // The value as a strict reader decodes it, escapes undone, when given.
+        const char *decoded = nullptr;
+        long len = -1;
     };
     const std::vector<Case> cases = {
         {"text", "NAME", "A", "Main St", R"J({"label":"NAME","format":"A","length":7,"value":"Main St"})J"},
         {"quote, backslash, controls", "NAME", "A(6)", "a\"\\\t\x01\x7f",
-         R"J({"label":"NAME","format":"A(6)","length":6,"value":"a\"\\\t\u0001)J" "\x7f" R"J("})J"},
+         R"J({"label":"NAME","format":"A(6)","length":6,"value":"a\"\\\t\u0001)J" "\x7f" R"J("})J", nullptr,
+         "a\"\\\t\x01\x7f"},
+        {"every control byte escaped in a run of eight", "NAME", "A", "0123456\x1f" "89abcdef\x1e\x01",
+         R"J({"label":"NAME","format":"A","length":18,"value":"0123456\u001f89abcdef\u001e\u0001"})J", nullptr,
+         "0123456\x1f" "89abcdef\x1e\x01"},
+        {"a blank in a run of eight is plain", "NAME", "A", "01234 67",
+         R"J({"label":"NAME","format":"A","length":8,"value":"01234 67"})J"},
         {"valid UTF-8 stays", "NAME", "A", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":9,\"value\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}"},
         {"invalid bytes: U+FFFD each, and hex", "NAME", "A", "a\xe9" "b\xc3(\xed\xa0\x80",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":8,\"value\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd("
-         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"61e962c328eda080\"}"},
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"61e962c328eda080\"}", nullptr,
+         "a\xef\xbf\xbd" "b\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
         {"overlong and above U+10FFFF", "N", "A", "\xc0\xaf\xf4\x90\x80\x80",
          "{\"label\":\"N\",\"format\":\"A\",\"length\":6,\"value\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
          "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"c0aff4908080\"}"},
+        {"overlong three- and four-byte forms", "N", "A", "\xe0\x80\xaf\xf0\x8f\xbf\xbf",
+         "{\"label\":\"N\",\"format\":\"A\",\"length\":7,\"value\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"e080aff08fbfbf\"}",
+         nullptr, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"the shortest forms of three and four bytes stay", "N", "A", "\xe0\xa0\x80\xf0\x90\x80\x80",
+         "{\"label\":\"N\",\"format\":\"A\",\"length\":7,\"value\":\"\xe0\xa0\x80\xf0\x90\x80\x80\"}", nullptr,
+         "\xe0\xa0\x80\xf0\x90\x80\x80"},
         {"four-byte bit string: hex and int", "X", "B(32)", hx("ff fe 79 60"),
          R"J({"label":"X","format":"B(32)","length":4,"hex":"fffe7960","int":-100000})J"},
         {"other bit string: hex", "X", "B(16)", hx("01 02"),
@@ -138,14 +162,24 @@ TEST(JsonWriter, SubfieldValues)
          &utf8},
         {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
-         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
+         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}", nullptr,
+         "0123456789ab\"def\xef\xbf\xbdghijklmn\\"},
         {"text ends at its first NUL", "N", "A", std::string("ab\0cd", 5),
          R"J({"label":"N","format":"A","length":5,"value":"ab"})J"},
+        {"the reader's length, past the text's NUL", "N", "A(4)", "ab",
+         R"J({"label":"N","format":"A(4)","length":4,"value":"ab"})J", nullptr, "ab", 4},
         {"empty label and format", "", "", "0000001", R"J({"label":"","format":"","length":7,"value":"0000001"})J"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(subfield(c.label, c.format, c.value, c.q), c.expect);
+        const std::string got = subfield(c.label, c.format, c.value, c.q, c.len);
+        EXPECT_EQ(got, c.expect);
+        if (c.decoded != nullptr) {
+            jsonread::Value v;
+            std::string err;
+            ASSERT_TRUE(jsonread::parse(got, v, err)) << err;
+            EXPECT_EQ(v["value"].text, c.decoded);
+        }
     }
 }
 
