@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -294,6 +297,132 @@ std::string unhex(const std::string &h)
     return b;
 }
 
+// The Data column text of a binary form's value, decoded here from its bytes
+// (not by the conversions the report uses): "bTW" / "BTW" with type T and
+// width W, least / most significant byte first; unsigned and signed
+// integers of 1, 2, 4 and 8 bytes in decimal, floats of 4 and 8 bytes in the
+// shortest text that reads back to them; anything else, and a value of
+// another length than W, in hex.
+std::string form_text(const std::string &format, const std::string &b)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string as_hex = "Binary: ";
+    for (unsigned char c : b) as_hex += std::string{digits[c >> 4], digits[c & 15]};
+    as_hex += " (hex)";
+    if (format.size() < 3 || (format[0] != 'b' && format[0] != 'B')) return "(no binary form " + format + ")";
+    const int type = format[1] - '0';
+    const size_t width = std::stoul(format.substr(2));
+    const size_t n = b.size();
+    if (n != width || (n != 1 && n != 2 && n != 4 && n != 8)) return as_hex;
+    std::uint64_t u = 0;
+    for (size_t i = 0; i < n; ++i) u = (u << 8) | static_cast<unsigned char>(b[format[0] == 'B' ? i : n - 1 - i]);
+    char t[64];
+    std::to_chars_result r{t, std::errc()};
+    if (type == 1) return std::to_string(u);
+    if (type == 2) {
+        const bool negative = (u >> (8 * n - 1)) != 0;
+        return negative ? "-" + std::to_string((n == 8 ? 0 : (std::uint64_t(1) << (8 * n))) - u) : std::to_string(u);
+    }
+    if (type == 4 && n == 4) {
+        float f;
+        const std::uint32_t w = static_cast<std::uint32_t>(u);
+        std::memcpy(&f, &w, 4);
+        r = std::to_chars(t, t + sizeof t, f);
+    } else if (type == 4 && n == 8) {
+        double d;
+        std::memcpy(&d, &u, 8);
+        r = std::to_chars(t, t + sizeof t, d);
+    } else {
+        return as_hex;
+    }
+    return std::string(t, r.ptr);
+}
+
+// Four bytes as a signed number, most significant byte first.
+std::string int_text(const std::string &b)
+{
+    std::uint32_t u = 0;
+    for (unsigned char c : b) u = (u << 8) | c;
+    return std::to_string(static_cast<std::int32_t>(u));
+}
+
+// A UTF-8 text in the bytes of a character set: "L" ISO 8859-1, "U" UCS-2
+// least significant byte first; empty when a character has no such byte.
+std::string encoded(const std::string &utf8, char set)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = c;
+        size_t len = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        if (len > 1) cp = c & (0x3f >> (len - 1));
+        for (size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3f);
+        i += len;
+        if (cp == 0xfffd || (set == 'L' && cp > 0xff) || cp > 0xffff) return "";
+        out += static_cast<char>(cp & 0xff);
+        if (set == 'U') out += static_cast<char>(cp >> 8);
+    }
+    return out;
+}
+
+// What the JSON report says of each value, against the file's own bytes:
+// every "hex" is bytes of its record, every number of a binary form and every
+// "int" is what those bytes decode to here, and every value of a field in
+// ISO 8859-1 or UCS-2 (by its field controls) is, encoded back, bytes of its
+// record. Returns the values checked.
+long check_against_bytes(const std::vector<jsonread::Value> &lines, const std::string &file)
+{
+    std::map<std::string, char> set; // tag -> 'L' or 'U'
+    bool fc9 = false;
+    long checked = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const jsonread::Value &v = lines[k];
+        if (v["type"].text == "ddr") {
+            fc9 = v["leader"]["field_control_length"].text == "9";
+            for (const jsonread::Value &f : v["fields"].items) {
+                const std::string c = f["controls"].text;
+                if (c.size() == 9 && c.compare(6, 3, "%/A") == 0) set[f["tag"].text] = 'U';
+                if (c.size() == 9 && c.compare(6, 3, "-A ") == 0) set[f["tag"].text] = 'L';
+            }
+        }
+        if (v["type"].text != "record") continue;
+        const size_t from = std::stoul(v["offset"].text);
+        size_t to = file.size();
+        if (k + 1 < lines.size() && lines[k + 1]["type"].text == "record") to = std::stoul(lines[k + 1]["offset"].text);
+        if (from > to || to > file.size()) {
+            ADD_FAILURE() << "record " << v["number"].text << " at " << from << " past the file's " << file.size();
+            continue;
+        }
+        const std::string rec = file.substr(from, to - from);
+        for (const jsonread::Value &f : v["fields"].items) {
+            for (const jsonread::Value &s : f["subfields"].items) {
+                SCOPED_TRACE("record " + v["number"].text + " " + f["tag"].text + " " + s["label"].text);
+                if (s.has("hex")) {
+                    const std::string b = unhex(s["hex"].text);
+                    EXPECT_NE(rec.find(b), std::string::npos) << "hex " << s["hex"].text << " not in the record";
+                    if (s.has("int")) {
+                        EXPECT_EQ(s["int"].text, int_text(b));
+                    }
+                    if (fc9 && s.has("value") && s["value"].kind != jsonread::Value::String) {
+                        const std::string want = form_text(s["format"].text, b);
+                        const bool finite = want != "inf" && want != "-inf" && want != "nan" && want != "-nan";
+                        EXPECT_EQ(s["value"].kind == jsonread::Value::Null ? "null" : s["value"].text,
+                                  finite ? want : "null");
+                    }
+                    ++checked;
+                } else if (set.count(f["tag"].text) && s["value"].kind == jsonread::Value::String &&
+                           !s["value"].text.empty()) {
+                    const std::string b = encoded(s["value"].text, set[f["tag"].text]);
+                    if (b.empty()) continue;
+                    EXPECT_NE(rec.find(b), std::string::npos) << "text " << s["value"].text << " not in the record";
+                    ++checked;
+                }
+            }
+        }
+    }
+    return checked;
+}
+
 // The text report rebuilt from the JSON report of `name`: its header, one
 // line per subfield, the end-of-record lines, and the end-of-file banner
 // or the error line.
@@ -313,22 +442,15 @@ std::string text_from_json(const std::vector<jsonread::Value> &lines, const std:
                                   s["label"].text.c_str(), s["format"].text.c_str(), s["length"].text.c_str());
                     t += b;
                     if (s.has("int")) {
-                        std::snprintf(b, sizeof b, " %12s (decimal)", s["int"].text.c_str());
+                        std::snprintf(b, sizeof b, " %12s (decimal)", int_text(unhex(s["hex"].text)).c_str());
                         t += "Binary: " + s["hex"].text + " (hex)" + b;
-                    } else if (s.has("value") && s["value"].kind == jsonread::Value::Null) {
-                        // A float that is not finite: the text report's "inf" or "nan".
-                        const std::string bytes = unhex(s["hex"].text);
-                        bf123form form{};
-                        char num[64];
-                        if (bf123parse(s["format"].text.c_str(), s["format"].text.size(), &form) == BF123_FORM) {
-                            t.append(num, bf123text(&form, bytes.data(), bytes.size(), num, sizeof num));
-                        } else {
-                            t += "(null without a binary form)";
-                        }
+                    } else if (s.has("value") && s["value"].kind != jsonread::Value::String) {
+                        // A binary form's number (null: a float that is not
+                        // finite, the text report's "inf" or "nan"), decoded
+                        // here from its bytes.
+                        t += form_text(s["format"].text, unhex(s["hex"].text));
                     } else if (!s.has("value")) {
                         t += "Binary: " + s["hex"].text + " (hex)";
-                    } else if (s["value"].kind == jsonread::Value::Number) {
-                        t += s["value"].text;
                     } else {
                         t += s.has("hex") ? unhex(s["hex"].text) : s["value"].text;
                     }
@@ -371,6 +493,7 @@ TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
     if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
     const ddfb::Scratch scratch("json");
     int n = 0;
+    long values = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, VANTARO_TESTDATA).string();
         SCOPED_TRACE(rel);
@@ -426,10 +549,11 @@ TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
         EXPECT_EQ(json.err, err_line);
         EXPECT_EQ(json.status, last == "error" ? 1 : 0);
         EXPECT_EQ(text_from_json(parsed, name), report);
+        values += check_against_bytes(parsed, ddfb::read_file(f.string()));
         fs::remove_all(dir);
         ++n;
     }
-    std::printf("real files browsed with --json: %d\n", n);
+    std::printf("real files browsed with --json: %d, values checked against their bytes: %ld\n", n, values);
 }
 
 // The same reports through jq and Python's json, line by line, where those
