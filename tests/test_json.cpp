@@ -2,7 +2,9 @@
 // binary forms, bit strings) and DDR line written out by hand; and every
 // real file browsed with --json, each line parsed strictly (and by jq and
 // Python's json where installed), its subfields rebuilt into the text
-// report line for line and compared with the report of the same file.
+// report line for line (binary forms decoded here from their bytes) and
+// compared with the report of the same file, and its values checked against
+// the bytes of their records.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "conv123.h"
 #include "ddfbuild.h"
 #include "json123.h"
 #include "jsonread.h"
