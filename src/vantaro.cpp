@@ -14,15 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "check/check123.h"
 #include "f123.h"
 #include "json123.h"
 #include "report123.h"
+#include "s57/s57run.h"
 
 namespace {
 
 const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR] FILE...\n"
                           "       vantaro [options] --catalog CATALOG\n"
-                          "       vantaro [--json] --ddr FILE...\n";
+                          "       vantaro [options] --updates [--write-cell OUT] BASE...\n"
+                          "       vantaro [--json] --ddr FILE...\n"
+                          "       vantaro --check [--json] FILE... | --check [--json] --catalog CATALOG\n";
 
 void print_help()
 {
@@ -50,6 +54,13 @@ void print_help()
                 "                 output and stop (with --json: its ddr line)\n"
                 "  --catalog CAT  browse the catalogue module CAT (SDTS CATD, S-57 CATALOG.031),\n"
                 "                 then every file its CATD records name, relative to CAT's folder\n"
+                "  --updates      S-57: report each BASE cell (NAME.000) as it stands after its\n"
+                "                 update files NAME.001, NAME.002 ... (with --catalog: every\n"
+                "                 base cell listed); see vantaro(1)\n"
+                "  --write-cell OUT  with --updates: also write the merged cell to OUT (a\n"
+                "                 folder: under the base's name)\n"
+                "  --check        report every fault of each file, one line per finding on\n"
+                "                 standard output (with --json: JSON objects); see vantaro(1)\n"
                 "  -h, --help     show this help and exit\n"
                 "  --version      show the version and exit\n"
                 "\n"
@@ -208,9 +219,12 @@ struct Options {
     bool quiet = false;     // -q
     bool json = false;      // --json
     bool ddr_only = false;  // --ddr
+    bool check = false;     // --check
     const char *out_path = nullptr; // -o
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
+    bool updates = false;           // --updates
+    const char *write_cell = nullptr; // --write-cell
     std::vector<std::string> files;
 };
 
@@ -602,8 +616,10 @@ int show_ddr(const std::string &file)
 // ---- One browse -------------------------------------------------------------------
 
 // Browses one file: the console, the report, the exit status of its run.
-int browse(const std::string &file_name)
+// The report names `file_name`; `open_name`, when given, is the file read.
+int browse(const std::string &file_name, const std::string &open_name = std::string())
 {
+    const std::string &in_name = open_name.empty() ? file_name : open_name;
     if (opt.ddr_only) return show_ddr(file_name);
     const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
     const int interactive = opt.interactive;
@@ -620,7 +636,7 @@ int browse(const std::string &file_name)
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+    if (!open_input(in_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
         // The library's reason when it was asked to open the file.
         fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : std::string());
         close_input(&fpin);
@@ -649,7 +665,7 @@ int browse(const std::string &file_name)
                 return 1;
             }
         }
-        if (same_file(file_name, out_file)) {
+        if (same_file(file_name, out_file) || same_file(in_name, out_file)) {
             fail(file_name, "ERROR REPORT FILE " + out_file + " IS THE INPUT FILE");
             close_input(&fpin);
             return 1;
@@ -704,6 +720,34 @@ int browse(const std::string &file_name)
     }
     close_input(&fpin);
     return rc;
+}
+
+// --updates: the cell `base` with its update files applied, reported as the
+// browse reports that cell written out.
+int merged_cell(const std::string &base)
+{
+    s57run_opts o;
+    o.base = base;
+    o.write_cell = opt.write_cell;
+    o.several = opt.catalog != nullptr || opt.files.size() > 1;
+    o.report = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") != 0 ? opt.out_path : nullptr;
+    o.console = console() ? stdout : stderr;
+    o.browse = [](const std::string &shown, const std::string &open) { return browse(shown, open); };
+    return s57run(o);
+}
+
+// A file of the run: browsed, or with --updates taken as a cell with its
+// updates (an update file that a catalogue lists beside its base goes with
+// the base).
+int take(const std::string &file, bool listed)
+{
+    if (!opt.updates) return browse(file);
+    const int role = listed ? s57role(file) : 1;
+    if (role == 2) {
+        note(file, "Taken with its base cell");
+        return 0;
+    }
+    return role == 1 ? merged_cell(file) : browse(file);
 }
 
 // ---- Catalogues ---------------------------------------------------------------------
@@ -834,7 +878,7 @@ int browse_catalogue(const std::string &catalogue)
             continue;
         }
         done.push_back(path);
-        if (browse(path) != 0) rc = 1;
+        if (take(path, true) != 0) rc = 1;
     }
     return rc;
 }
@@ -870,12 +914,18 @@ int run(int argc, char **argv)
             opt.json = true;
         } else if (!options_done && std::strcmp(a, "--ddr") == 0) {
             opt.ddr_only = true;
+        } else if (!options_done && std::strcmp(a, "--check") == 0) {
+            opt.check = true;
         } else if (!options_done && std::strcmp(a, "-o") == 0) {
             if (!value(&opt.out_path) || opt.out_path[0] == '\0') return usage("-o needs a path");
         } else if (!options_done && std::strcmp(a, "-d") == 0) {
             if (!value(&opt.out_dir) || opt.out_dir[0] == '\0') return usage("-d needs a folder");
         } else if (!options_done && std::strcmp(a, "--catalog") == 0) {
             if (!value(&opt.catalog) || opt.catalog[0] == '\0') return usage("--catalog needs a catalogue");
+        } else if (!options_done && std::strcmp(a, "--updates") == 0) {
+            opt.updates = true;
+        } else if (!options_done && std::strcmp(a, "--write-cell") == 0) {
+            if (!value(&opt.write_cell) || opt.write_cell[0] == '\0') return usage("--write-cell needs a path");
         } else if (!options_done && a[0] == '-' && a[1] != '\0') {
             std::fprintf(stderr, "vantaro: unknown option %s\n%s", a, USAGE);
             return 2;
@@ -896,14 +946,20 @@ int run(int argc, char **argv)
         return usage("-i needs the console: not with -q, -o -, --json or --ddr");
     if (opt.ddr_only && (opt.out_path != nullptr || opt.out_dir != nullptr || opt.catalog != nullptr))
         return usage("--ddr prints on standard output: not with -o, -d or --catalog");
+    if (opt.write_cell != nullptr && !opt.updates) return usage("--write-cell needs --updates");
+    if (opt.updates && opt.ddr_only) return usage("--updates reports a cell: not with --ddr");
     for (size_t i = 0; i < opt.files.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
+    if (opt.check && (opt.interactive || opt.quiet || opt.ddr_only || opt.updates || opt.out_path != nullptr ||
+                      opt.out_dir != nullptr))
+        return usage("--check prints on standard output: not with -i, -q, -o, -d, --ddr or --updates");
+    if (opt.check) return chk123run(opt.files, opt.catalog, opt.json);
     if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)
-        if (browse(f) != 0) rc = 1;
+        if (take(f, false) != 0) rc = 1;
     return rc;
 }
 
