@@ -420,7 +420,7 @@ TEST_F(Scripting, CatalogueStatusOneCauseAtATime)
         std::vector<std::pair<std::string, std::string>> entries = {
             {"CATD.DDF", "BIN"}, {"A.DDF", "BIN"}, {"README.TXT", "ASC"}};
         if (c.entry != nullptr) entries.push_back({c.entry, "BIN"});
-        put("set/CATD.DDF", catalogue(entries));
+        put("set/CATD.DDF", ddfb::catalogue_module(entries));
         const auto cat = alone("set/CATD.DDF", "set/CATD.txt");
         Outcome r = vantaro({"-o", "-", "--catalog", "set/CATD.DDF"}, dir);
         EXPECT_EQ(r.status, c.status);
