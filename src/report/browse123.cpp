@@ -64,6 +64,14 @@ void both(Run &r, const char *s, size_t n)
     rep123text(r.txt, s, n);
 }
 
+// The END OF FILE banner that closes a text report.
+void end_banner(Run &r)
+{
+    both(r, DOLLARS, sizeof DOLLARS - 1);
+    both(r, EOFL, sizeof EOFL - 1);
+    both(r, DOLLARS, sizeof DOLLARS - 1);
+}
+
 // Walks every subfield after the DDR and writes its report line, as text or
 // (Js) as JSON Lines, with the texts of nine-character field controls (Fc9)
 // or without. Returns true when the report was completed.
@@ -125,27 +133,20 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                     if (cmd == 'b') r.interactive = 0;
                 }
             } else if (status == STAT_EOF) {
-                if (r.interactive) {
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                    std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                }
-                rep123text(r.txt, DOLLARS, sizeof DOLLARS - 1);
-                rep123text(r.txt, EOFL, sizeof EOFL - 1);
-                rep123text(r.txt, DOLLARS, sizeof DOLLARS - 1);
+                end_banner(r);
                 return true;
             }
         }
     }
 }
 
-// Reads the DDR of fpin into ddr; false when it cannot be read.
-bool read_ddr(FILE *fpin, std::vector<char> &ddr, long *ddr_len)
+// Reads the DDR of fpin into ddr; false when it cannot be read. *status:
+// STAT_EOF when no data record follows.
+bool read_ddr(FILE *fpin, std::vector<char> &ddr, long *ddr_len, int *status)
 {
-    int status = 0;
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0) return false;
     ddr.assign(static_cast<size_t>(*ddr_len) + 1, '\0');
-    return rd123ddrec(fpin, ddr.data(), static_cast<long>(ddr.size()), &status) != 0;
+    return rd123ddrec(fpin, ddr.data(), static_cast<long>(ddr.size()), status) != 0;
 }
 
 } // namespace
@@ -171,12 +172,22 @@ bool br123body(FILE *fpin, const std::string &file, int order, int interactive, 
     Run r{fpin, order == 0 ? 1 : 0, interactive, txt, txt != nullptr ? nullptr : js, err};
     std::vector<char> ddr;
     long ddr_len = 0;
-    if (!read_ddr(fpin, ddr, &ddr_len)) {
+    int status = 0;
+    if (!read_ddr(fpin, ddr, &ddr_len, &status)) {
         stop(r, 0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
         return false;
     }
     ddr123view view;
     if (r.js != nullptr && ddr123make(fpin, ddr.data(), ddr_len, &view)) js123ddr(r.js, view);
+    if (status == STAT_EOF) {
+        // Nothing follows the DDR: a file without data records, read to its
+        // end.
+        if (r.js != nullptr)
+            js123end_line(r.js, 0);
+        else
+            end_banner(r);
+        return true;
+    }
 
     // Files whose DDR leader says field control length 09 (positions 10
     // and 11) have binary forms and character sets of their own.
@@ -198,7 +209,8 @@ int br123ddr(FILE *fpin, const std::string &file, const std::string &shown, bool
     std::vector<char> ddr;
     long ddr_len = 0;
     ddr123view view;
-    if (!read_ddr(fpin, ddr, &ddr_len) || !ddr123make(fpin, ddr.data(), ddr_len, &view)) {
+    int status = 0;
+    if (!read_ddr(fpin, ddr, &ddr_len, &status) || !ddr123make(fpin, ddr.data(), ddr_len, &view)) {
         err->set = true;
         err->text = "ERROR READING DDR";
         err->why = br123reason(fpin);

@@ -113,7 +113,13 @@ void rep123view(rep123out *o, const f123view *v, int reverse, FILE *echo)
     const size_t dl = static_cast<size_t>(v->label_len), fl = static_cast<size_t>(v->format_len);
     const bool binary = v->binary != 0;
     const long len = v->len;
-    const size_t vl = binary ? 0 : static_cast<size_t>(v->size);
+    // The text is written up to its first NUL: a text holding one has more
+    // bytes (size) than its length; an array descriptor item has length 0.
+    size_t vl = binary ? 0 : static_cast<size_t>(v->size);
+    if (!binary && v->size != len) {
+        const void *nul = std::memchr(v->value, '\0', vl);
+        if (nul != nullptr) vl = static_cast<size_t>(static_cast<const char *>(nul) - v->value);
+    }
     const size_t blen = len > 0 ? static_cast<size_t>(len) : 0;
     // 16 bytes of room after each padded piece (put_left, put_num); each
     // piece takes at most its text and its padding.

@@ -236,7 +236,7 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
     v->row_start = st->given == 0 || val.new_row != 0;
     ++st->given;
     v->value = val.p != nullptr ? val.p : "";
-    v->size = val.len;
+    v->size = val.kept;
     v->len = val.len;
     // Each value carries the format element it was cut by.
     if (desc->fmt_rt != nullptr && val.fmt != nullptr) {
@@ -260,6 +260,7 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
             st->sfmt_dd = desc;
         }
         v->sfmt.row_start = v->row_start;
+        v->sfmt.bytes = v->size;
     }
 
     if (last) {
@@ -393,7 +394,7 @@ int next_general(fm *f, f123view **out)
             *status = STAT_FAIL;
             return fail(f, mark, status, F123_E_FIELD);
         }
-        val = vw123val{cut.p, cut.len, cut.fmt, cut.new_row};
+        val = vw123val{cut.p, cut.kept, cut.len, cut.fmt, cut.new_row};
         last = st->s.kind == DEC_DONE;
     }
     return deliver(f, st, v, desc, d, val, last, fc9, mark);

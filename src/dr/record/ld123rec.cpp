@@ -156,10 +156,10 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
         if (r < 0) break;
         if (r == 0) return 0;
         if (!*keep) continue;
-        const char *p = v.p;
+        const char *p = v.p != nullptr ? v.p : "";
         if (p == glb_str)
-            p = (*cursor - before >= v.len && std::memcmp(before, glb_str, static_cast<size_t>(v.len)) == 0) ? before
-                                                                                                             : nullptr;
+            p = (*cursor - before >= v.kept && std::memcmp(before, glb_str, static_cast<size_t>(v.kept)) == 0) ? before
+                                                                                                               : nullptr;
         if (p == nullptr || st->nvals >= VW123_VALS) {
             // The values of this field and the fields behind it are cut
             // again when the view reaches them.
@@ -168,7 +168,7 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
             e->first = -1;
             continue;
         }
-        st->vals[st->nvals++] = vw123val{p, v.len, v.fmt, v.new_row};
+        st->vals[st->nvals++] = vw123val{p, v.kept, v.len, v.fmt, v.new_row};
     }
     if (e->first >= 0) e->count = st->nvals - e->first;
     return 1;

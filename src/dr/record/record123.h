@@ -40,12 +40,14 @@ struct vw123fmt {
 enum { VW123_FMTS = 64 };
 
 // One value of a record as the view's load cut it: where it stands in the
-// field area, the length a reader delivers, the format element it was cut by.
+// field area, its bytes (a text's NUL byte and those behind it too), the
+// length a reader delivers, the format element it was cut by.
 struct vw123val {
     const char *p;
+    long kept;
     long len;
     const fc *fmt;
-    long new_row; // the value opens a row of its field
+    int new_row; // the value opens a row of its field
 };
 
 // One field of the record read last: where it begins in the field area, and

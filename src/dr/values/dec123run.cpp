@@ -41,6 +41,27 @@ void start(dr123dec *s, fm *f)
 
 } // namespace
 
+__attribute__((noinline, cold)) int dec123endut(dr123dec *s, int fc9)
+{
+    if (row123full(s->desc, fc9 != 0, s->made)) return 1;
+    char d_type = 0, delim = 0;
+    long width = 0;
+    fm *f = s->f;
+    if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
+    if (d_type == 'B' || width > 0 || (fc9 && f->cur_fc->bf_form != 0)) return 1;
+    s->pend = f->cur_fc;
+    s->kind = DEC_PEND;
+    return 1;
+}
+
+__attribute__((noinline, cold)) int dec123endut9(dr123dec *s, const fc *e, const char *at)
+{
+    if (e == nullptr || e->d_type == 'B' || e->width > 0 || e->bf_form != 0) return 1;
+    const char *term = at - (s->lex2 && e->d_type == 'A' ? 2 : 1);
+    if (term < s->start || *term == FT) return 1;
+    return dec123endut(s, 1);
+}
+
 int dec123fv(dr123dec *s, fm *f, char *start_at, long prim_dms, long fld_len, int comprssd, int vector)
 {
     start(s, f);
@@ -52,6 +73,7 @@ int dec123fv(dr123dec *s, fm *f, char *start_at, long prim_dms, long fld_len, in
     s->fld_len = fld_len;
     s->comprssd = comprssd;
     s->vector = vector;
+    s->desc = f->cur_dd;
     return 1;
 }
 

@@ -465,7 +465,20 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         s->kind = DEC_DONE;
         return 1;
     }
-    if (s->kind != DEC_FV) return -1;
+    if (s->kind != DEC_FV) {
+        if (s->kind != DEC_PEND) return -1;
+        // The empty value a terminator behind a delimiter owes a row left
+        // open; the field ends with it.
+        v->p = nullptr;
+        v->kept = 0;
+        v->len = 0;
+        v->fmt = s->pend;
+        v->new_row = 0;
+        ++s->made;
+        s->pend = nullptr;
+        s->kind = DEC_DONE;
+        return 1;
+    }
     // A file with nine-character field controls: every value is cut from
     // the field's own bytes.
     const int fc9 = s->fc9 ? (s->lex2 ? 2 : 1) : 0;
@@ -499,8 +512,10 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         // (after any value, at any place in a row), or when a value took it;
         // the next field begins where this one ends by its directory length.
         if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
+            char *at = *in_str;
             *in_str = field_end;
             s->kind = DEC_DONE;
+            if (!ended && at < field_end && !dec123endut9(s, v->fmt, at)) return 0;
             return 1;
         }
     } else if (!ended) {
@@ -522,10 +537,11 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
             ++*in_str;
         } else if (kind == FV_DELIM && on_last && **in_str == FT) {
             // A delimited value ended by its own delimiter with only the
-            // field's terminator behind it (UT FT): the terminator closes
-            // the field and opens no empty value.
+            // field's terminator behind it (UT FT).
             ended = 1;
             ++*in_str;
+            s->kind = DEC_DONE;
+            return dec123endut(s, 0);
         }
     }
     if (ended) {

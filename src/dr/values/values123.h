@@ -30,7 +30,9 @@ int dv123rows(fm *f, const char *text, long n, long prim_dms);
 // later from where it stopped. The subfield reader decomposes fields of many
 // values a window at a time, so its memory is bounded by the window and the
 // record's bytes rather than by the number of values.
-enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2, DEC_WHOLE = 3 };
+// DEC_PEND: a formatted field ended by a delimiter and its terminator in a
+// row left open; one more, empty, value (by format `pend`) ends it.
+enum { DEC_DONE = 0, DEC_FV = 1, DEC_ROWS = 2, DEC_WHOLE = 3, DEC_PEND = 4 };
 struct dr123dec {
     int kind;         // DEC_*: what is left to do
     fm *f;            // the file whose current field (cur_dr) is decomposed
@@ -56,7 +58,24 @@ struct dr123dec {
     int fc9;
     int lex2;         // the field's A subfields have two-byte terminators
     char *fend;
+    const dd *desc;   // the field's description: where its rows of labels end
+    const fc *pend;   // DEC_PEND: the format of the empty value to come
 };
+
+// A delimited value ended by its delimiter with only the field's terminator
+// behind it (UT FT) ends the field when it completes a row of the field's
+// labels; otherwise the terminator ends one more value, empty, when the
+// next format is delimited text (a fixed width or a binary value is not
+// tried there), and the field then ends: s->kind becomes DEC_PEND. fc9: 0,
+// or the file has nine-character field controls. 0 when no format can be
+// had.
+int dec123endut(dr123dec *s, int fc9);
+// The same in a file of nine-character field controls, where only the
+// field's terminator is left at `at` behind value e: when e is delimited
+// text and the value was ended by its delimiter rather than by a
+// terminator byte inside the field (one byte before `at`, or a two-byte
+// unit of UCS-2 text).
+int dec123endut9(dr123dec *s, const fc *e, const char *at);
 
 // Sets up s for a field of a file with nine-character field controls whose
 // bytes are [start, start + fd_len): as dec123fv, with the field's end.
@@ -115,6 +134,13 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
 int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
 int ret123pdm_fm(fm *f, long *pdm);
+
+// True when the n-th value (from 1) of a field of description d completes a
+// row of its labels, or d has no labels: where a delimiter followed by the
+// field's terminator ends the field. fc9: the file has nine-character field
+// controls, where a concatenated field's fixed labels come once and its
+// repeating ones then in turn.
+int row123full(const dd *d, int fc9, long n);
 int ret123dv_fm(fm *f, char *b_ptr, long prim_dms);
 int ret123fv_fm(fm *f, char **in_str, char *in_str_end, long prim_dms, long fld_len, int comprssd);
 int get123dval_fm(fm *f, char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd,
