@@ -34,6 +34,51 @@ std::set<std::string> formats_of(const std::string &file)
     return out;
 }
 
+// The seeds of the conversion and DDR builder targets (the report target
+// takes the browse seeds, the S-57 target real cells that run-fuzz.sh pairs).
+void more_seeds(const std::string &dir)
+{
+    for (const char *t : {"conv", "ddrec"}) mkdir((dir + "/" + t).c_str(), 0777);
+    // conv: operation byte, room byte, value (see fuzz_conv.cpp)
+    const std::string conv[] = {
+        std::string("\x08\xff") + "caf\xe9 \xff\x80",                          // ISO 8859-1
+        std::string("\x10\xff") + "A\0\x3d\xd8\x00\xde\x00\xd8Z\0\x00\xdc\x41",  // UCS-2 with surrogates
+        std::string("\x10\x40") + "\xac\x20\xe9\x00\x00\x00x",                  // UCS-2, short room
+        std::string("\x04\xff") + "-A caf\xe9",                                // set from an escape
+        std::string("\x04\xff") + "%/Aa\0b\0",
+        std::string("\x01\x20") + "a\0b\0 \0\x1f\0",                              // level 2 ends
+        std::string("\x05\x00") + "a\0b\0\x1e",
+        std::string("\x02\xff") + "b14 \x01\x02\x03\x04",                          // binary forms by text
+        std::string("\x02\xff") + "B24 \xff\xff\xff\xfe",
+        std::string("\x02\xff") + "b48 \x00\x00\x00\x00\x00\x00\xf0\x7f",
+        std::string("\x02\xff") + "b44 \x00\x00\xc0\x7f",
+        std::string("\x02\x80") + "b12 \x01",                                  // cut short
+        std::string("\x02\xff") + "b53 \x01\x02\x03",
+        std::string("\x13\xff") + "\x00\x00\x80\xbf",                             // a form from the input
+    };
+    int i = 0;
+    for (const std::string &c : conv) put(dir + "/conv", "c" + std::to_string(i++), c);
+    // ddrec: level, "title\ntag pairs", descriptions, an empty chunk, steps
+    const std::string G = "\x1d";
+    const std::string id = "0001\n0100;&\nRECORD IDENTIFIER";
+    const std::string ddrec[] = {
+        "\x02TITLE\n0001FMT1FMT1ARR1" + G + id + G + "FMT1\n1600;&\nFORMAT\nA!B!C\n(A(4),I(6),A)" + G +
+            "ARR1\n2600;&\nARRAY\n*X!Y\n(2B(12))" + G + G + "\x00" "1" + G + "\x01" "ab" + G + "\x01" "123" + G +
+            "\x01" "hello" + G + "f" + G + "\x02\x01\x20" + G + "\x02\xff\xf0" + G + "e" + G + "\x00" "2" + G +
+            "\x01" "wxyz" + G + "e",
+        "\x03T\nFMT1FMT1" + G + "FMT1\n1600;&\nF\nX!Y\n(B(4),R(5))" + G + G + "\x00" "a" + G + "\x00" "1.5" + G + "e",
+        "\x03T" + G + "FMT1\n1600;&\nF\nX!Y!Z\n(3A(2))" + G + "ELEM\n0000;&\nELEMENTARY\n\n(A)" + G + G +
+            "\x00" "ab" + G + "\x00" "c" + G + "\x00" "de" + G + "\x01" "whole" + G + "e",
+        "\x01T" + G + "0001\n\nIDENT" + G + "FMT1\n\nF\nA!B\n(A,I)" + G + G + "\x00" "1" + G + "\x01" "x" + G +
+            "\x01" "7" + G + "e",
+        "\x02T" + G + id + G + "FMT1\n1600;&\nNO FORMATS\nA!B" + G + G + "\x00" "1" + G + "\x01" "free" + G +
+            "\x01" "text" + G + "e",
+        "\x03T" + G + "FMT1\n1600;&\nF\nN\n(B)" + G + G + "\x00" "216\x01\x02" + G + "e",
+    };
+    i = 0;
+    for (const std::string &c : ddrec) put(dir + "/ddrec", "d" + std::to_string(i++), c);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,6 +137,7 @@ int main(int argc, char **argv)
             ++k;
         }
         std::printf("mkseeds: %d broken files, %d format texts\n", n, k);
+        more_seeds(dir);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mkseeds: %s\n", e.what());
         return 1;
