@@ -278,12 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Desc &d : descs)
         for (char c : strict() ? std::string() : d.formats)
             if (!std::isalnum((unsigned char)c) && std::strchr("(),.;&*", c) == nullptr) return 0;
-    // Nor at level 1 where a field has no format controls: the builder
-    // delimits its values, the reader there takes the rest of the field as
-    // one value (a known finding, fuzz/findings/).
-    if (level == 1 && !strict())
-        for (const Desc &d : descs)
-            if (d.formats.empty()) return 0;
+
     long lv2 = 0;
     FILE *in = nullptr;
     if (!beg123file(path, 'r', &lv2, ice, ccs, &in)) fz::check("the built file does not open", "ddrec/read");
@@ -294,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char tag[16] = "", leadid = ' ', descr[4096] = "", frmts[F123_FMTSZ] = "";
     long len = 0;
     size_t rec = 0, val = 0;
+    bool passed_over = false;
     while (rec < ended.size()) {
         if (ended[rec].empty()) { ++rec; val = 0; continue; }
         if (!rd123sfld(in, tag, &leadid, buf.data(), (long)buf.size(), &len, &status) ||
@@ -305,6 +301,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!chk123sfld(in, tag, descr, sizeof descr, frmts, sizeof frmts)) frmts[0] = '\0';
         f123sfmt q{};
         if (!get123sfmt(in, &q)) q = f123sfmt{};
+        // Nor at level 1 from a field the reader takes without format
+        // controls: the builder delimits its values, the reader takes the
+        // rest of the field as one value (a known finding, fuzz/findings/).
+        if (level == 1 && q.d_type == 0 && !strict()) {
+            passed_over = true;
+            break;
+        }
         const std::vector<Value> &want = ended[rec];
         // from an empty value ending a field on, the record is read but not
         // compared (the value may be missing, moving the ones after it)
@@ -352,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (status == STAT_EOF) break;
         }
     }
-    for (; rec < ended.size() && (ended_skip[rec].empty() || ended_skip[rec].front() > val); ++rec, val = 0)
+    for (; rec < ended.size() && !passed_over && (ended_skip[rec].empty() || ended_skip[rec].front() > val); ++rec, val = 0)
         if (!ended[rec].empty()) fz::check("a built record is missing when the file is read back", "ddrec/read");
     end123file(&in);
     return 0;

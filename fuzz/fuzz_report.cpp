@@ -6,7 +6,7 @@
 // On the way it checks what a report promises: every text line is whole, as
 // composed again here from the same texts; every JSON line parses with the
 // strict reader, is an object of a known type, and the record lines hold the
-// subfields that were read, as many and with the same labels.
+// subfields that were read, as many and with the same labels and lengths.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +76,7 @@ std::string expected_line(const char *tag, const char *descr, const char *frmts,
 
 struct Sub {
     std::string label;
+    long length;
 };
 
 // Checks the JSON Lines report: every line a strict JSON object of a known
@@ -113,6 +114,10 @@ void check_json(const std::string &all, const std::vector<Sub> &subs, bool finis
                         fz::valid_utf8(subs[sub].label.data(), subs[sub].label.size()))
                         fz::check("a subfield's label differs: " + s["label"].text + " / " + subs[sub].label,
                                   "report/json");
+                    if (s["length"].kind != jsonread::Value::Number || s["length"].text != std::to_string(subs[sub].length))
+                        fz::check("a subfield's length differs: " + s["length"].text + " / " +
+                                      std::to_string(subs[sub].length),
+                                  "report/json");
                     ++sub;
                 }
             }
@@ -139,7 +144,11 @@ std::string reason(FILE *fp)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *path = fz::input_file(data, size);
-    const int reverse = (int)(size & 1);
+    // the byte order of the decimal of four bytes as the program takes it
+    // (the host's), and the other one for every odd input
+    int order = 0;
+    if (!g123order(&order) || order < 0 || order > 2) fz::check("g123order failed", "report");
+    const int reverse = (order == 0 ? 1 : 0) ^ (int)(size & 1);
     long level = 0;
     char ice[2] = {' ', 0}, ccs[4] = {' ', ' ', ' ', 0};
     FILE *fp = nullptr;
@@ -205,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 f123sfmt q;
                 const f123sfmt *q9 = fc9 && get123sfmt(fp, &q) ? &q : nullptr;
                 js123subfield(&js, descr.data(), frmts, str.data(), str_len, reverse, q9);
-                subs.push_back({std::string(descr.data(), strnlen(descr.data(), descr.size()))});
+                subs.push_back({std::string(descr.data(), strnlen(descr.data(), descr.size())), str_len});
 
                 // the text line, composed again here
                 const char *t = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -79,12 +80,80 @@ void more_seeds(const std::string &dir)
     for (const std::string &c : ddrec) put(dir + "/ddrec", "d" + std::to_string(i++), c);
 }
 
+// The records of an ISO 8211 file as their raw bytes, by the record length
+// of every leader (empty when a length does not fit).
+std::vector<std::string> raw_records(const std::string &file)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at + 24 <= file.size()) {
+        long n = std::atol(file.substr(at, 5).c_str());
+        if (n < 24 || at + (size_t)n > file.size()) return {};
+        out.push_back(file.substr(at, (size_t)n));
+        at += (size_t)n;
+    }
+    return out;
+}
+
+// A record's name: RCNM and RCID, the first five bytes of its FRID or VRID
+// field (empty when it has none).
+std::string record_name(const std::string &r)
+{
+    if (r.size() < 24) return std::string();
+    const size_t ls = (size_t)(r[20] - '0'), ps = (size_t)(r[21] - '0'), ts = (size_t)(r[23] - '0');
+    const size_t base = (size_t)std::atol(r.substr(12, 5).c_str());
+    if (ls > 9 || ps > 9 || ts > 9 || ts == 0 || base > r.size()) return std::string();
+    for (size_t e = 24; e + ts + ls + ps < base; e += ts + ls + ps) {
+        const std::string tag = r.substr(e, ts);
+        const size_t pos = (size_t)std::atol(r.substr(e + ts + ls, ps).c_str());
+        if ((tag == "FRID" || tag == "VRID") && base + pos + 5 <= r.size()) return r.substr(base + pos, 5);
+    }
+    return std::string();
+}
+
+// The S-57 target's seeds: every real base cell (NAME.000) with each of its
+// update files, the base cut to its DDR, its first records and the records
+// the update names, so that the pair stays small and the update applies;
+// written as "3-byte length, base, update" (see fuzz_s57.cpp).
+void s57_seeds(const std::string &dir, const std::string &testdata)
+{
+    namespace fs = std::filesystem;
+    mkdir((dir + "/s57").c_str(), 0777);
+    std::error_code ec;
+    int n = 0;
+    for (auto it = fs::recursive_directory_iterator(testdata + "/s57", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path base = it->path();
+        if (base.extension() != ".000") continue;
+        const std::vector<std::string> brecs = raw_records(ddfb::read_file(base.string()));
+        if (brecs.empty()) continue;
+        for (int u = 1; u <= 9; ++u) {
+            fs::path upd = base;
+            upd.replace_extension(".00" + std::to_string(u));
+            if (!fs::exists(upd)) break;
+            const std::string ubytes = ddfb::read_file(upd.string());
+            std::set<std::string> names;
+            for (const std::string &r : raw_records(ubytes)) names.insert(record_name(r));
+            std::string cut = brecs[0];
+            for (size_t i = 1; i < brecs.size() && cut.size() < 48000; ++i)
+                if (i < 8 || names.count(record_name(brecs[i]))) cut += brecs[i];
+            if (cut.size() + ubytes.size() > 65000) continue;
+            std::string seed(3, '\0');
+            seed[0] = (char)((cut.size() >> 16) & 255);
+            seed[1] = (char)((cut.size() >> 8) & 255);
+            seed[2] = (char)(cut.size() & 255);
+            put(dir + "/s57", "pair" + std::to_string(n++), seed + cut + ubytes);
+        }
+    }
+    std::printf("mkseeds: %d S-57 pairs\n", n);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkseeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mkseeds DIR [TESTDATA]\n");
         return 2;
     }
     std::string dir = argv[1];
@@ -138,6 +207,7 @@ int main(int argc, char **argv)
         }
         std::printf("mkseeds: %d broken files, %d format texts\n", n, k);
         more_seeds(dir);
+        if (argc == 3) s57_seeds(dir, argv[2]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mkseeds: %s\n", e.what());
         return 1;

@@ -30,24 +30,12 @@ cmake --build "$build" --target fuzz_all -j "$jobs" >/dev/null
 work=$build/fuzz-work
 rm -rf "$work/seeds"
 mkdir -p "$work/seeds"
-"$build/fuzz/fuzz_mkseeds" "$work/seeds"
 testdata=$root/../shared/testdata
-# The S-57 target's seeds: real cells, each with an update file (its own
-# where there is one), as "3-byte length, base, update" (see fuzz_s57.cpp).
-mkdir -p "$work/seeds/s57"
+# with the real files, also the S-57 target's pairs of cell and update
 if [ -d "$testdata/s57" ]; then
-  n=0
-  for base in $(find "$testdata/s57" -name '*.000' -size -60k | sort); do
-    upd=${base%.000}.001
-    [ -f "$upd" ] || upd=$(find "$testdata/s57" -name '*.00[1-9]' -size -60k | sort | sed -n "$((n % 4 + 1))p")
-    [ -n "$upd" ] || continue
-    len=$(wc -c <"$base")
-    # shellcheck disable=SC2059
-    printf "$(printf '\\%03o\\%03o\\%03o' $((len >> 16 & 255)) $((len >> 8 & 255)) $((len & 255)))" \
-      >"$work/seeds/s57/pair$n"
-    cat "$base" "$upd" >>"$work/seeds/s57/pair$n"
-    n=$((n + 1))
-  done
+  "$build/fuzz/fuzz_mkseeds" "$work/seeds" "$testdata"
+else
+  "$build/fuzz/fuzz_mkseeds" "$work/seeds"
 fi
 # Scratch files of the targets stay in the work folder.
 mkdir -p "$work/tmp"
