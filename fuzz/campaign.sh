@@ -14,6 +14,7 @@ set -eu
 [ $# -ge 1 ] || { echo "usage: fuzz/campaign.sh HOURS" >&2; exit 2; }
 hours=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/fuzz/common.sh"
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
 targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write report conv ddrec s57"}
 cores=${VANTARO_FUZZ_CORES:-$(nproc 2>/dev/null || echo 2)}
@@ -22,6 +23,7 @@ work=$build/fuzz-work
 # the build and the seeds; a finding of this short run is the campaign's too
 VANTARO_FUZZ_BUILD=$build VANTARO_FUZZ_TARGETS=$targets "$root/fuzz/run-fuzz.sh" 1 >/dev/null || true
 
+# shellcheck disable=SC2086
 set -- $targets
 n=0
 for t in "$@"; do [ -x "$build/fuzz/fuzz_$t" ] && n=$((n + 1)); done
@@ -46,29 +48,19 @@ echo "campaign: $n targets, $cores cores, $rounds round(s) of $secs s, $per proc
 
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 testdata=$root/../shared/testdata
 
 run_one() {
   t=$1
   bin=$build/fuzz/fuzz_$t
   mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
-  case $t in
-    report) extra="$work/seeds/browse" ;;
-    *) extra="$work/seeds/$t" ;;
-  esac
-  [ -d "$extra" ] || extra=""
-  case $t in
-    format | conv | ddrec | s57) ;;
-    *) if [ -d "$testdata" ]; then extra="$extra $testdata"; fi ;;
-  esac
   fork=""
   [ "$per" -gt 1 ] && fork="-fork=$per -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
-  # shellcheck disable=SC2086
-  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=128 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$work/artifacts-$t/" $fork \
-    "$work/corpus-$t" $extra >"$work/campaign-$t.log" 2>&1 || true
+  # shellcheck disable=SC2086,SC2046
+  "$bin" -max_total_time="$secs" $FUZZ_LIMITS -artifact_prefix="$work/artifacts-$t/" $fork \
+    "$work/corpus-$t" $(seed_dirs "$t" "$work" "$testdata") >"$work/campaign-$t.log" 2>&1 || true
 }
 
 summary() {

@@ -32,7 +32,6 @@ mkdir -p "$cov/profiles" "$cov/tmp"
 export TMPDIR="$cov/tmp"
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 objects=""
-testdata=$root/../shared/testdata
 for t in $targets; do
   bin=$cov/fuzz/fuzz_$t
   [ -x "$bin" ] || continue

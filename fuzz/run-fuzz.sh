@@ -11,6 +11,7 @@
 set -eu
 secs=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/fuzz/common.sh"
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
 targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write report conv ddrec s57"}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -70,19 +71,9 @@ for t in $targets; do
   bin=$build/fuzz/fuzz_$t
   [ -x "$bin" ] || continue
   mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
-  case $t in
-    report) extra="$work/seeds/browse" ;;
-    *) extra="$work/seeds/$t" ;;
-  esac
-  [ -d "$extra" ] || extra=""
-  case $t in
-    format | conv | ddrec | s57) ;;
-    *) if [ -d "$testdata" ]; then extra="$extra $testdata"; fi ;;
-  esac
-  # shellcheck disable=SC2086
-  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=128 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$work/artifacts-$t/" \
-    "$work/corpus-$t" $extra >"$work/log-$t" 2>&1 &
+  # shellcheck disable=SC2086,SC2046
+  "$bin" -max_total_time="$secs" $FUZZ_LIMITS -artifact_prefix="$work/artifacts-$t/" \
+    "$work/corpus-$t" $(seed_dirs "$t" "$work" "$testdata") >"$work/log-$t" 2>&1 &
   pids="$pids $!:$t"
   running=$((running + 1))
   [ "$running" -lt "$parallel" ] || wait_all
