@@ -30,7 +30,8 @@ for t in "$@"; do [ -x "$build/fuzz/fuzz_$t" ] && n=$((n + 1)); done
 [ "$n" -gt 0 ] || { echo "campaign: no fuzz target built" >&2; exit 2; }
 total=$(awk -v h="$hours" 'BEGIN { printf "%d", h * 3600 }')
 # With a core or more for every target all run the whole time, each with
-# its share of the cores (libFuzzer's fork mode); with fewer cores they run
+# its share of the cores (libFuzzer's fork mode, which also goes on after a
+# finding); with fewer cores they run
 # in rounds of as many targets as there are cores, each round an equal part
 # of the time.
 if [ "$cores" -ge "$n" ]; then
@@ -56,8 +57,8 @@ run_one() {
   t=$1
   bin=$build/fuzz/fuzz_$t
   mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
-  fork=""
-  [ "$per" -gt 1 ] && fork="-fork=$per -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
+  # fork mode, so that a finding is kept and the campaign goes on
+  fork="-fork=$per -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
   # shellcheck disable=SC2086,SC2046
   "$bin" -max_total_time="$secs" $FUZZ_LIMITS -artifact_prefix="$work/artifacts-$t/" $fork \
     "$work/corpus-$t" $(seed_dirs "$t" "$work" "$testdata") >"$work/campaign-$t.log" 2>&1 || true
@@ -66,8 +67,11 @@ run_one() {
 summary() {
   t=$1
   log=$work/campaign-$t.log
-  start=$(grep -aE 'INITED' "$log" | head -1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
-  end=$(grep -aE '^#[0-9]+' "$log" | grep -a 'cov:' | tail -1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
+  # the coverage counts of libFuzzer's status lines, the first and the last
+  # (fork mode counts every feature: its figures are larger than a single
+  # process's)
+  start=$(grep -aE '^#[0-9]+:? .*cov: ' "$log" | head -1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
+  end=$(grep -aE '^#[0-9]+:? .*cov: ' "$log" | tail -1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
   execs=$(grep -aE 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
   if [ "$execs" = 0 ]; then execs=$(grep -aE '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+).*/\1/'); fi
   found=$(find "$work/artifacts-$t" -type f -newer "$stamp" | wc -l)

@@ -322,11 +322,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (val >= want.size()) {
-            // the unused bits of a field's last byte after a packed bit
-            // string read as one more bit string of zero bits
+            // The unused bits of a field's last byte after a packed bit
+            // string read as one more bit string of zero bits; a longer one
+            // reads on through the field terminator (a known finding,
+            // fuzz/findings/).
             const std::string got(buf.data(), (size_t)(len > 0 ? len : 0));
-            if (!(q.d_type == 'B' && q.width > 0 && got.find_first_not_of('\0') == std::string::npos))
-                fz::check("a built record reads back with more values than were added", "ddrec/read");
+            const bool zeros = got.find_first_not_of('\0') == std::string::npos;
+            if (!(q.d_type == 'B' && q.width > 0 && (zeros || !strict())))
+                fz::check("record " + std::to_string(rec + 1) + " reads back with more values than were added: " + tag +
+                              " [" + shown(got) + "] (" + frmts + ")",
+                          "ddrec/read");
             if (status == STAT_END_REC || status == STAT_EOF) {
                 ++rec;
                 val = 0;
