@@ -12,7 +12,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
 cov=$build-cov
-targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write report conv ddrec s57"}
+targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write check report conv ddrec s57"}
 work=$build/fuzz-work
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4

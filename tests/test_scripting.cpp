@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -71,6 +73,7 @@ std::string other_module()
 // A file whose DDR cannot be read: the sample cut inside its directory; and
 // the library's reason for it, as the one-line error gives it.
 std::string bad_ddr() { return ddfb::sample_tr01le01().substr(0, 60); }
+const std::string NOENT = std::strerror(ENOENT);
 const std::string BAD_WHY = " (descriptive record: the descriptive record cannot be read or is malformed)";
 
 class Scripting : public ::testing::Test, protected ddfb::ScratchFiles {
@@ -143,7 +146,7 @@ TEST_F(Scripting, ReportsOnStandardOutputAndNothingElse)
     r = vantaro({"-o", "-", "A.DDF", "NONE.DDF", "BAD.DDF", "B.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, a.first + bad.first + b.first);
-    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\nvantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n");
+    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\nvantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n");
     EXPECT_EQ(tree(dir), before);
 
     // The JSON reports, one after the other: every line one object.
@@ -180,7 +183,7 @@ TEST_F(Scripting, QuietRunsShowOnlyErrors)
     r = vantaro({"-q", "BAD.DDF", "NONE.DDF", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\n");
     EXPECT_EQ(read("BAD.txt"), bad.first) << "the report still ends with its error line";
     EXPECT_EQ(read("A.txt"), a.first);
 }
@@ -193,7 +196,7 @@ TEST_F(Scripting, ReportToAPathNeverOverTheInput)
     const auto a = alone("A.DDF", "A.txt");
     Outcome r = vantaro({"-q", "-o", "out/a report", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 1) << "the folder does not exist";
-    EXPECT_EQ(r.err, "vantaro: A.DDF: ERROR OPENING FILE out/a report\n");
+    EXPECT_EQ(r.err, "vantaro: A.DDF: ERROR OPENING FILE out/a report (" + NOENT + ")\n");
     fs::create_directory(dir + "/out");
     r = vantaro({"-q", "-o", "out/a report", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 0);
@@ -340,35 +343,17 @@ TEST_F(Scripting, DescriptiveRecordAlone)
     r = vantaro({"--ddr", "BAD.DDF", "NONE.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\n");
     fs::remove(dir + "/BAD.DDF");
     EXPECT_EQ(tree(dir), before);
 }
 
 // ---- --catalog ---------------------------------------------------------------------------
 
-// A catalogue module of the given FILE and IMPL values, named CATD.DDF in its
-// own listing (the first entry).
-std::string catalogue(const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    std::vector<ddfb::Field> ddr = {
-        {"0000", std::string("0000;&") + "CATALOGUE" + UT + "0001CATD" + FT},
-        ddfb::ddr_0001(),
-        {"CATD", ddfb::desc("1600;&", "CATALOG/DIRECTORY", "RCID!FILE!IMPL", "(I,2A)")},
-    };
-    std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
-    long id = 0;
-    for (const auto &e : entries) {
-        ++id;
-        out += ddfb::record(ddfb::dr_leader('D'),
-                            {ddfb::dr_0001(id), {"CATD", ddfb::fld({std::to_string(id), e.first, e.second})}});
-    }
-    return out;
-}
-
 TEST_F(Scripting, CatalogueAndTheFilesItNames)
 {
-    put("set/CATD.DDF", catalogue({{"CATD.DDF", "BIN"},
+    // The catalogue is named CATD.DDF in its own listing (the first entry).
+    put("set/CATD.DDF", ddfb::catalogue_module({{"CATD.DDF", "BIN"},
                                    {"A.DDF", "BIN"},
                                    {"../x.DDF", "BIN"},
                                    {"/etc/passwd", "BIN"},
@@ -392,7 +377,7 @@ TEST_F(Scripting, CatalogueAndTheFilesItNames)
                      "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH /etc/passwd IS ABSOLUTE\n"
                      "vantaro: set/CATD.DDF: Skipped README.TXT: IMPL ASC, not BIN\n"
                      "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH sub/..\\..\\x.DDF LEAVES THE CATALOGUE'S FOLDER\n"
-                     "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing\n");
+                     "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing (" + NOENT + ")\n");
     EXPECT_EQ(tree(dir), before);
 
     // Reports beside their inputs, inside the tree only.
@@ -402,6 +387,46 @@ TEST_F(Scripting, CatalogueAndTheFilesItNames)
     for (const auto &e : before) after.erase(e.first);
     EXPECT_EQ(after, (std::map<std::string, std::string>{
                          {"set/CATD.txt", cat.first}, {"set/A.txt", a.first}, {"set/sub/B.txt", b.first}}));
+    EXPECT_EQ(read("x.DDF"), sample);
+}
+
+// Each cause of a failed catalogue run alone beside a good file and a
+// skipped one: the status is 1 for that cause, and 0 without one.
+TEST_F(Scripting, CatalogueStatusOneCauseAtATime)
+{
+    put("set/A.DDF", sample);
+    put("set/BAD.DDF", bad_ddr());
+    put("set/README.TXT", "text");
+    put("x.DDF", sample);
+    const auto a = alone("set/A.DDF", "set/A.txt"), bad = alone("set/BAD.DDF", "set/BAD.txt");
+    const std::string skip = "vantaro: set/CATD.DDF: Skipped README.TXT: IMPL ASC, not BIN\n";
+    struct Case {
+        const char *what, *entry; // the listed path, or none
+        int status;
+        std::string err, out; // standard error after the skip note; the reports after A's
+    } cases[] = {
+        {"no cause", nullptr, 0, "", ""},
+        {"a path that climbs out", "../x.DDF", 1,
+         "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH ../x.DDF LEAVES THE CATALOGUE'S FOLDER\n", ""},
+        {"an absolute path", "/etc/passwd", 1, "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH /etc/passwd IS ABSOLUTE\n",
+         ""},
+        {"a listed file whose browse fails", "BAD.DDF", 1,
+         "vantaro: set/BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n", bad.first},
+        {"a missing file", "NONE.DDF", 1, "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing (" + NOENT + ")\n",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"CATD.DDF", "BIN"}, {"A.DDF", "BIN"}, {"README.TXT", "ASC"}};
+        if (c.entry != nullptr) entries.push_back({c.entry, "BIN"});
+        put("set/CATD.DDF", ddfb::catalogue_module(entries));
+        const auto cat = alone("set/CATD.DDF", "set/CATD.txt");
+        Outcome r = vantaro({"-o", "-", "--catalog", "set/CATD.DDF"}, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, skip + c.err);
+        EXPECT_EQ(r.out, cat.first + a.first + c.out);
+    }
     EXPECT_EQ(read("x.DDF"), sample);
 }
 
@@ -431,31 +456,26 @@ TEST_F(Scripting, RealTransferCatalogues)
     const std::string out2 = scratch.subdir("dlg");
     r = vantaro({"-q", "-d", out2, "--catalog", (dlg / "TR01CATD.DDF").string()}, dir);
     EXPECT_EQ(r.status, 1);
-    // What the catalogue lists, from its JSON report.
-    Outcome js = vantaro({"--json", "-o", "-", (dlg / "TR01CATD.DDF").string()}, dir);
+    // What the catalogue lists (its FILE subfields, in its order, read off
+    // its report by hand) that the folder lacks; the other 13 modules it
+    // lists are there, each browsed, and the catalogue itself.
     std::string missing;
-    size_t present = 0;
-    size_t at = 0;
-    while (at < js.out.size()) {
-        size_t nl = js.out.find('\n', at);
-        jsonread::Value v;
-        std::string err;
-        ASSERT_TRUE(jsonread::parse(js.out.substr(at, nl - at), v, err));
-        at = nl + 1;
-        for (const auto &f : v["fields"].items)
-            for (const auto &s : f["subfields"].items)
-                if (f["tag"].text == "CATD" && s["label"].text == "FILE") {
-                    if (s["value"].text == "TR01CATD.DDF") continue;
-                    if (fs::exists(dlg / s["value"].text)) {
-                        ++present;
-                    } else {
-                        missing += "vantaro: " + (dlg / "TR01CATD.DDF").string() + ": listed file " +
-                                   (dlg / s["value"].text).string() + " is missing\n";
-                    }
-                }
+    for (const char *m : {"TR01CATS.DDF", "DLG3MDEF.DDF", "DLG3MDOM.DDF", "TR01DDSH.DDF", "TR01STAT.DDF",
+                          "TR01DQHL.DDF", "TR01DQPA.DDF", "TR01DQAA.DDF", "TR01DQLC.DDF", "TR01DQCG.DDF"}) {
+        EXPECT_FALSE(fs::exists(dlg / m)) << m;
+        missing += "vantaro: " + (dlg / "TR01CATD.DDF").string() + ": listed file " + (dlg / m).string() +
+                   " is missing (" + NOENT + ")\n";
     }
+    const size_t present = 13;
     EXPECT_FALSE(missing.empty());
     EXPECT_EQ(r.err, missing);
+    std::vector<std::string> made;
+    for (const auto &e : fs::directory_iterator(out2)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"TR01AHDR.txt", "TR01ARDF.txt", "TR01ARDM.txt", "TR01CATD.txt",
+                                              "TR01CATX.txt", "TR01FF01.txt", "TR01IDEN.txt", "TR01IREF.txt",
+                                              "TR01LE01.txt", "TR01NA01.txt", "TR01NO01.txt", "TR01NP01.txt",
+                                              "TR01PC01.txt", "TR01XREF.txt"}));
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out2), fs::directory_iterator())), present + 1);
 }
 
