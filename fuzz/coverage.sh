@@ -58,5 +58,5 @@ awk -v root="$root/" 'index($1, "src/") || $1 == "TOTAL" {
   f = $1; sub(root, "", f); printf "%-40s %6s %7s  %s\n", f, $8, $9, $10 }' "$cov/coverage.txt"
 # Every source file under src/ that no target holds.
 for f in $(cd "$root" && find src -name '*.cpp' | sort); do
-  grep -q "$f" "$cov/coverage.txt" || echo "$f: in no fuzz target"
+  grep -q "$f" "$cov/coverage.txt" || echo "$f: not covered (in no fuzz target, or its target had no corpus)"
 done
