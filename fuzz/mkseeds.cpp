@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -34,12 +35,125 @@ std::set<std::string> formats_of(const std::string &file)
     return out;
 }
 
+// The seeds of the conversion and DDR builder targets (the report target
+// takes the browse seeds, the S-57 target real cells that run-fuzz.sh pairs).
+void more_seeds(const std::string &dir)
+{
+    for (const char *t : {"conv", "ddrec"}) mkdir((dir + "/" + t).c_str(), 0777);
+    // conv: operation byte, room byte, value (see fuzz_conv.cpp)
+    const std::string conv[] = {
+        std::string("\x08\xff") + "caf\xe9 \xff\x80",                          // ISO 8859-1
+        std::string("\x10\xff") + "A\0\x3d\xd8\x00\xde\x00\xd8Z\0\x00\xdc\x41",  // UCS-2 with surrogates
+        std::string("\x10\x40") + "\xac\x20\xe9\x00\x00\x00x",                  // UCS-2, short room
+        std::string("\x04\xff") + "-A caf\xe9",                                // set from an escape
+        std::string("\x04\xff") + "%/Aa\0b\0",
+        std::string("\x01\x20") + "a\0b\0 \0\x1f\0",                              // level 2 ends
+        std::string("\x05\x00") + "a\0b\0\x1e",
+        std::string("\x02\xff") + "b14 \x01\x02\x03\x04",                          // binary forms by text
+        std::string("\x02\xff") + "B24 \xff\xff\xff\xfe",
+        std::string("\x02\xff") + "b48 \x00\x00\x00\x00\x00\x00\xf0\x7f",
+        std::string("\x02\xff") + "b44 \x00\x00\xc0\x7f",
+        std::string("\x02\x80") + "b12 \x01",                                  // cut short
+        std::string("\x02\xff") + "b53 \x01\x02\x03",
+        std::string("\x13\xff") + "\x00\x00\x80\xbf",                             // a form from the input
+    };
+    int i = 0;
+    for (const std::string &c : conv) put(dir + "/conv", "c" + std::to_string(i++), c);
+    // ddrec: level, "title\ntag pairs", descriptions, an empty chunk, steps
+    const std::string G = "\x1d";
+    const std::string id = "0001\n0100;&\nRECORD IDENTIFIER";
+    const std::string ddrec[] = {
+        "\x02TITLE\n0001FMT1FMT1ARR1" + G + id + G + "FMT1\n1600;&\nFORMAT\nA!B!C\n(A(4),I(6),A)" + G +
+            "ARR1\n2600;&\nARRAY\n*X!Y\n(2B(12))" + G + G + "\x00" "1" + G + "\x01" "ab" + G + "\x01" "123" + G +
+            "\x01" "hello" + G + "f" + G + "\x02\x01\x20" + G + "\x02\xff\xf0" + G + "e" + G + "\x00" "2" + G +
+            "\x01" "wxyz" + G + "e",
+        "\x03T\nFMT1FMT1" + G + "FMT1\n1600;&\nF\nX!Y\n(B(4),R(5))" + G + G + "\x00" "a" + G + "\x00" "1.5" + G + "e",
+        "\x03T" + G + "FMT1\n1600;&\nF\nX!Y!Z\n(3A(2))" + G + "ELEM\n0000;&\nELEMENTARY\n\n(A)" + G + G +
+            "\x00" "ab" + G + "\x00" "c" + G + "\x00" "de" + G + "\x01" "whole" + G + "e",
+        "\x01T" + G + "0001\n\nIDENT" + G + "FMT1\n\nF\nA!B\n(A,I)" + G + G + "\x00" "1" + G + "\x01" "x" + G +
+            "\x01" "7" + G + "e",
+        "\x02T" + G + id + G + "FMT1\n1600;&\nNO FORMATS\nA!B" + G + G + "\x00" "1" + G + "\x01" "free" + G +
+            "\x01" "text" + G + "e",
+        "\x03T" + G + "FMT1\n1600;&\nF\nN\n(B)" + G + G + "\x00" "216\x01\x02" + G + "e",
+    };
+    i = 0;
+    for (const std::string &c : ddrec) put(dir + "/ddrec", "d" + std::to_string(i++), c);
+}
+
+// The records of an ISO 8211 file as their raw bytes, by the record length
+// of every leader (empty when a length does not fit).
+std::vector<std::string> raw_records(const std::string &file)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at + 24 <= file.size()) {
+        long n = std::atol(file.substr(at, 5).c_str());
+        if (n < 24 || at + (size_t)n > file.size()) return {};
+        out.push_back(file.substr(at, (size_t)n));
+        at += (size_t)n;
+    }
+    return out;
+}
+
+// A record's name: RCNM and RCID, the first five bytes of its FRID or VRID
+// field (empty when it has none).
+std::string record_name(const std::string &r)
+{
+    if (r.size() < 24) return std::string();
+    const size_t ls = (size_t)(r[20] - '0'), ps = (size_t)(r[21] - '0'), ts = (size_t)(r[23] - '0');
+    const size_t base = (size_t)std::atol(r.substr(12, 5).c_str());
+    if (ls > 9 || ps > 9 || ts > 9 || ts == 0 || base > r.size()) return std::string();
+    for (size_t e = 24; e + ts + ls + ps < base; e += ts + ls + ps) {
+        const std::string tag = r.substr(e, ts);
+        const size_t pos = (size_t)std::atol(r.substr(e + ts + ls, ps).c_str());
+        if ((tag == "FRID" || tag == "VRID") && base + pos + 5 <= r.size()) return r.substr(base + pos, 5);
+    }
+    return std::string();
+}
+
+// The S-57 target's seeds: every real base cell (NAME.000) with each of its
+// update files, the base cut to its DDR, its first records and the records
+// the update names, so that the pair stays small and the update applies;
+// written as "3-byte length, base, update" (see fuzz_s57.cpp).
+void s57_seeds(const std::string &dir, const std::string &testdata)
+{
+    namespace fs = std::filesystem;
+    mkdir((dir + "/s57").c_str(), 0777);
+    std::error_code ec;
+    int n = 0;
+    for (auto it = fs::recursive_directory_iterator(testdata + "/s57", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path base = it->path();
+        if (base.extension() != ".000") continue;
+        const std::vector<std::string> brecs = raw_records(ddfb::read_file(base.string()));
+        if (brecs.empty()) continue;
+        for (int u = 1; u <= 9; ++u) {
+            fs::path upd = base;
+            upd.replace_extension(".00" + std::to_string(u));
+            if (!fs::exists(upd)) break;
+            const std::string ubytes = ddfb::read_file(upd.string());
+            std::set<std::string> names;
+            for (const std::string &r : raw_records(ubytes)) names.insert(record_name(r));
+            std::string cut = brecs[0];
+            for (size_t i = 1; i < brecs.size() && cut.size() < 48000; ++i)
+                if (i < 8 || names.count(record_name(brecs[i]))) cut += brecs[i];
+            if (cut.size() + ubytes.size() > 65000) continue;
+            std::string seed(3, '\0');
+            seed[0] = (char)((cut.size() >> 16) & 255);
+            seed[1] = (char)((cut.size() >> 8) & 255);
+            seed[2] = (char)(cut.size() & 255);
+            put(dir + "/s57", "pair" + std::to_string(n++), seed + cut + ubytes);
+        }
+    }
+    std::printf("mkseeds: %d S-57 pairs\n", n);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkseeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mkseeds DIR [TESTDATA]\n");
         return 2;
     }
     std::string dir = argv[1];
@@ -93,6 +207,8 @@ int main(int argc, char **argv)
             ++k;
         }
         std::printf("mkseeds: %d broken files, %d format texts\n", n, k);
+        more_seeds(dir);
+        if (argc == 3) s57_seeds(dir, argv[2]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mkseeds: %s\n", e.what());
         return 1;
