@@ -1,5 +1,5 @@
 // Fuzz target: the report's conversions of files with nine-character field
-// controls (src/conv123.*), called directly over arbitrary bytes and widths.
+// controls (src/base/cs123.*, src/report/text123.*), called directly over arbitrary bytes and widths.
 // Input: byte 0 picks the operation and a parameter, byte 1 the room given
 // (a fraction of what the text needs), the rest are the value's bytes.
 //   - cs123utf8 of every character set: the text is what a plain decoder
@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "conv123.h"
+#include "base/cs123.h"
+#include "report/text123.h"
 #include "fuzz_utf8.h"
 #include "fuzz_util.h"
 
@@ -49,13 +50,13 @@ void put_utf8(std::string &o, unsigned long cp)
 std::string decoded(int set, const std::string &v, size_t &used)
 {
     std::string o;
-    if (set == CS123_LATIN1) {
+    if (set == F123_CS_LATIN1) {
         size_t i = 0;
         for (; i < v.size() && v[i] != '\0'; ++i) put_utf8(o, (unsigned char)v[i]);
         used = i;
         return o;
     }
-    if (set == CS123_UCS2) {
+    if (set == F123_CS_UCS2) {
         size_t i = 0;
         while (i + 1 < v.size()) {
             unsigned long u = (unsigned char)v[i] | ((unsigned char)v[i + 1] << 8);
@@ -100,12 +101,12 @@ void conv_text(int set, const std::string &v, unsigned room_pick)
     if ((unsigned char)buf.back() != 0x5a) fz::check("cs123utf8 wrote past its room", "conv/utf8");
     if (t.len != t.put) fz::check("cs123room does not hold the text", "conv/utf8");
     if (t.used > v.size()) fz::check("cs123utf8 covers more than the value", "conv/utf8");
-    if ((set == CS123_LATIN1 || set == CS123_UCS2) && !fz::valid_utf8(buf.data(), t.put))
+    if ((set == F123_CS_LATIN1 || set == F123_CS_UCS2) && !fz::valid_utf8(buf.data(), t.put))
         fz::check("cs123utf8 made text that is not valid UTF-8", "conv/utf8");
     if (std::string(buf.data(), t.put) != want || t.used != used) {
         // the odd last byte of a UCS-2 value that is a NUL is read either
         // way; everything else must be the plain decoder's text
-        bool odd_nul = set == CS123_UCS2 && (v.size() & 1) && v.back() == '\0' && used + 1 == v.size();
+        bool odd_nul = set == F123_CS_UCS2 && (v.size() & 1) && v.back() == '\0' && used + 1 == v.size();
         if (!odd_nul) fz::check("cs123utf8 differs from the plain decoder", "conv/utf8");
     }
     // a short room: whole characters (bytes for the sets shown as they stand)
@@ -114,7 +115,7 @@ void conv_text(int set, const std::string &v, unsigned room_pick)
     cs123text s = cs123utf8(set, v.data(), v.size(), small.data(), cap);
     if ((unsigned char)small[cap] != 0x5a) fz::check("cs123utf8 wrote past a short room", "conv/utf8");
     if (s.len != t.len || s.put > cap) fz::check("cs123utf8 miscounts in a short room", "conv/utf8");
-    const bool converted = set == CS123_LATIN1 || set == CS123_UCS2;
+    const bool converted = set == F123_CS_LATIN1 || set == F123_CS_UCS2;
     if (converted ? !whole_prefix(std::string(buf.data(), t.put), small.data(), s.put)
                   : s.put != cap || std::memcmp(small.data(), buf.data(), cap) != 0)
         fz::check("a short room holds no prefix of whole characters", "conv/utf8");
@@ -232,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0: {
         // the set from the escape of the first three bytes, or by number
         int set = (op & 4) ? cs123class(v.data(), v.size() < 3 ? v.size() : 3) : (int)((op >> 3) % 5);
-        if (set < CS123_ASCII || set > CS123_UNKNOWN) fz::check("cs123class out of range", "conv/class");
+        if (set < F123_CS_ASCII || set > F123_CS_UNKNOWN) fz::check("cs123class out of range", "conv/class");
         conv_text(set, (op & 4) ? v.substr(v.size() < 3 ? v.size() : 3) : v, room);
         break;
     }

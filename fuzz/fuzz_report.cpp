@@ -17,9 +17,11 @@
 
 #include "f123.h"
 #include "gvd123.h"
-#include "json123.h"
+#include "report/ddr123view.h"
+#include "report/json123.h"
 #include "jsonread.h"
-#include "report123.h"
+#include "report/report123.h"
+#include "report/text123.h"
 
 #include "fuzz_utf8.h"
 #include "fuzz_util.h"
@@ -179,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::string why = reason(fp);
             js123error(&js, 0, "ERROR READING DDR", why.empty() ? nullptr : why.c_str());
         } else {
-            js123ddr(&js, str.data(), ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+            ddr123view view;
+            if (ddr123make(fp, str.data(), ddr_len, &view)) js123ddr(&js, view);
             const bool fc9 = ddr_len >= 12 && str[10] == '0' && str[11] == '9';
             char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = "";
             char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
