@@ -3,6 +3,7 @@
 // plain-text (or JSON Lines) report of every subfield of each; also shows a
 // file's descriptive record alone, and browses the files a catalogue names.
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "f123.h"
+#include "input/input.h"
 #include "json123.h"
 #include "report123.h"
 
@@ -115,6 +117,11 @@ void close_input(FILE **fpin)
 bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin, bool *asked = nullptr)
 {
     if (asked != nullptr) *asked = false;
+    // Standard input, streams, gzip files and archive members.
+    if (int got = in_open(name, int_level, ice, ccs, fpin); got >= 0) {
+        if (asked != nullptr) *asked = in_reason().empty();
+        return got == 1;
+    }
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -481,7 +488,8 @@ bool made_in_run(const std::string &name)
 // the input (with "jsonl" for the JSON report), in -d's folder when given.
 std::string derived_report(const std::string &file, bool whole_base)
 {
-    std::string name = whole_base ? file + ".txt" : report_name(file);
+    const std::string base = in_report_base(file);
+    std::string name = whole_base ? base + ".txt" : report_name(base);
     if (opt.json) name.replace(name.size() - 3, 3, "jsonl");
     if (opt.out_dir == nullptr) return name;
     std::string dir = opt.out_dir;
@@ -570,7 +578,7 @@ int show_ddr(const std::string &file)
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
     if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
-        const std::string why = asked ? reason_text(fpin) : std::string();
+        const std::string why = asked ? reason_text(fpin) : in_reason();
         close_input(&fpin);
         std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", file.c_str(), file.c_str(),
                      why.empty() ? "" : (" (" + why + ")").c_str());
@@ -622,7 +630,7 @@ int browse(const std::string &file_name)
     bool asked = false;
     if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
         // The library's reason when it was asked to open the file.
-        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : std::string());
+        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : in_reason());
         close_input(&fpin);
         return 1;
     }
@@ -827,8 +835,7 @@ int browse_catalogue(const std::string &catalogue)
             note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
             continue;
         }
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
+        if (!in_exists(path)) {
             std::fprintf(stderr, "vantaro: %s: listed file %s is missing\n", catalogue.c_str(), path.c_str());
             rc = 1;
             continue;
@@ -839,56 +846,112 @@ int browse_catalogue(const std::string &catalogue)
     return rc;
 }
 
+// --catalog: a catalogue module, or a zip archive of an exchange set or a
+// transfer, whose catalogue member is browsed with the members it names.
+int catalogue_run(const std::string &catalogue)
+{
+    std::string member, why;
+    int zipped = in_zip_catalogue(catalogue, &member, &why);
+    if (zipped == 0) {
+        fail(catalogue, "ERROR OPENING FILE " + catalogue, nullptr, why);
+        return 1;
+    }
+    int rc = browse_catalogue(zipped == 1 ? member : catalogue);
+    in_zip_close();
+    return rc;
+}
+
+// The long options; those with a short form give its letter.
+enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN };
+const struct option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, OPT_VERSION},
+    {"interactive", no_argument, nullptr, 'i'},   {"quiet", no_argument, nullptr, 'q'},
+    {"output", required_argument, nullptr, 'o'},  {"dir", required_argument, nullptr, 'd'},
+    {"json", no_argument, nullptr, OPT_JSON},     {"ddr", no_argument, nullptr, OPT_DDR},
+    {"catalog", required_argument, nullptr, OPT_CATALOG},
+    {"stdin", no_argument, nullptr, OPT_STDIN},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option argv[optind - 1] stood for, as the user wrote it (for errors).
+std::string option_named(int c, int long_index)
+{
+    if (long_index >= 0) return std::string("--") + LONG_OPTIONS[long_index].name;
+    return std::string("-") + static_cast<char>(c);
+}
+
 // One run; main adds the check of standard output.
 int run(int argc, char **argv)
 {
-    bool options_done = false;
-    auto usage = [](const char *why) {
-        std::fprintf(stderr, "vantaro: %s\n%s", why, USAGE);
+    auto usage = [](const std::string &why) {
+        std::fprintf(stderr, "vantaro: %s\n%s", why.c_str(), USAGE);
         return 2;
     };
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        auto value = [&](const char **to) {
-            if (i + 1 >= argc) return false;
-            *to = argv[++i];
-            return true;
-        };
-        if (!options_done && std::strcmp(a, "--") == 0) {
-            options_done = true;
-        } else if (!options_done && (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0)) {
-            print_help();
-            return 0;
-        } else if (!options_done && std::strcmp(a, "--version") == 0) {
-            std::printf("vantaro %s\n", VANTARO_VERSION);
-            return 0;
-        } else if (!options_done && std::strcmp(a, "-i") == 0) {
-            opt.interactive = 1;
-        } else if (!options_done && std::strcmp(a, "-q") == 0) {
-            opt.quiet = true;
-        } else if (!options_done && std::strcmp(a, "--json") == 0) {
-            opt.json = true;
-        } else if (!options_done && std::strcmp(a, "--ddr") == 0) {
-            opt.ddr_only = true;
-        } else if (!options_done && std::strcmp(a, "-o") == 0) {
-            if (!value(&opt.out_path) || opt.out_path[0] == '\0') return usage("-o needs a path");
-        } else if (!options_done && std::strcmp(a, "-d") == 0) {
-            if (!value(&opt.out_dir) || opt.out_dir[0] == '\0') return usage("-d needs a folder");
-        } else if (!options_done && std::strcmp(a, "--catalog") == 0) {
-            if (!value(&opt.catalog) || opt.catalog[0] == '\0') return usage("--catalog needs a catalogue");
-        } else if (!options_done && a[0] == '-' && a[1] != '\0') {
-            std::fprintf(stderr, "vantaro: unknown option %s\n%s", a, USAGE);
-            return 2;
-        } else {
-            opt.files.push_back(a);
+    bool take_stdin = false;
+    opterr = 0; // the errors below name the option themselves
+    for (;;) {
+        int long_index = -1;
+        const int c = getopt_long(argc, argv, ":hiqo:d:", LONG_OPTIONS, &long_index);
+        if (c == -1) break;
+        const char *value = optarg;
+        switch (c) {
+        case 'h': print_help(); return 0;
+        case OPT_VERSION: std::printf("vantaro %s\n", VANTARO_VERSION); return 0;
+        case 'i': opt.interactive = 1; break;
+        case 'q': opt.quiet = true; break;
+        case OPT_JSON: opt.json = true; break;
+        case OPT_DDR: opt.ddr_only = true; break;
+        case OPT_STDIN: take_stdin = true; break;
+        case 'o':
+            if (value[0] == '\0') return usage(option_named(c, long_index) + " needs a path (or - for standard output)");
+            opt.out_path = value;
+            break;
+        case 'd':
+            if (value[0] == '\0') return usage(option_named(c, long_index) + " needs a folder");
+            opt.out_dir = value;
+            break;
+        case OPT_CATALOG:
+            if (value[0] == '\0') return usage("--catalog needs a catalogue");
+            opt.catalog = value;
+            break;
+        case ':': {
+            // The option that lacks its value: short (optopt) or long.
+            const char *given = argv[optind - 1];
+            const std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(given);
+            const char *what = optopt == 'o' || std::strncmp(given, "--output", 8) == 0 ? "a path (or - for standard output)"
+                               : optopt == 'd' || std::strncmp(given, "--dir", 5) == 0 ? "a folder"
+                                                                                        : "a catalogue";
+            return usage(name + " needs " + what);
         }
+        default: {
+            // '?': an unknown option (optopt 0 for a long one), or a long
+            // option given a value it takes none of.
+            const std::string given = argv[optind - 1];
+            const std::string name = given.substr(0, given.find('='));
+            if (optopt != 0 && given.compare(0, 2, "--") == 0)
+                return usage("option " + name + " takes no value");
+            if (optopt != 0) return usage(std::string("unknown option -") + static_cast<char>(optopt));
+            return usage("unknown option " + name);
+        }
+        }
+    }
+    for (int i = optind; i < argc; ++i) opt.files.push_back(argv[i]);
+    // --stdin alone reads standard input; with names it also takes those
+    // that are no regular files as streams. A stream's report goes to
+    // standard output unless -o or -d says otherwise.
+    if (take_stdin && opt.files.empty() && opt.catalog == nullptr) opt.files.push_back("-");
+    in_take_streams(take_stdin);
+    bool streamed = take_stdin;
+    for (const std::string &f : opt.files) streamed = streamed || in_is_stdin(f);
+    if (streamed && opt.interactive) return usage("-i reads its commands from standard input: not with - or --stdin");
+    if (streamed && opt.out_path == nullptr && opt.out_dir == nullptr && !opt.ddr_only) opt.out_path = "-";
+    if (opt.catalog == nullptr && opt.files.empty()) {
+        if (opt.out_dir != nullptr) return usage(std::string("no FILE given (-d took ") + opt.out_dir + " as its folder)");
+        if (opt.out_path != nullptr) return usage(std::string("no FILE given (-o took ") + opt.out_path + " as its path)");
+        return usage("no FILE given");
     }
     const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
     if (opt.catalog != nullptr && !opt.files.empty()) return usage("--catalog takes no other files");
-    if (opt.catalog == nullptr && opt.files.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
     if (opt.out_path != nullptr && opt.out_dir != nullptr) return usage("-o and -d exclude each other");
     if (opt.out_path != nullptr && !to_stdout && (opt.catalog != nullptr || opt.files.size() > 1))
         return usage("-o PATH takes one input only");
@@ -900,7 +963,7 @@ int run(int argc, char **argv)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
-    if (opt.catalog != nullptr) return browse_catalogue(opt.catalog);
+    if (opt.catalog != nullptr) return catalogue_run(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)
         if (browse(f) != 0) rc = 1;

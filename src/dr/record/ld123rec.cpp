@@ -10,6 +10,7 @@
 #include "base/util123.h"
 #include "ddr/ddr123.h"
 #include "files/block123.h"
+#include "files/str123.h"
 
 namespace {
 
@@ -103,6 +104,13 @@ const long kCheckAreaAbove = 1L << 20;
 int area_fits(FILE *fp, long fld_len)
 {
     if (fld_len <= kCheckAreaAbove) return 1;
+    // A stream of unknown size is read ahead as far as the area reaches.
+    long ahead = str123left(fp, fld_len);
+    if (ahead >= 0) {
+        if (ahead >= fld_len) return 1;
+        str123toend(fp);
+        return 0;
+    }
     long here = std::ftell(fp);
     if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
     long end = std::ftell(fp);
@@ -123,7 +131,7 @@ int load(fm *f, int windowed, int *at)
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
         if (pos < 0) return 0;
-        ++f->rec_num;
+        if (++f->rec_num == 1) str123settle(fp);
         f->rec_pos = pos;
         if (!note_position(f, pos)) return 0;
     }
