@@ -915,12 +915,12 @@ int run(int argc, char **argv)
             opt.catalog = value;
             break;
         case ':': {
-            // The option that lacks its value: short (optopt) or long.
-            const char *given = argv[optind - 1];
-            const std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(given);
-            const char *what = optopt == 'o' || std::strncmp(given, "--output", 8) == 0 ? "a path (or - for standard output)"
-                               : optopt == 'd' || std::strncmp(given, "--dir", 5) == 0 ? "a folder"
-                                                                                        : "a catalogue";
+            // The option that lacks its value, as given (optopt: its letter or code).
+            const std::string given = argv[optind - 1];
+            const std::string name = given.compare(0, 2, "--") == 0 ? given : std::string("-") + static_cast<char>(optopt);
+            const char *what = optopt == 'o'   ? "a path (or - for standard output)"
+                               : optopt == 'd' ? "a folder"
+                                               : "a catalogue";
             return usage(name + " needs " + what);
         }
         default: {

@@ -199,6 +199,9 @@ ERR123_COLD int load_failed(fm *f, int at, long failed_before)
 {
     if (mem123_failed != failed_before) return err123read(f, F123_E_NOMEM);
     FILE *fp = f->fp;
+    // The stream failed (a reader's failure, a damaged archive): no end of
+    // the file, and no fault of the record's bytes.
+    if (std::ferror(fp)) return err123read(f, F123_E_IO);
     bool at_end = std::feof(fp) != 0;
     switch (at) {
     case AT_LEADER:
