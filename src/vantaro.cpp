@@ -19,6 +19,7 @@
 #include "input/input.h"
 #include "json123.h"
 #include "report123.h"
+#include "select/select.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ struct Options {
     const char *out_path = nullptr; // -o
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
+    sel123 sel;                     // --tag, --records, --stats
     std::vector<std::string> files;
 };
 
@@ -453,6 +455,19 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
     return ok;
 }
 
+// The body of a selected report or of the summary (--tag, --records,
+// --stats), from the loop of the selections' own.
+bool select_body(FILE *fpin, const std::string &file, int order, js123out *js)
+{
+    return sel123body(fpin, file, opt.sel, order == 0 ? 1 : 0, &out, js,
+                      [&](long record, const char *text, const char *line) {
+                          const std::string why = reason_text(fpin);
+                          if (line == nullptr) fail(file, text, nullptr, why);
+                          else report_error(fpin, file, js, record, text, line);
+                          return why;
+                      });
+}
+
 // ---- Names of reports -------------------------------------------------------
 
 std::string base_name(const std::string &path)
@@ -679,8 +694,14 @@ int browse(const std::string &file_name)
     if (opt.json) {
         js123out js;
         if (!js123start(&js, fpout, file_name.c_str())) write_error = true;
-        rc = report_body(fpin, file_name, order, 0, &js) ? 0 : 1;
+        rc = (opt.sel.active() ? select_body(fpin, file_name, order, &js) : report_body(fpin, file_name, order, 0, &js)) ? 0 : 1;
         if (!js123end(&js)) write_error = true;
+    } else if (opt.sel.stats) {
+        // The summary alone, in place of the report.
+        if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
+        rep123start(&out, fpout, out_buf, OUT_CAP);
+        rc = select_body(fpin, file_name, order, nullptr) ? 0 : 1;
+        if (!rep123end(&out)) write_error = true;
     } else {
         // The report goes through one large buffer of the driver's own.
         if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
@@ -689,13 +710,17 @@ int browse(const std::string &file_name)
         out_str("\nInput DDF file:  ");
         out_str(file_name.c_str());
         out_str("\n\n");
+        if (opt.sel.active()) out_str(sel123head(opt.sel).c_str());
         out_str("\nField Subfield Format Length Data");
         out_str("\n----- -------- ------ ------ ----\n");
 
         say("\nField Subfield Format Length Data");
         say("\n----- -------- ------ ------ ----\n");
 
-        rc = report_body(fpin, file_name, order, interactive, nullptr) ? 0 : 1;
+        rc = (opt.sel.active() ? select_body(fpin, file_name, order, nullptr)
+                               : report_body(fpin, file_name, order, interactive, nullptr))
+                 ? 0
+                 : 1;
         if (!rep123end(&out)) write_error = true;
     }
 
@@ -862,14 +887,15 @@ int catalogue_run(const std::string &catalogue)
 }
 
 // The long options; those with a short form give its letter.
-enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN };
+enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN, OPT_TAG, OPT_RECORDS, OPT_STATS };
 const struct option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, OPT_VERSION},
     {"interactive", no_argument, nullptr, 'i'},   {"quiet", no_argument, nullptr, 'q'},
     {"output", required_argument, nullptr, 'o'},  {"dir", required_argument, nullptr, 'd'},
     {"json", no_argument, nullptr, OPT_JSON},     {"ddr", no_argument, nullptr, OPT_DDR},
     {"catalog", required_argument, nullptr, OPT_CATALOG},
-    {"stdin", no_argument, nullptr, OPT_STDIN},
+    {"stdin", no_argument, nullptr, OPT_STDIN},      {"tag", required_argument, nullptr, OPT_TAG},
+    {"records", required_argument, nullptr, OPT_RECORDS}, {"stats", no_argument, nullptr, OPT_STATS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -902,6 +928,13 @@ int run(int argc, char **argv)
         case OPT_JSON: opt.json = true; break;
         case OPT_DDR: opt.ddr_only = true; break;
         case OPT_STDIN: take_stdin = true; break;
+        case OPT_STATS: opt.sel.stats = true; break;
+        case OPT_TAG:
+            if (!sel123tags(&opt.sel, value)) return usage("--tag needs tags: TAG[,TAG...]");
+            break;
+        case OPT_RECORDS:
+            if (!sel123records(&opt.sel, value)) return usage("--records needs N, N-M or N- (from 1, N <= M)");
+            break;
         case 'o':
             if (value[0] == '\0') return usage(option_named(c, long_index) + " needs a path (or - for standard output)");
             opt.out_path = value;
@@ -918,9 +951,11 @@ int run(int argc, char **argv)
             // The option that lacks its value, as given (optopt: its letter or code).
             const std::string given = argv[optind - 1];
             const std::string name = given.compare(0, 2, "--") == 0 ? given : std::string("-") + static_cast<char>(optopt);
-            const char *what = optopt == 'o'   ? "a path (or - for standard output)"
-                               : optopt == 'd' ? "a folder"
-                                               : "a catalogue";
+            const char *what = optopt == 'o'           ? "a path (or - for standard output)"
+                               : optopt == 'd'         ? "a folder"
+                               : optopt == OPT_TAG     ? "tags: TAG[,TAG...]"
+                               : optopt == OPT_RECORDS ? "records: N, N-M or N-"
+                                                       : "a catalogue";
             return usage(name + " needs " + what);
         }
         default: {
@@ -957,6 +992,10 @@ int run(int argc, char **argv)
         return usage("-o PATH takes one input only");
     if (opt.interactive && (opt.quiet || to_stdout || opt.json || opt.ddr_only))
         return usage("-i needs the console: not with -q, -o -, --json or --ddr");
+    if (opt.sel.active() && (opt.interactive || opt.ddr_only))
+        return usage("--tag, --records and --stats write a report: not with -i or --ddr");
+    if (opt.sel.stats && (opt.sel.ranged || !opt.sel.tags.empty()))
+        return usage("--stats sums up the whole file: not with --tag or --records");
     if (opt.ddr_only && (opt.out_path != nullptr || opt.out_dir != nullptr || opt.catalog != nullptr))
         return usage("--ddr prints on standard output: not with -o, -d or --catalog");
     for (size_t i = 0; i < opt.files.size(); ++i)
