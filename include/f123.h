@@ -103,6 +103,11 @@ int end123file(FILE **fp);                      /* finish and close a file */
  * cl (may be null) releases ctx, once, when end123file closes the stream or
  * the open fails. f_name is the name the file is known by. */
 typedef long (*f123read_fn)(void *ctx, char *buf, long n);
+/* Progress: fn (null: none) is called as each data record of any file
+ * begins to load, with ctx, the record's number (1 the first) and the
+ * offset of its first byte. */
+typedef void (*f123prog_fn)(void *ctx, long record, long offset);
+void set123prog(f123prog_fn fn, void *ctx);     /* set the progress hook */
 typedef void (*f123close_fn)(void *ctx);
 int beg123strm(const char *f_name, f123read_fn rd, f123close_fn cl, void *ctx,
                long *int_level, char *ice, char *ccs, FILE **fp); /* open a stream */

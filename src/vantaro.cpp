@@ -17,6 +17,7 @@
 
 #include "f123.h"
 #include "input/input.h"
+#include "progress/progress.h"
 #include "json123.h"
 #include "report123.h"
 #include "select/select.h"
@@ -691,6 +692,7 @@ int browse(const std::string &file_name)
 
     int rc = 0;
     bool write_error = false;
+    prog_begin(file_name, fpin, !opt.quiet && !interactive);
     if (opt.json) {
         js123out js;
         if (!js123start(&js, fpout, file_name.c_str())) write_error = true;
@@ -724,6 +726,7 @@ int browse(const std::string &file_name)
         if (!rep123end(&out)) write_error = true;
     }
 
+    prog_done();
     if (std::ferror(fpout) != 0) write_error = true;
     if (to_stdout) {
         if (std::fflush(stdout) != 0) write_error = true;

@@ -380,3 +380,44 @@ TEST_F(Streams, GnuOptionSyntax)
         EXPECT_NE(r.err.find("usage: vantaro"), std::string::npos);
     }
 }
+
+// The progress line: on a terminal (a pseudo-terminal of `script`), after
+// the first second, rewritten in place and cleared at the end; never with
+// -q, never when standard error is no terminal.
+TEST_F(Streams, ProgressOnATerminalOnly)
+{
+    if (std::system("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script (util-linux)";
+    std::vector<ddfb::Field> ddr = {
+        {"0000", std::string("0000;&") + "SLOW" + UT + "0001DATA" + FT},
+        ddfb::ddr_0001(),
+        {"DATA", ddfb::desc("1000;&", "DATA", "TEXT", "(A)")},
+    };
+    std::string file = ddfb::record(ddfb::ddr_leader('2'), ddr);
+    for (long i = 1; i <= 40000; ++i) file += ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(i), {"DATA", "x" + std::string(1, FT)}});
+    put("SLOW.DDF", file);
+    // Half of it at once, the rest after a pause: the run takes over a second.
+    const size_t half_at = file.size() / 2;
+    const std::string feed = "(head -c " + std::to_string(half_at) + " SLOW.DDF; sleep 1.5; tail -c +" +
+                             std::to_string(half_at + 1) + " SLOW.DDF)";
+    const std::string bin = runbin::shell_quote(VANTARO_BIN);
+    auto on_terminal = [&](const std::string &opts) {
+        return shell("script -qec " + runbin::shell_quote(feed + " | " + bin + " " + opts + " -o out.txt -") +
+                         " /dev/null",
+                     dir);
+    };
+    runbin::Result r = on_terminal("");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\rvantaro: -: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" records, "), std::string::npos);
+    EXPECT_NE(r.out.find(" MB/s\033[K"), std::string::npos);
+    EXPECT_NE(r.out.rfind("\r\033[K"), std::string::npos) << "cleared at the end";
+    EXPECT_EQ(read("out.txt"), replaced(vantaro({"-q", "-o", "-", "SLOW.DDF"}, dir).out, "SLOW.DDF", "-"));
+
+    r = on_terminal("-q");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find(" records, "), std::string::npos) << "none with -q";
+
+    r = shell(feed + " | " + bin + " -o out.txt -", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "none when standard error is no terminal";
+}

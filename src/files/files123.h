@@ -15,6 +15,10 @@
 // file is listed closes *fp and sets it null.
 int beg123list(const char *f_name, char m, long *int_level, char *ice, char *ccs, FILE **fp);
 
+// The progress hook of set123prog (null: none) and its argument.
+extern f123prog_fn f123prog;
+extern void *f123prog_ctx;
+
 // Releases a tag pair list from its head; returns null to store back.
 tl *del123tagp(tl *t);
 

@@ -10,6 +10,7 @@
 #include "base/util123.h"
 #include "ddr/ddr123.h"
 #include "files/block123.h"
+#include "files/files123.h"
 #include "files/str123.h"
 
 namespace {
@@ -134,6 +135,7 @@ int load(fm *f, int windowed, int *at)
         if (++f->rec_num == 1) str123settle(fp);
         f->rec_pos = pos;
         if (!note_position(f, pos)) return 0;
+        if (f123prog != nullptr) f123prog(f123prog_ctx, f->rec_num, pos);
     }
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
