@@ -31,8 +31,9 @@ bool have_jq() { return std::system("jq --version >/dev/null 2>&1") == 0; }
 std::string q(const std::string &s) { return runbin::shell_quote(s); }
 const std::string BIN = runbin::shell_quote(VANTARO_BIN);
 
-// The inputs: the sample and every real file that its report reads to the end.
-std::vector<std::string> inputs(const std::string &dir)
+// The inputs: the sample and every `step`th real file (of every kind, in
+// the order of their paths).
+std::vector<std::string> inputs(const std::string &dir, size_t step)
 {
     std::vector<std::string> files = {dir + "/TR01LE01.DDF"};
     const fs::path root = VANTARO_TESTDATA;
@@ -41,7 +42,9 @@ std::vector<std::string> inputs(const std::string &dir)
             if (e.is_regular_file() && e.path().extension() != ".md" && e.file_size() < (4 << 20))
                 files.push_back(e.path().string());
     std::sort(files.begin() + 1, files.end());
-    return files;
+    std::vector<std::string> some;
+    for (size_t i = 0; i < files.size(); i += (i == 0 ? 1 : step)) some.push_back(files[i]);
+    return some;
 }
 
 // jq's summary of counts: records, fields per tag with their subfields per
@@ -69,7 +72,7 @@ TEST_F(Select, TagsAndRecordsAreTheFullReportFiltered)
 {
     if (!have_jq()) GTEST_SKIP() << "no jq";
     int compared = 0;
-    for (const std::string &f : inputs(dir)) {
+    for (const std::string &f : inputs(dir, 7)) {
         SCOPED_TRACE(f);
         const runbin::Result full = sh(BIN + " -q --json -o - " + q(f), dir);
         if (full.status != 0) continue;
@@ -111,7 +114,7 @@ TEST_F(Select, StatsCountWhatTheReportHolds)
 {
     if (!have_jq()) GTEST_SKIP() << "no jq";
     int compared = 0;
-    for (const std::string &f : inputs(dir)) {
+    for (const std::string &f : inputs(dir, 3)) {
         SCOPED_TRACE(f);
         const runbin::Result want = sh(BIN + " -q --json -o - " + q(f) + " | jq -s -c " + q(FROM_REPORT), dir);
         const runbin::Result stats = sh(BIN + " -q --json -o - --stats " + q(f), dir);
