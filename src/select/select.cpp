@@ -78,8 +78,11 @@ bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const sel123fail 
 }
 
 // One subfield read and checked; false after telling the failure.
-bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, size_t frmts_size, long *len, int *status,
-          long record, const sel123fail &fail, bool summary)
+// The format text's room, as the browse gives it.
+const long kFrmts = F123_FMTSZ > 100 ? F123_FMTSZ : 100;
+
+bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, long *len, int *status, long record,
+          const sel123fail &fail, bool summary)
 {
     char leadid = ' ';
     if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, len, status) ||
@@ -87,7 +90,7 @@ bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, size_t frmts
         fail(record, "ERROR READING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR READING DATA RECORD SUBFIELD");
         return false;
     }
-    if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, static_cast<long>(frmts_size))) {
+    if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, kFrmts)) {
         fail(record, "ERROR CHECKING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR CHECKING DATA RECORD SUBFIELD");
         return false;
     }
@@ -109,6 +112,24 @@ struct Counts {
     std::vector<std::string> keys;
     std::map<std::string, size_t> at;
     std::vector<long> n, bytes;
+    // The slot of k, tried first where the last one was found and after it
+    // (subfields come round in the same order), in `hint`.
+    size_t slot(const char *k, size_t &hint)
+    {
+        if (hint < keys.size() && same(keys[hint], k)) return hint;
+        if (hint + 1 < keys.size() && same(keys[hint + 1], k)) return ++hint;
+        if (!keys.empty() && same(keys[0], k)) return hint = 0;
+        return hint = slot(std::string(k));
+    }
+    static bool same(const std::string &key, const char *k)
+    {
+        const char *a = key.c_str();
+        while (*a != '\0' && *a == *k) {
+            ++a;
+            ++k;
+        }
+        return *a == *k;
+    }
     size_t slot(const std::string &k)
     {
         auto it = at.find(k);
@@ -127,6 +148,8 @@ struct Summary {
     long reuse_from = 0, reused = 0;
     Counts fields, formats;
     std::vector<Counts> labels; // per field tag, by its slot
+    std::vector<size_t> label_hint;
+    size_t field_hint = 0, format_hint = 0;
     bool eof = false;
     long err_record = 0, err_offset = -1;
     std::string err_text, err_reason;
@@ -151,16 +174,18 @@ struct Summary {
             size_t i = fields.slot(d->tag);
             ++fields.n[i];
             fields.bytes[i] += d->fd_len;
-            if (labels.size() < fields.keys.size()) labels.resize(fields.keys.size());
         }
     }
 
     void subfield(const char *tag, const char *label, const char *format)
     {
-        size_t i = fields.slot(tag);
-        if (labels.size() < fields.keys.size()) labels.resize(fields.keys.size());
-        ++labels[i].n[labels[i].slot(label)];
-        ++formats.n[formats.slot(format)];
+        size_t i = fields.slot(tag, field_hint);
+        if (labels.size() < fields.keys.size()) {
+            labels.resize(fields.keys.size());
+            label_hint.resize(fields.keys.size());
+        }
+        ++labels[i].n[labels[i].slot(label, label_hint[i])];
+        ++formats.n[formats.slot(format, format_hint)];
     }
 };
 
@@ -254,6 +279,26 @@ std::string json_summary(const std::string &file, const Summary &m)
     return s + "}\n";
 }
 
+// The summary's loop: the library's reader and check inlined into it, as
+// in the browse's plain loop, so that it reads at the browse's speed.
+__attribute__((flatten)) void count_all(FILE *fpin, Summary &m, Buf &str, Buf &descr, const sel123fail &failed)
+{
+    char frmts[kFrmts] = "";
+    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    bool new_record = true;
+    int status = 0;
+    long len = 0;
+    while (next(fpin, str, descr, tag, frmts, &len, &status, new_record ? m.records + 1 : m.records, failed, true)) {
+        if (new_record) m.record_begun();
+        new_record = status == STAT_END_REC;
+        m.subfield(tag, descr.p, frmts);
+        if (status == STAT_EOF) {
+            m.eof = true;
+            break;
+        }
+    }
+}
+
 bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, const sel123fail &fail)
 {
     Summary m;
@@ -267,23 +312,7 @@ bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, 
         m.err_reason = fail(record, text, nullptr);
         return m.err_reason;
     };
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) {
-        bool new_record = true;
-        int status = 0;
-        long len = 0;
-        while (next(fpin, str, descr, tag, frmts, sizeof frmts, &len, &status, new_record ? m.records + 1 : m.records,
-                    failed, true)) {
-            if (new_record) m.record_begun();
-            new_record = status == STAT_END_REC;
-            m.subfield(tag, descr.p, frmts);
-            if (status == STAT_EOF) {
-                m.eof = true;
-                break;
-            }
-        }
-    }
+    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) count_all(fpin, m, str, descr, failed);
     const std::string s = js != nullptr ? json_summary(file, m) : text_summary(file, m);
     if (js != nullptr) js_raw(js, s);
     else rep123text(out, s.data(), s.size());
@@ -361,14 +390,14 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
         js_raw(js, line);
     }
     const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100] = "";
+    char frmts[kFrmts] = "";
     char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     long records = 0, len = 0;
     int status = 0;
     bool new_record = true, new_field = true;
     for (;;) {
-        if (!next(fpin, str, descr, tag, frmts, sizeof frmts, &len, &status, new_record ? records + 1 : records, fail,
+        if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail,
                   false))
             return false;
         if (new_record) {
