@@ -21,6 +21,7 @@
 #include "json123.h"
 #include "report123.h"
 #include "select/select.h"
+#include "s57/s57run.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR
                           "       vantaro [options] [--tag TAG[,TAG...]] [--records N[-M]] [--stats] FILE...\n"
                           "       vantaro [options] - | --stdin\n"
                           "       vantaro [options] --catalog CATALOG|SET.zip\n"
+                                                    "       vantaro [options] --updates [--write-cell OUT] BASE...\n"
                           "       vantaro [--json] --ddr FILE...\n";
 
 void print_help()
@@ -67,6 +69,11 @@ void print_help()
                 "  -, --stdin     read standard input (a pipe) as a stream; its report goes to\n"
                 "                 standard output unless -o or -d (there: stdin.txt); --stdin\n"
                 "                 with names also reads FIFOs and devices given as streams\n"
+                "  --updates      S-57: report each BASE cell (NAME.000) as it stands after its\n"
+                "                 update files NAME.001, NAME.002 ... (with --catalog: every\n"
+                "                 base cell listed); see vantaro(1)\n"
+                "  --write-cell OUT  with --updates: also write the merged cell to OUT (a\n"
+                "                 folder: under the base's name)\n"
                 "  -h, --help     show this help and exit\n"
                 "  --version      show the version and exit\n"
                 "  --             end of options\n"
@@ -240,6 +247,8 @@ struct Options {
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
     sel123 sel;                     // --tag, --records, --stats
+    bool updates = false;           // --updates
+    const char *write_cell = nullptr; // --write-cell
     std::vector<std::string> files;
 };
 
@@ -645,8 +654,10 @@ int show_ddr(const std::string &file)
 // ---- One browse -------------------------------------------------------------------
 
 // Browses one file: the console, the report, the exit status of its run.
-int browse(const std::string &file_name)
+// The report names `file_name`; `open_name`, when given, is the file read.
+int browse(const std::string &file_name, const std::string &open_name = std::string())
 {
+    const std::string &in_name = open_name.empty() ? file_name : open_name;
     if (opt.ddr_only) return show_ddr(file_name);
     const bool to_stdout = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0;
     const int interactive = opt.interactive;
@@ -663,7 +674,7 @@ int browse(const std::string &file_name)
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(file_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
+    if (!open_input(in_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
         // The library's reason when it was asked to open the file.
         fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : in_reason());
         close_input(&fpin);
@@ -692,7 +703,7 @@ int browse(const std::string &file_name)
                 return 1;
             }
         }
-        if (same_file(file_name, out_file)) {
+        if (same_file(file_name, out_file) || same_file(in_name, out_file)) {
             fail(file_name, "ERROR REPORT FILE " + out_file + " IS THE INPUT FILE");
             close_input(&fpin);
             return 1;
@@ -759,6 +770,34 @@ int browse(const std::string &file_name)
     }
     close_input(&fpin);
     return rc;
+}
+
+// --updates: the cell `base` with its update files applied, reported as the
+// browse reports that cell written out.
+int merged_cell(const std::string &base)
+{
+    s57run_opts o;
+    o.base = base;
+    o.write_cell = opt.write_cell;
+    o.several = opt.catalog != nullptr || opt.files.size() > 1;
+    o.report = opt.out_path != nullptr && std::strcmp(opt.out_path, "-") != 0 ? opt.out_path : nullptr;
+    o.console = console() ? stdout : stderr;
+    o.browse = [](const std::string &shown, const std::string &open) { return browse(shown, open); };
+    return s57run(o);
+}
+
+// A file of the run: browsed, or with --updates taken as a cell with its
+// updates (an update file that a catalogue lists beside its base goes with
+// the base).
+int take(const std::string &file, bool listed)
+{
+    if (!opt.updates) return browse(file);
+    const int role = listed ? s57role(file) : 1;
+    if (role == 2) {
+        note(file, "Taken with its base cell");
+        return 0;
+    }
+    return role == 1 ? merged_cell(file) : browse(file);
 }
 
 // ---- Catalogues ---------------------------------------------------------------------
@@ -888,7 +927,7 @@ int browse_catalogue(const std::string &catalogue)
             continue;
         }
         done.push_back(path);
-        if (browse(path) != 0) rc = 1;
+        if (take(path, true) != 0) rc = 1;
     }
     return rc;
 }
@@ -909,7 +948,7 @@ int catalogue_run(const std::string &catalogue)
 }
 
 // The long options; those with a short form give its letter.
-enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN, OPT_TAG, OPT_RECORDS, OPT_STATS };
+enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN, OPT_TAG, OPT_RECORDS, OPT_STATS, OPT_UPDATES, OPT_WRITE_CELL };
 const struct option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, OPT_VERSION},
     {"interactive", no_argument, nullptr, 'i'},   {"quiet", no_argument, nullptr, 'q'},
@@ -918,6 +957,7 @@ const struct option LONG_OPTIONS[] = {
     {"catalog", required_argument, nullptr, OPT_CATALOG},
     {"stdin", no_argument, nullptr, OPT_STDIN},      {"tag", required_argument, nullptr, OPT_TAG},
     {"records", required_argument, nullptr, OPT_RECORDS}, {"stats", no_argument, nullptr, OPT_STATS},
+    {"updates", no_argument, nullptr, OPT_UPDATES},       {"write-cell", required_argument, nullptr, OPT_WRITE_CELL},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -951,6 +991,11 @@ int run(int argc, char **argv)
         case OPT_DDR: opt.ddr_only = true; break;
         case OPT_STDIN: take_stdin = true; break;
         case OPT_STATS: opt.sel.stats = true; break;
+        case OPT_UPDATES: opt.updates = true; break;
+        case OPT_WRITE_CELL:
+            if (value[0] == '\0') return usage("--write-cell needs a path");
+            opt.write_cell = value;
+            break;
         case OPT_TAG:
             if (!sel123tags(&opt.sel, value)) return usage("--tag needs tags: TAG[,TAG...]");
             break;
@@ -977,6 +1022,7 @@ int run(int argc, char **argv)
                                : optopt == 'd'         ? "a folder"
                                : optopt == OPT_TAG     ? "tags: TAG[,TAG...]"
                                : optopt == OPT_RECORDS ? "records: N, N-M or N-"
+                               : optopt == OPT_WRITE_CELL ? "a path"
                                                        : "a catalogue";
             return usage(name + " needs " + what);
         }
@@ -1020,6 +1066,8 @@ int run(int argc, char **argv)
         return usage("--stats sums up the whole file: not with --tag or --records");
     if (opt.ddr_only && (opt.out_path != nullptr || opt.out_dir != nullptr || opt.catalog != nullptr))
         return usage("--ddr prints on standard output: not with -o, -d or --catalog");
+    if (opt.write_cell != nullptr && !opt.updates) return usage("--write-cell needs --updates");
+    if (opt.updates && opt.ddr_only) return usage("--updates reports a cell: not with --ddr");
     for (size_t i = 0; i < opt.files.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
@@ -1027,7 +1075,7 @@ int run(int argc, char **argv)
     if (opt.catalog != nullptr) return catalogue_run(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)
-        if (browse(f) != 0) rc = 1;
+        if (take(f, false) != 0) rc = 1;
     return rc;
 }
 

@@ -1,0 +1,132 @@
+// Writes the merged cell through the record writer (wr123ddrec of the base's
+// DDR, add123fld, end123rec): field 0001 of every record numbered by its
+// place, the DSSI counts recounted from the records.
+#include <cstdio>
+
+#include "f123.h"
+#include "s57/s57cell.h"
+
+namespace s57 {
+
+namespace {
+
+// Field 0001 for the record at place `n` (from 1), in the base's form.
+bool id_field(const IdForm &form, long n, std::string &out)
+{
+    out.clear();
+    if (form.binary) {
+        if (form.width < 1 || form.width > 8 || (form.width < 8 && static_cast<unsigned long long>(n) >> (8 * form.width) != 0))
+            return false;
+        for (long i = 0; i < form.width; ++i) {
+            long sh = 8 * (form.msb ? form.width - 1 - i : i);
+            out += static_cast<char>((static_cast<unsigned long long>(n) >> sh) & 0xff);
+        }
+    } else {
+        std::string digits = std::to_string(n);
+        if (form.width > 0) {
+            if (static_cast<long>(digits.size()) > form.width) return false;
+            out.assign(static_cast<size_t>(form.width) - digits.size(), ' ');
+        }
+        out += digits;
+    }
+    out += '\x1e';
+    return true;
+}
+
+void put32(std::string &b, size_t at, unsigned long v)
+{
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// The DSSI field with NOMR NOCR NOGR NOLR NOIN NOCN NOED NOFA counted from
+// the records; as it was when it is too short to hold them.
+std::string recount(const Cell &cell, const std::string &dssi)
+{
+    // DSTR AALL NALL b11, then the eight counts b14 in that order.
+    if (dssi.size() < 3 + 8 * 4) return dssi;
+    unsigned long meta = 0, carto = 0, geo = 0, coll = 0, in = 0, cn = 0, ed = 0, fa = 0;
+    for (const Record &r : cell.records) {
+        size_t k = !r.fields.empty() && r.fields[0].tag == "0001" ? 1 : 0;
+        if (k >= r.fields.size()) continue;
+        const Field &f = r.fields[k];
+        if (f.tag == "FRID" && f.bytes.size() >= 12) {
+            unsigned objl = static_cast<unsigned char>(f.bytes[7]) | static_cast<unsigned char>(f.bytes[8]) << 8;
+            if (objl >= 300 && objl <= 399) ++meta;
+            else if (objl >= 500 && objl <= 599) ++carto;
+            else if (objl >= 400 && objl <= 499) ++coll;
+            else ++geo;
+        } else if (f.tag == "VRID" && !f.bytes.empty()) {
+            switch (static_cast<unsigned char>(f.bytes[0])) {
+            case 110: ++in; break;
+            case 120: ++cn; break;
+            case 130: ++ed; break;
+            case 140: ++fa; break;
+            default: break;
+            }
+        }
+    }
+    std::string b = dssi;
+    const unsigned long counts[] = {meta, carto, geo, coll, in, cn, ed, fa};
+    for (size_t i = 0; i < 8; ++i) put32(b, 3 + 4 * i, counts[i]);
+    return b;
+}
+
+std::string reason(FILE *fp)
+{
+    int code = fp != nullptr ? err123code(fp) : F123_OK;
+    if (code == F123_OK) code = err123code(nullptr);
+    return err123text(code);
+}
+
+} // namespace
+
+bool write_cell(const Cell &cell, const std::string &path, std::string &why)
+{
+    FILE *fp = nullptr;
+    long level = cell.level;
+    char ice[2] = {cell.ice[0], 0};
+    char ccs[4] = {cell.ccs[0], cell.ccs[1], cell.ccs[2], 0};
+    if (!beg123file(path.c_str(), 'w', &level, ice, ccs, &fp)) {
+        why = "cannot create " + path + ": " + reason(fp);
+        if (fp != nullptr) end123file(&fp);
+        return false;
+    }
+    auto failed = [&](const std::string &what) {
+        why = what + ": " + reason(fp);
+        if (fp != nullptr && !end123file(&fp) && fp != nullptr) end123file(&fp);
+        return false;
+    };
+    if (!wr123ddrec(fp, cell.ddr.data(), static_cast<long>(cell.ddr.size())))
+        return failed("cannot write the descriptive record");
+    long n = 0;
+    std::string id;
+    for (const Record &r : cell.records) {
+        ++n;
+        for (const Field &f : r.fields) {
+            const std::string *bytes = &f.bytes;
+            std::string made;
+            if (f.tag == "0001") {
+                if (!id_field(cell.id, n, made)) {
+                    why = "record " + std::to_string(n) + ": its number does not fit field 0001's form";
+                    end123file(&fp);
+                    return false;
+                }
+                bytes = &made;
+            } else if (f.tag == "DSSI" && n == 1) {
+                made = recount(cell, f.bytes);
+                bytes = &made;
+            }
+            if (!add123fld(fp, f.tag.c_str(), 'D', bytes->data(), static_cast<long>(bytes->size())))
+                return failed("cannot add field " + f.tag + " of record " + std::to_string(n));
+        }
+        if (!end123rec(fp)) return failed("cannot write record " + std::to_string(n));
+    }
+    if (!end123file(&fp)) {
+        why = "cannot finish " + path + ": " + reason(nullptr);
+        if (fp != nullptr) end123file(&fp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace s57
