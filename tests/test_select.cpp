@@ -18,13 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-runbin::Result sh(const std::string &line, const std::string &cwd)
-{
-    runbin::Options o;
-    o.cwd = cwd;
-    o.strict_leaks = true;
-    return runbin::run({"/bin/sh", "-c", line}, o);
-}
+runbin::Result sh(const std::string &line, const std::string &cwd) { return runbin::run_in("/bin/sh", {"-c", line}, cwd); }
 
 bool have_jq() { return std::system("jq --version >/dev/null 2>&1") == 0; }
 
@@ -35,15 +29,10 @@ const std::string BIN = runbin::shell_quote(VANTARO_BIN);
 // the order of their paths).
 std::vector<std::string> inputs(const std::string &dir, size_t step)
 {
-    std::vector<std::string> files = {dir + "/TR01LE01.DDF"};
-    const fs::path root = VANTARO_TESTDATA;
-    if (fs::is_directory(root))
-        for (const auto &e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file() && e.path().extension() != ".md" && e.file_size() < (4 << 20))
-                files.push_back(e.path().string());
-    std::sort(files.begin() + 1, files.end());
-    std::vector<std::string> some;
-    for (size_t i = 0; i < files.size(); i += (i == 0 ? 1 : step)) some.push_back(files[i]);
+    std::vector<std::string> some = {dir + "/TR01LE01.DDF"};
+    const std::vector<std::string> files = runbin::files_below(VANTARO_TESTDATA);
+    for (size_t i = 0; i < files.size(); i += step)
+        if (fs::file_size(files[i]) < (4 << 20)) some.push_back(files[i]);
     return some;
 }
 

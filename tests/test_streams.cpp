@@ -33,22 +33,13 @@ namespace {
 
 runbin::Result vantaro(const std::vector<std::string> &args, const std::string &cwd, const std::string &input = "")
 {
-    runbin::Options o;
-    o.cwd = cwd;
-    o.stdin_text = input;
-    o.strict_leaks = true;
-    std::vector<std::string> argv = {VANTARO_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runbin::run(argv, o);
+    return runbin::run_in(VANTARO_BIN, args, cwd, input);
 }
 
 // A shell command line run in cwd (for pipes).
 runbin::Result shell(const std::string &line, const std::string &cwd)
 {
-    runbin::Options o;
-    o.cwd = cwd;
-    o.strict_leaks = true;
-    return runbin::run({"/bin/sh", "-c", line}, o);
+    return runbin::run_in("/bin/sh", {"-c", line}, cwd);
 }
 
 std::string replaced(std::string s, const std::string &from, const std::string &to)
@@ -81,17 +72,6 @@ void write_zip(const std::string &path, const std::vector<std::pair<std::string,
     ASSERT_EQ(zip_close(z), 0);
 }
 
-std::vector<fs::path> real_files()
-{
-    std::vector<fs::path> files;
-    const fs::path root = VANTARO_TESTDATA;
-    if (!fs::is_directory(root)) return files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class Streams : public ::testing::Test, protected ddfb::ScratchFiles {
 protected:
     Streams() : ddfb::ScratchFiles("streams") {}
@@ -105,11 +85,10 @@ protected:
 // and as JSON Lines.
 TEST_F(Streams, RealFilesPipedAndGzipped)
 {
-    const std::vector<fs::path> files = real_files();
+    const std::vector<std::string> files = runbin::files_below(VANTARO_TESTDATA);
     if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
-    for (const fs::path &f : files) {
-        SCOPED_TRACE(f.string());
-        const std::string name = f.string();
+    for (const std::string &name : files) {
+        SCOPED_TRACE(name);
         for (const char *form : {"", "--json"}) {
             std::vector<std::string> args = {"-q", "-o", "-"};
             if (*form) args.push_back(form);
@@ -126,7 +105,7 @@ TEST_F(Streams, RealFilesPipedAndGzipped)
             EXPECT_EQ(piped.err, replaced(want.err, name, "-"));
             if (*form) continue;
 
-            const std::string gz = dir + "/" + f.filename().string() + ".gz";
+            const std::string gz = dir + "/" + fs::path(name).filename().string() + ".gz";
             write_gzip(gz, ddfb::read_file(name));
             std::vector<std::string> zipped = args;
             zipped.push_back(gz);
