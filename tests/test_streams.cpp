@@ -36,6 +36,14 @@ runbin::Result vantaro(const std::vector<std::string> &args, const std::string &
     return runbin::run_in(VANTARO_BIN, args, cwd, input);
 }
 
+// A run that opens a zip archive: libzip reads the members' times through
+// the C library's time zone, whose cache the C library holds for good, so
+// only memory that nothing holds at exit counts as a leak.
+runbin::Result vantaro_zip(const std::vector<std::string> &args, const std::string &cwd)
+{
+    return runbin::run_in(VANTARO_BIN, args, cwd, "", false);
+}
+
 // A shell command line run in cwd (for pipes).
 runbin::Result shell(const std::string &line, const std::string &cwd)
 {
@@ -257,7 +265,7 @@ TEST_F(Streams, ZippedSetsAsTheirFolders)
         write_zip(zip, members);
         const std::string a = scratch.subdir("folder"), b = scratch.subdir("zip");
         const runbin::Result want = vantaro({"-q", "-d", a, "--catalog", (s.folder / s.catalogue).string()}, dir);
-        const runbin::Result got = vantaro({"-q", "--dir", b, "--catalog", zip}, dir);
+        const runbin::Result got = vantaro_zip({"-q", "--dir", b, "--catalog", zip}, dir);
         EXPECT_EQ(got.status, want.status);
         const std::string from = s.folder.string() + "/", to = zip + "/" + s.prefix;
         EXPECT_EQ(got.err, replaced(want.err, from, to));
@@ -306,14 +314,14 @@ TEST_F(Streams, DamagedGzipAndZip)
         std::vector<std::string> args = {"-q", "-o", "-"};
         if (is_zip) args.push_back("--catalog");
         args.push_back(bad[i].first);
-        const runbin::Result r = vantaro(args, dir);
+        const runbin::Result r = is_zip ? vantaro_zip(args, dir) : vantaro(args, dir);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("vantaro: "), std::string::npos);
     }
 
     write_zip(dir + "/none.zip", {{"README.TXT", "text"}, {"../ENC_ROOT/CATALOG.031", sample}});
-    runbin::Result r = vantaro({"-q", "-o", "-", "--catalog", "none.zip"}, dir);
+    runbin::Result r = vantaro_zip({"-q", "-o", "-", "--catalog", "none.zip"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vantaro: none.zip: ERROR OPENING FILE none.zip (no catalogue in the archive (CATALOG.031 or a "
                      "CATD module))\n");

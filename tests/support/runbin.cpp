@@ -113,12 +113,12 @@ std::string shell_quote(const std::string &s)
 
 
 Result run_in(const std::string &bin, const std::vector<std::string> &args, const std::string &cwd,
-              const std::string &input)
+              const std::string &input, bool strict_leaks)
 {
     Options o;
     o.cwd = cwd;
     o.stdin_text = input;
-    o.strict_leaks = true;
+    o.strict_leaks = strict_leaks;
     std::vector<std::string> argv = {bin};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, o);

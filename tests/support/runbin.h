@@ -30,9 +30,10 @@ struct Options {
 Result run(const std::vector<std::string> &argv, const Options &opt = {});
 
 // Runs `bin` with `args` in cwd, `input` on its standard input, memory held
-// at exit counted as a leak: the end-to-end tests' usual run.
+// at exit counted as a leak unless `strict_leaks` is false: the end-to-end
+// tests' usual run.
 Result run_in(const std::string &bin, const std::vector<std::string> &args, const std::string &cwd,
-              const std::string &input = "");
+              const std::string &input = "", bool strict_leaks = true);
 
 // Every regular file below `root` but its notes (.md), sorted; none when
 // root is no folder (the real-file tests skip then).
