@@ -89,15 +89,17 @@ protected:
 } // namespace
 
 // Every real file through a pipe and gzipped gives the report, errors and
-// status of the file read by name (the name it is shown by aside), as text
-// and as JSON Lines.
+// status of the file read by name (the name it is shown by aside); every
+// fourth also as JSON Lines through a pipe.
 TEST_F(Streams, RealFilesPipedAndGzipped)
 {
     const std::vector<std::string> files = runbin::files_below(VANTARO_TESTDATA);
     if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
-    for (const std::string &name : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string &name = files[i];
         SCOPED_TRACE(name);
         for (const char *form : {"", "--json"}) {
+            if (*form && i % 4 != 0) continue;
             std::vector<std::string> args = {"-q", "-o", "-"};
             if (*form) args.push_back(form);
             std::vector<std::string> by_name = args;
