@@ -294,6 +294,24 @@ if [[ $REPORTS == 1 ]]; then
     echo
 fi
 
+# ---- The conformance check ---------------------------------------------------
+# vantaro --check on the same files against the text browse timed above: the
+# check reads every subfield through the library as the browse does and walks
+# the file's bytes beside it, but writes no report.
+if [[ $REPORTS == 1 ]]; then
+    echo "Conformance check against the text browse (wall seconds; ratio = check wall / browse wall)"
+    printf '%-8s %8s %8s %8s %9s %7s\n' file browse check "peak MB" findings ratio
+    while read -r name inb w u s rss repb lines pipe rl; do
+        run_timed r "$VANTARO" --check "$SCRATCH/$name.ddf"
+        read -r cw cu cs crss crc <<<"$r"
+        [[ $crc == 0 ]] || echo "  (vantaro --check exited with status $crc on $name)"
+        printf '%-8s %8s %8s %8s %9s %7s\n' "$name" "$w" "$cw" "$(awk -v k="$crss" 'BEGIN { printf "%.1f", k / 1024 }')" \
+            "$(wc -l <"$SCRATCH/.out")" "$(div "$cw" "$w" %.2f)"
+    done <"$SCRATCH/results.dat"
+    echo "  the check should take at most 1.5x the browse (ratio <= 1.5)."
+    echo
+fi
+
 # ---- The writer -------------------------------------------------------------
 # Peak memory of writing 1 000 000 small records, value by value and as whole
 # fields: a written record's structures go when it is written, so the figure

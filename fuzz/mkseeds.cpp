@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets: mkseeds DIR makes DIR/browse,
-// DIR/fields, DIR/format (and DIR/write) from the project's fixtures, a
+// DIR/fields, DIR/format, DIR/check (and DIR/write) from the project's fixtures, a
 // sample of the broken files derived from them and the format texts of the
 // fixtures and of the hostile list.
 #include <cstdio>
@@ -44,11 +44,11 @@ int main(int argc, char **argv)
     }
     std::string dir = argv[1];
     try {
-        for (const char *t : {"browse", "fields", "format", "write"}) mkdir((dir + "/" + t).c_str(), 0777);
+        for (const char *t : {"browse", "fields", "format", "write", "check"}) mkdir((dir + "/" + t).c_str(), 0777);
         int n = 0;
         std::set<std::string> fmts;
         for (const mal::Sample &s : mal::fixtures()) {
-            for (const char *t : {"browse", "fields"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
+            for (const char *t : {"browse", "fields", "check"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
             // the write plan of the fixture: its DDR raw, then every field
             // of every record, each record ended
             std::vector<mal::Record> recs = mal::records(s.bytes);
@@ -79,6 +79,7 @@ int main(int argc, char **argv)
                 std::string name = s.name + "-m" + std::to_string(i);
                 put(dir + "/browse", name, ms[i].bytes);
                 put(dir + "/fields", name, ms[i].bytes);
+                put(dir + "/check", name, ms[i].bytes);
                 ++n;
             }
             for (const std::string &f : formats_of(s.bytes)) fmts.insert(f);

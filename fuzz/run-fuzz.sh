@@ -3,14 +3,14 @@
 # all at once, then replays the regression corpus (tests/regress) through
 # every target.  usage: fuzz/run-fuzz.sh [SECONDS_PER_TARGET]   (default 60)
 # Environment: VANTARO_FUZZ_BUILD (build directory, default build-fuzz),
-# VANTARO_FUZZ_TARGETS (default "browse fields format write", those that exist).
+# VANTARO_FUZZ_TARGETS (default "browse fields format write check", those that exist).
 # Findings go to BUILD/fuzz-work/artifacts-TARGET/; the exit status is 1
 # when any target found something or any regression input fails.
 set -eu
 secs=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
-targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write"}
+targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write check"}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 

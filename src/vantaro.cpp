@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check123.h"
 #include "f123.h"
 #include "input/input.h"
 #include "progress/progress.h"
@@ -29,8 +30,9 @@ const char *const USAGE = "usage: vantaro [-i] [-q] [--json] [-o PATH|-] [-d DIR
                           "       vantaro [options] [--tag TAG[,TAG...]] [--records N[-M]] [--stats] FILE...\n"
                           "       vantaro [options] - | --stdin\n"
                           "       vantaro [options] --catalog CATALOG|SET.zip\n"
-                                                    "       vantaro [options] --updates [--write-cell OUT] BASE...\n"
-                          "       vantaro [--json] --ddr FILE...\n";
+                          "       vantaro [options] --updates [--write-cell OUT] BASE...\n"
+                          "       vantaro [--json] --ddr FILE...\n"
+                          "       vantaro --check [--json] FILE... | --check [--json] --catalog CATALOG\n";
 
 void print_help()
 {
@@ -74,6 +76,8 @@ void print_help()
                 "                 base cell listed); see vantaro(1)\n"
                 "  --write-cell OUT  with --updates: also write the merged cell to OUT (a\n"
                 "                 folder: under the base's name)\n"
+                "  --check        report every fault of each file, one line per finding on\n"
+                "                 standard output (with --json: JSON objects); see vantaro(1)\n"
                 "  -h, --help     show this help and exit\n"
                 "  --version      show the version and exit\n"
                 "  --             end of options\n"
@@ -243,6 +247,7 @@ struct Options {
     bool quiet = false;     // -q
     bool json = false;      // --json
     bool ddr_only = false;  // --ddr
+    bool check = false;     // --check
     const char *out_path = nullptr; // -o
     const char *out_dir = nullptr;  // -d
     const char *catalog = nullptr;  // --catalog
@@ -948,7 +953,7 @@ int catalogue_run(const std::string &catalogue)
 }
 
 // The long options; those with a short form give its letter.
-enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN, OPT_TAG, OPT_RECORDS, OPT_STATS, OPT_UPDATES, OPT_WRITE_CELL };
+enum { OPT_JSON = 256, OPT_DDR, OPT_CATALOG, OPT_VERSION, OPT_STDIN, OPT_TAG, OPT_RECORDS, OPT_STATS, OPT_UPDATES, OPT_WRITE_CELL, OPT_CHECK };
 const struct option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, OPT_VERSION},
     {"interactive", no_argument, nullptr, 'i'},   {"quiet", no_argument, nullptr, 'q'},
@@ -957,7 +962,7 @@ const struct option LONG_OPTIONS[] = {
     {"catalog", required_argument, nullptr, OPT_CATALOG},
     {"stdin", no_argument, nullptr, OPT_STDIN},      {"tag", required_argument, nullptr, OPT_TAG},
     {"records", required_argument, nullptr, OPT_RECORDS}, {"stats", no_argument, nullptr, OPT_STATS},
-    {"updates", no_argument, nullptr, OPT_UPDATES},       {"write-cell", required_argument, nullptr, OPT_WRITE_CELL},
+    {"check", no_argument, nullptr, OPT_CHECK},           {"updates", no_argument, nullptr, OPT_UPDATES},       {"write-cell", required_argument, nullptr, OPT_WRITE_CELL},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -992,6 +997,7 @@ int run(int argc, char **argv)
         case OPT_STDIN: take_stdin = true; break;
         case OPT_STATS: opt.sel.stats = true; break;
         case OPT_UPDATES: opt.updates = true; break;
+        case OPT_CHECK: opt.check = true; break;
         case OPT_WRITE_CELL:
             if (value[0] == '\0') return usage("--write-cell needs a path");
             opt.write_cell = value;
@@ -1047,7 +1053,8 @@ int run(int argc, char **argv)
     bool streamed = take_stdin;
     for (const std::string &f : opt.files) streamed = streamed || in_is_stdin(f);
     if (streamed && opt.interactive) return usage("-i reads its commands from standard input: not with - or --stdin");
-    if (streamed && opt.out_path == nullptr && opt.out_dir == nullptr && !opt.ddr_only) opt.out_path = "-";
+    if (streamed && opt.out_path == nullptr && opt.out_dir == nullptr && !opt.ddr_only && !opt.check)
+        opt.out_path = "-";
     if (opt.catalog == nullptr && opt.files.empty()) {
         if (opt.out_dir != nullptr) return usage(std::string("no FILE given (-d took ") + opt.out_dir + " as its folder)");
         if (opt.out_path != nullptr) return usage(std::string("no FILE given (-o took ") + opt.out_path + " as its path)");
@@ -1072,6 +1079,10 @@ int run(int argc, char **argv)
         for (size_t j = 0; j < i; ++j)
             if (same_file(opt.files[i], opt.files[j])) return usage("the same file is given twice");
 
+    if (opt.check && (opt.interactive || opt.quiet || opt.ddr_only || opt.updates || opt.out_path != nullptr ||
+                      opt.out_dir != nullptr))
+        return usage("--check prints on standard output: not with -i, -q, -o, -d, --ddr or --updates");
+    if (opt.check) return chk123run(opt.files, opt.catalog, opt.json);
     if (opt.catalog != nullptr) return catalogue_run(opt.catalog);
     int rc = 0;
     for (const std::string &f : opt.files)

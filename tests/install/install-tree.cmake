@@ -13,7 +13,7 @@ set(build "${WORK_DIR}/build")
 set(prefix "${WORK_DIR}/prefix")
 
 set(configure ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
-  -DCMAKE_BUILD_TYPE=Release -DVANTARO_TESTS=OFF)
+  -DCMAKE_BUILD_TYPE=Release -DVANTARO_TESTS=OFF -DVANTARO_PYTHON=OFF)
 if(MAKE_PROGRAM)
   list(APPEND configure "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
 endif()
@@ -30,7 +30,8 @@ endif()
 
 run(${configure})
 # Only what is installed; the examples, benchmark and fuzz targets are the
-# build's business, not the installation's.
+# build's business, not the installation's. (The Python module's installation
+# has a test of its own, python.install.)
 run(${CMAKE_COMMAND} --build "${build}" --target f123 vantaro --parallel ${jobs})
 run(${CMAKE_COMMAND} --install "${build}" --prefix "${prefix}")
 

@@ -1,0 +1,501 @@
+// chk123run - `vantaro --check`: each file checked (the library's read and
+// the byte walk joined into one list of findings), catalogues with the
+// CRC-32 of every file they list, and the findings printed as lines or JSON.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/chkint123.h"
+#include "f123.h"
+
+namespace {
+
+// The bytes of a file, mapped (or read when mapping fails); empty when the
+// file cannot be read.
+struct Mapped {
+    const unsigned char *p = nullptr;
+    size_t n = 0;
+    void *map = nullptr;
+    std::vector<unsigned char> copy;
+    bool ok = false;
+};
+
+void map_file(const std::string &name, Mapped &m)
+{
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
+    m.ok = true;
+    m.n = (size_t)st.st_size;
+    if (m.n > 0) {
+        void *a = mmap(nullptr, m.n, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (a != MAP_FAILED) {
+            m.map = a;
+            m.p = static_cast<const unsigned char *>(a);
+        } else {
+            m.copy.resize(m.n);
+            size_t got = 0;
+            while (got < m.n) {
+                ssize_t k = read(fd, m.copy.data() + got, m.n - got);
+                if (k <= 0) break;
+                got += (size_t)k;
+            }
+            m.copy.resize(got);
+            m.n = got;
+            m.p = m.copy.data();
+        }
+    }
+    close(fd);
+}
+
+void unmap_file(Mapped &m)
+{
+    if (m.map != nullptr) munmap(m.map, m.n);
+    m.map = nullptr;
+}
+
+// The rule of an error of the library's read, by its reason.
+const char *rule_of(int code, bool ddr)
+{
+    switch (code) {
+    case F123_E_OPEN: return "file.open";
+    case F123_E_IO: return "file.io";
+    case F123_E_NOMEM: return "check.memory";
+    case F123_E_LEADER: return ddr ? "ddr.leader" : "leader.invalid";
+    case F123_E_LEADID: return "leader.id";
+    case F123_E_DIR: return ddr ? "ddr.directory" : "dir.malformed";
+    case F123_E_RECORD: return ddr ? "ddr.cut" : "record.cut";
+    case F123_E_TAG: return "dir.undescribed-tag";
+    case F123_E_ORDER: return ddr ? "ddr.tag-order" : "dir.tag-order";
+    case F123_E_REUSE: return "record.reuse-unfilled";
+    case F123_E_NOFT: return "field.no-terminator";
+    case F123_E_WIDTH: return "value.width";
+    case F123_E_TOOLONG: return "value.too-long";
+    case F123_E_VALUE: return "value.format";
+    case F123_E_FIELD: return "field.mismatch";
+    case F123_E_FORMAT: return "format.malformed";
+    default: return ddr ? "ddr.malformed" : "record.unreadable";
+    }
+}
+
+// Whether a fault that the byte walk found can be the one that stopped the
+// library's read with reason `code`.
+bool explains(int code, const char *rule)
+{
+    auto is = [&](const char *r) { return std::strcmp(rule, r) == 0; };
+    switch (code) {
+    case F123_E_LEADER: return is("leader.invalid") || is("leader.id") || is("ddr.leader") || is("record.cut");
+    case F123_E_LEADID: return is("leader.id");
+    case F123_E_DIR: return is("dir.malformed") || is("ddr.directory") || is("leader.invalid");
+    case F123_E_RECORD:
+    case F123_E_REUSE:
+        return is("record.cut") || is("ddr.cut") || is("dir.entry-past-record") || is("ddr.entry-past-record") ||
+               is("field.empty") || is("leader.invalid");
+    case F123_E_TAG:
+    case F123_E_ORDER: return is("dir.undescribed-tag");
+    case F123_E_NOFT: return is("field.no-terminator");
+    case F123_E_DDR: return std::strncmp(rule, "ddr.", 4) == 0;
+    case F123_E_FIELD:
+    case F123_E_WIDTH:
+    case F123_E_VALUE:
+    case F123_E_TOOLONG:
+        return is("field.no-terminator") || is("field.empty") || is("field.ut-before-ft") || is("dir.malformed") ||
+               is("dir.entry-past-record");
+    default: return false;
+    }
+}
+
+bool by_place(const chk123find &a, const chk123find &b)
+{
+    if (a.offset != b.offset) return a.offset < b.offset;
+    return a.record < b.record;
+}
+
+void put_json_string(std::string &o, const std::string &s)
+{
+    o += '"';
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = p[i];
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += (char)c;
+        } else if (c < 0x20 || c == 0x7f) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            o += b;
+        } else if (c < 0x80) {
+            o += (char)c;
+        } else {
+            // a whole UTF-8 sequence as it stands, any other byte as U+FFFD
+            size_t k = c >= 0xf0 && c <= 0xf4 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 && c <= 0xdf ? 1 : 0;
+            bool good = k > 0 && c < 0xf5 && i + k < n + 0;
+            for (size_t j = 1; good && j <= k; ++j) good = i + j < n && (p[i + j] & 0xc0) == 0x80;
+            if (good) {
+                o.append(s, i, k + 1);
+                i += k;
+            } else {
+                o += "\xef\xbf\xbd";
+            }
+        }
+    }
+    o += '"';
+}
+
+const char *sev_name(chk123sev s) { return s == CHK_ERROR ? "error" : s == CHK_WARNING ? "warning" : "note"; }
+
+// The file's name as a finding line shows it: control bytes as \xHH.
+std::string line_name(const std::string &s)
+{
+    return chk123shown(reinterpret_cast<const unsigned char *>(s.data()), s.size());
+}
+
+chk123find finding(chk123sev sev, const char *rule, long rec, long off, const std::string &text)
+{
+    chk123find f;
+    f.sev = sev;
+    f.rule = rule;
+    f.record = rec;
+    f.offset = off;
+    f.text = text;
+    return f;
+}
+
+// A subfield's text without the blanks around it.
+std::string trimmed(const char *s)
+{
+    const std::string t = s;
+    const std::string::size_type b = t.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+// One CATD entry: its record, FILE, IMPL and CRCS subfields.
+struct Listed {
+    long record = 0, offset = 0;
+    std::string file, impl, crcs;
+};
+
+// The CATD entries of a catalogue, read through the library.
+std::vector<Listed> listed(const std::string &name)
+{
+    std::vector<Listed> list;
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2] = {0, 0};
+    char ccs[4] = {0, 0, 0, 0};
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !beg123file(name.c_str(), 'R', &level, ice, ccs, &fp)) {
+        if (fp != nullptr) end123file(&fp);
+        return list;
+    }
+    std::vector<char> str(5000), descr(5000);
+    long ddr_len = 0, str_len = 0, records = 0;
+    int status = 0;
+    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
+    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    char leadid = ' ';
+    bool new_record = true, in_catd = false;
+    if (get123ddlen(fp, &ddr_len) && ddr_len >= 0) {
+        if ((size_t)ddr_len + 2 > str.size()) str.resize((size_t)ddr_len + 2);
+        if ((size_t)ddr_len + 2 > descr.size()) descr.resize((size_t)ddr_len + 2);
+    }
+    if (rd123ddrec(fp, str.data(), (long)str.size(), &status)) {
+        for (;;) {
+            if (!rd123sfld(fp, tag, &leadid, str.data(), (long)str.size(), &str_len, &status)) break;
+            if (str_len >= (long)str.size()) {
+                str.resize((size_t)str_len + 1);
+                if (!get123sfld(fp, str.data(), (long)str.size(), &str_len)) break;
+            }
+            if (!chk123sfld(fp, tag, descr.data(), (long)descr.size(), frmts, sizeof frmts)) break;
+            if (new_record) {
+                ++records;
+                new_record = false;
+            }
+            const bool catd = std::strcmp(tag, "CATD") == 0;
+            if (catd && (!in_catd || status == STAT_BEG_REC || status == STAT_BEG_FLD)) {
+                Listed l;
+                l.record = records;
+                l.offset = cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : 0;
+                list.push_back(l);
+            }
+            in_catd = catd && status != STAT_END_FLD && status != STAT_END_REC && status != STAT_EOF;
+            if (catd && !list.empty()) {
+                if (std::strcmp(descr.data(), "FILE") == 0) list.back().file = trimmed(str.data());
+                if (std::strcmp(descr.data(), "IMPL") == 0) list.back().impl = trimmed(str.data());
+                if (std::strcmp(descr.data(), "CRCS") == 0) list.back().crcs = trimmed(str.data());
+            }
+            if (status == STAT_END_REC) new_record = true;
+            if (status == STAT_EOF) break;
+        }
+    }
+    end123file(&fp);
+    return list;
+}
+
+// A listed path relative to the catalogue's folder ('\' read as '/'), or
+// empty when it is empty, absolute or climbs out through "..".
+std::string relative(const std::string &value)
+{
+    std::string p = value;
+    for (char &c : p)
+        if (c == '\\') c = '/';
+    if (p.empty() || p[0] == '/' || (p.size() >= 2 && p[1] == ':')) return std::string();
+    std::string::size_type at = 0;
+    for (;;) {
+        std::string::size_type e = p.find('/', at);
+        if (p.compare(at, e == std::string::npos ? std::string::npos : e - at, "..") == 0) return std::string();
+        if (e == std::string::npos) break;
+        at = e + 1;
+    }
+    return p;
+}
+
+// CRCS: hexadecimal digits, leading zeros possibly left out.
+bool parse_crc(const std::string &s, unsigned long &v)
+{
+    std::string::size_type lead = s.find_first_not_of('0');
+    const std::string d = lead == std::string::npos ? std::string("0") : s.substr(lead);
+    if (s.empty() || d.size() > 8) return false;
+    v = 0;
+    for (char c : d) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        v = v * 16 + (unsigned long)d;
+    }
+    return true;
+}
+
+std::string dir_part(const std::string &path)
+{
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    if (a == b) return true;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+chk123file chk123check(const std::string &file)
+{
+    chk123file out;
+    out.file = file;
+    chk123lib lib;
+    chk123read(file, lib);
+    Mapped m;
+    map_file(file, m);
+    if (!m.ok || !lib.opened) {
+        out.finds.push_back(finding(CHK_ERROR, "file.open", 0, 0, "the file cannot be opened as a regular file"));
+        unmap_file(m);
+        return out;
+    }
+    chk123walk w;
+    chk123bytes(m.p, m.n, m.map != nullptr, lib.vals, w);
+    unmap_file(m);
+    out.records = w.records;
+
+    const long fail = lib.failed ? lib.record : -1;
+    // The error where the library stopped: named by the fault of the byte
+    // walk in that record that explains it, else by the library's reason.
+    if (lib.failed) {
+        chk123find e = finding(CHK_ERROR, rule_of(lib.code, fail == 0), fail, lib.offset < 0 ? 0 : lib.offset,
+                               std::string("the record cannot be read: ") + err123text(lib.code));
+        if (fail == 0) e.text = std::string("the descriptive record cannot be read: ") + err123text(lib.code);
+        for (const chk123raw &r : w.finds) {
+            if (r.f.record == fail && r.hard && explains(lib.code, r.f.rule)) {
+                e.rule = r.f.rule;
+                e.offset = r.f.offset;
+                e.tag = r.f.tag;
+                e.label = r.f.label;
+                e.text = r.f.text;
+                break;
+            }
+        }
+        out.finds.push_back(e);
+    }
+    for (const chk123raw &r : w.finds) {
+        if (fail >= 0 && r.f.record == fail) continue;
+        chk123find f = r.f;
+        if (r.hard) f.sev = fail >= 0 && f.record > fail ? CHK_ERROR : CHK_WARNING;
+        // the walk's view of the descriptive record's use is whole only
+        // when the library read every record
+        if (fail >= 0 && std::strcmp(f.rule, "ddr.field-unused") == 0) continue;
+        out.finds.push_back(f);
+    }
+    for (const chk123val &v : lib.vals) {
+        if (v.record == fail) continue;
+        chk123find f = v.f;
+        if (f.offset < 0) f.offset = 0;
+        out.finds.push_back(f);
+    }
+    if (w.stopped >= 0 && (fail < 0 || w.stopped >= fail)) {
+        long at = 0;
+        for (const chk123find &f : out.finds)
+            if (f.record == w.stopped && f.offset > at) at = f.offset;
+        out.finds.push_back(finding(CHK_NOTE, "check.stopped", w.stopped, at,
+                                    "the next record cannot be framed: the check stops here"));
+    }
+    std::stable_sort(out.finds.begin(), out.finds.end(), by_place);
+    return out;
+}
+
+std::vector<chk123file> chk123catalog(const std::string &catalog)
+{
+    std::vector<chk123file> all;
+    all.push_back(chk123check(catalog));
+    chk123file entries;
+    const std::string dir = dir_part(catalog);
+    std::vector<std::string> done{catalog};
+    std::vector<std::string> names;
+    for (const Listed &l : listed(catalog)) {
+        const std::string rel = relative(l.file);
+        if (rel.empty()) {
+            entries.finds.push_back(finding(CHK_ERROR, "catalog.path", l.record, l.offset,
+                                            "listed path '" + line_name(l.file) +
+                                                "' is empty, absolute or leaves the catalogue's folder"));
+            continue;
+        }
+        const std::string path = dir + rel;
+        names.push_back(rel);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            entries.finds.push_back(
+                finding(CHK_ERROR, "catalog.missing", l.record, l.offset, "listed file " + line_name(rel) + " is missing"));
+            continue;
+        }
+        bool seen = false;
+        for (const std::string &d : done) seen = seen || same_file(d, path);
+        chk123file f;
+        if (!seen && (l.impl.empty() || l.impl == "BIN")) {
+            f = chk123check(path);
+            done.push_back(path);
+        } else {
+            f.file = path;
+        }
+        unsigned long want = 0;
+        if (!l.crcs.empty()) {
+            Mapped m;
+            map_file(path, m);
+            if (!parse_crc(l.crcs, want)) {
+                entries.finds.push_back(finding(CHK_WARNING, "catalog.crc-unreadable", l.record, l.offset,
+                                                "CRCS '" + line_name(l.crcs) + "' of " + line_name(rel) +
+                                                    " is not a hexadecimal CRC-32"));
+            } else if (m.ok) {
+                unsigned long crc = crc32(0L, Z_NULL, 0);
+                size_t at = 0;
+                while (at < m.n) {
+                    uInt part = (uInt)std::min<size_t>(m.n - at, (size_t)8 << 20);
+                    crc = crc32(crc, m.p + at, part);
+                    if (m.map != nullptr) chk123release(m.p, at, at + part);
+                    at += part;
+                }
+                if (crc != want) {
+                    char b[128];
+                    std::snprintf(b, sizeof b, "CRC-32 %08lX, but catalogue record %ld says %08lX", crc, l.record, want);
+                    f.finds.insert(f.finds.begin(), finding(CHK_ERROR, "catalog.crc-mismatch", 0, 0, b));
+                }
+            }
+            unmap_file(m);
+        }
+        if (!seen || !f.finds.empty()) all.push_back(f);
+    }
+    // Files of the catalogue's folder that no entry lists.
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d != nullptr) {
+        std::vector<std::string> extra;
+        while (struct dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            if (stat((dir + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            bool named = same_file(dir + n, catalog);
+            for (const std::string &l : names) named = named || l == n || same_file(dir + l, dir + n);
+            if (!named) extra.push_back(n);
+        }
+        closedir(d);
+        std::sort(extra.begin(), extra.end());
+        for (const std::string &n : extra)
+            entries.finds.push_back(
+                finding(CHK_NOTE, "catalog.unlisted", 0, 0, "file " + line_name(n) + " of the folder is listed by no entry"));
+    }
+    std::vector<chk123find> &own = all.front().finds;
+    own.insert(own.end(), entries.finds.begin(), entries.finds.end());
+    std::stable_sort(own.begin(), own.end(), by_place);
+    return all;
+}
+
+bool chk123print(FILE *out, const chk123file &f, bool json)
+{
+    long count[3] = {0, 0, 0};
+    std::string o;
+    const std::string name = line_name(f.file);
+    for (const chk123find &x : f.finds) {
+        ++count[x.sev];
+        o.clear();
+        if (json) {
+            o += "{\"type\":\"finding\",\"file\":";
+            put_json_string(o, f.file);
+            o += ",\"severity\":\"";
+            o += sev_name(x.sev);
+            o += "\",\"rule\":\"";
+            o += x.rule;
+            o += "\",\"record\":" + std::to_string(x.record) + ",\"offset\":" + std::to_string(x.offset) + ",\"tag\":";
+            if (x.tag.empty()) o += "null";
+            else put_json_string(o, x.tag);
+            o += ",\"label\":";
+            if (x.label.empty()) o += "null";
+            else put_json_string(o, x.label);
+            o += ",\"text\":";
+            put_json_string(o, x.text);
+            o += "}\n";
+        } else {
+            o = name + ": " + sev_name(x.sev) + " " + x.rule + ": record " + std::to_string(x.record) + ", byte " +
+                std::to_string(x.offset);
+            if (!x.tag.empty()) o += ", field " + x.tag;
+            if (!x.tag.empty() && !x.label.empty()) o += ", subfield " + x.label;
+            o += ": " + x.text + "\n";
+        }
+        std::fwrite(o.data(), 1, o.size(), out);
+    }
+    if (json) {
+        o = "{\"type\":\"summary\",\"file\":";
+        put_json_string(o, f.file);
+        o += ",\"errors\":" + std::to_string(count[CHK_ERROR]) + ",\"warnings\":" + std::to_string(count[CHK_WARNING]) +
+             ",\"notes\":" + std::to_string(count[CHK_NOTE]) + ",\"records\":" + std::to_string(f.records) + "}\n";
+        std::fwrite(o.data(), 1, o.size(), out);
+    }
+    return count[CHK_ERROR] == 0;
+}
+
+int chk123run(const std::vector<std::string> &files, const char *catalog, bool json)
+{
+    int rc = 0;
+    if (catalog != nullptr) {
+        for (const chk123file &f : chk123catalog(catalog))
+            if (!chk123print(stdout, f, json)) rc = 1;
+        return rc;
+    }
+    for (const std::string &file : files)
+        if (!chk123print(stdout, chk123check(file), json)) rc = 1;
+    return rc;
+}
