@@ -12,7 +12,8 @@
  * invalid byte and also "hex" with its bytes); a number for a decoded binary
  * form, with "hex" beside it (null when the number is not finite); "hex",
  * and "int" for four bytes, for a bit string. The texts are those of the
- * text report's line for the same subfield.
+ * text report's line for the same subfield. An input name that is not
+ * valid UTF-8 also has "file_hex" with its bytes beside every "file".
  */
 #ifndef JSON123_H
 #define JSON123_H

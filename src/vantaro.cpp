@@ -2,10 +2,7 @@
 // Reads DDF files through the record-structure library and writes a
 // plain-text (or JSON Lines) report of every subfield of each; also shows a
 // file's descriptive record alone, and browses the files a catalogue names.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,12 +13,18 @@
 #include <vector>
 
 #include "check/check123.h"
+#include "cli/catalog.h"
+#include "cli/console.h"
+#include "cli/growbuf.h"
+#include "cli/infile.h"
+#include "cli/names.h"
+#include "cli/outfile.h"
 #include "f123.h"
 #include "input/input.h"
 #include "progress/progress.h"
+#include "select/select.h"
 #include "json123.h"
 #include "report123.h"
-#include "select/select.h"
 #include "s57/s57run.h"
 
 namespace {
@@ -42,10 +45,11 @@ void print_help()
                 "modules, and write a report of every subfield of each next to it, in its\n"
                 "directory: the file's base name up to and including its first '.', then\n"
                 "\"txt\" (dir/TR01LE01.DDF gives dir/TR01LE01.txt; a base name without\n"
-                "'.' gets \".txt\" appended). A report never replaces its input. Several\n"
-                "files are browsed in turn; two whose reports would get the same name in\n"
-                "one run: the later report is named after its input's whole base name\n"
-                "and \".txt\" (US5WA22M.001.txt).\n"
+                "'.' gets \".txt\" appended). A report is written aside and renamed into\n"
+                "place when whole; it never replaces an input of the run. Several files\n"
+                "are browsed in turn; two whose reports would get the same name in one\n"
+                "run: the later report is named after its input's whole base name and\n"
+                "\".txt\" (US5WA22M.001.txt), then \".2.txt\", \".3.txt\", ...\n"
                 "\n"
                 "options:\n"
                 "  -i             interactive: show each record on the console and pause\n"
@@ -88,134 +92,9 @@ void print_help()
                 "standard error (not with -q).\n"
                 "\n"
                 "exit status: 0 every report completed, 1 an error stopped a run (also when\n"
-                "standard output could not be written), 2 usage error\n");
+                "standard output could not be written), 2 usage error, 128+N interrupted\n"
+                "by signal N\n");
 }
-
-// The report name: the input's directory part as given, then its base name
-// (the part after the last '/') up to and including its first '.', then
-// "txt"; a base name without '.' gets ".txt" appended. A '.' in a directory
-// never shapes the name, so the report always lies beside its input.
-std::string report_name(const std::string &in)
-{
-    std::string::size_type slash = in.rfind('/');
-    std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = in.find('.', base);
-    if (dot == std::string::npos) return in + ".txt";
-    return in.substr(0, dot + 1) + "txt";
-}
-
-// The library's reason for a failure: what failed and, for a read, the
-// record and the offset of its first byte; empty when there is none. fpin
-// may be null (an open that failed).
-std::string reason_text(FILE *fpin)
-{
-    int code = err123code(fpin);
-    if (code == F123_OK) return std::string();
-    long rec = 0, at = 0;
-    char b[96];
-    if (fpin != nullptr && err123where(fpin, &rec, &at)) {
-        if (rec <= 0) return std::string("descriptive record: ") + err123text(code);
-        std::snprintf(b, sizeof b, "data record %ld (at byte %ld): ", rec, at);
-        return b + std::string(err123text(code));
-    }
-    return err123text(code);
-}
-
-// True when both names lead to the same file (also through links).
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Closes the input through the library (a failed open leaves either no
-// stream or one the library has listed).
-void close_input(FILE **fpin)
-{
-    if (*fpin == nullptr) return;
-    end123file(fpin);
-}
-
-// Opens the input through the library. Only a regular file is taken: the
-// library reads by seeking, and a FIFO or a terminal would hold the run in
-// its open or its first read. The name is therefore opened here first,
-// without waiting (O_NONBLOCK: a FIFO without a writer opens at once), and
-// checked; the library then opens the very file this descriptor holds, by
-// the descriptor's own name where the system has one, so a name replaced
-// between the check and the library's open is never read. Without /dev/fd
-// the library opens the name and the file it got must be the one checked.
-bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **fpin, bool *asked = nullptr)
-{
-    if (asked != nullptr) *asked = false;
-    // Standard input, streams, gzip files and archive members.
-    if (int got = in_open(name, int_level, ice, ccs, fpin); got >= 0) {
-        if (asked != nullptr) *asked = in_reason().empty();
-        return got == 1;
-    }
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const std::string by_fd = "/dev/fd/" + std::to_string(fd);
-    struct stat via;
-    const bool have_fd_name =
-        stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
-    if (asked != nullptr) *asked = true;
-    bool ok = beg123file(have_fd_name ? by_fd.c_str() : name, 'R', int_level, ice, ccs, fpin) != 0;
-    close(fd);
-    struct stat got;
-    if (ok && (fstat(fileno(*fpin), &got) != 0 || got.st_dev != st.st_dev || got.st_ino != st.st_ino)) ok = false;
-    return ok;
-}
-
-// Creates or empties the report. A FIFO of the report's name without a
-// reader is refused at once instead of holding the run in its open.
-FILE *open_report(const std::string &name)
-{
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    int fl = fcntl(fd, F_GETFL);
-    FILE *fp = nullptr;
-    if (fl != -1 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != -1) fp = fdopen(fd, "w");
-    if (fp == nullptr) close(fd);
-    return fp;
-}
-
-// Removes a report that could not be written to its end, so that no cut
-// report is left to pass for a whole one. Only a regular file that the name
-// still leads to directly is removed: a link the user made stays.
-void remove_report(const std::string &name, const struct stat &made)
-{
-    struct stat now;
-    if (!S_ISREG(made.st_mode) || lstat(name.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
-        now.st_dev != made.st_dev || now.st_ino != made.st_ino)
-        return;
-    std::remove(name.c_str());
-}
-
-// Standard output is flushed and checked at the end of every run: console
-// text that could not be written (a full disk, a closed descriptor) fails
-// the run, as with any other output.
-int finish_stdout(int rc)
-{
-    errno = 0;
-    bool bad = std::fflush(stdout) != 0;
-    int err = errno;
-    if (std::ferror(stdout)) bad = true;
-    if (!bad) return rc;
-    if (err != 0) {
-        std::fprintf(stderr, "vantaro: write error on standard output: %s\n", std::strerror(err));
-    } else {
-        std::fprintf(stderr, "vantaro: write error on standard output\n");
-    }
-    return 1;
-}
-
 
 // ---- Report output ------------------------------------------------------
 // The report goes through the report line writer, in one large buffer.
@@ -223,86 +102,28 @@ const size_t OUT_CAP = 1 << 20;
 char out_buf[OUT_CAP];
 rep123out out;
 
-// A buffer that grows to what the library reports it needs.
-struct Buf {
-    char *p = nullptr;
-    long size = 0;
-};
-
-bool buf_reserve(Buf &b, long need)
-{
-    if (need <= b.size) return true;
-    long n = b.size ? b.size : 256;
-    while (n < need) n *= 2;
-    char *q = static_cast<char *>(std::realloc(b.p, static_cast<size_t>(n)));
-    if (q == nullptr) return false;
-    b.p = q;
-    b.size = n;
-    return true;
-}
-
 // ---- The run's settings and console ---------------------------------------
-struct Options {
-    int interactive = 0;
-    bool quiet = false;     // -q
-    bool json = false;      // --json
-    bool ddr_only = false;  // --ddr
-    bool check = false;     // --check
-    const char *out_path = nullptr; // -o
-    const char *out_dir = nullptr;  // -d
-    const char *catalog = nullptr;  // --catalog
-    sel123 sel;                     // --tag, --records, --stats
-    bool updates = false;           // --updates
-    const char *write_cell = nullptr; // --write-cell
-    std::vector<std::string> files;
-};
-
+// The settings of the run. The console and messages (cli/console) take them
+// as a parameter; the browse below still reads them here.
 Options opt;
 
-// The console is standard output, unless -q or the reports go there.
-bool console() { return !opt.quiet && !(opt.out_path != nullptr && std::strcmp(opt.out_path, "-") == 0); }
+bool console() { return console(opt); }
 
 void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *fmt, ...)
 {
-    if (!console()) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    vsay(opt, fmt, ap);
     va_end(ap);
 }
 
-// An error of the run on `file`: the console line as always ("\n" and the
-// text, in `deco` when given) with the library's reason below it on
-// standard error; or without a console one line on standard error,
-// "vantaro: FILE: TEXT", with the reason in parentheses. `why` is the
-// reason's text (empty: none).
 void fail(const std::string &file, const std::string &text, const char *deco = nullptr, const std::string &why = "")
 {
-    if (console()) {
-        std::printf("\n%s", deco != nullptr ? deco : text.c_str());
-        if (!why.empty()) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "\nvantaro: %s: %s\n", file.c_str(), why.c_str());
-        }
-    } else if (why.empty()) {
-        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
-    } else {
-        std::fprintf(stderr, "vantaro: %s: %s (%s)\n", file.c_str(), text.c_str(), why.c_str());
-    }
+    ::fail(opt, file, text, deco, why);
 }
 
-// A note of the run that is not an error: on the console, or on standard
-// error when standard output carries the reports; none with -q.
-void note(const std::string &file, const std::string &text)
-{
-    if (opt.quiet) return;
-    if (console()) {
-        std::printf("\n%s", text.c_str());
-    } else {
-        std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
-    }
-}
+void note(const std::string &file, const std::string &text) { ::note(opt, file, text); }
 
 // The text `s` to the report, and also to the console in interactive mode.
 void both(int interactive, const char *s, size_t n)
@@ -312,18 +133,6 @@ void both(int interactive, const char *s, size_t n)
 }
 
 void out_str(const char *s) { rep123text(&out, s, std::strlen(s)); }
-
-// Reads one console line; only its first character counts. End of input
-// counts as "b": no more prompts.
-int read_command()
-{
-    std::fflush(stdout);
-    int first = std::getchar();
-    if (first == EOF) return 'b';
-    int c = first;
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return first == '\n' ? 0 : first;
-}
 
 // Where the byte of the record being read begins in its file.
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
@@ -489,63 +298,6 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
     return ok;
 }
 
-// The body of a selected report or of the summary (--tag, --records,
-// --stats), from the loop of the selections' own.
-bool select_body(FILE *fpin, const std::string &file, int order, js123out *js)
-{
-    return sel123body(fpin, file, opt.sel, order == 0 ? 1 : 0, &out, js,
-                      [&](long record, const char *text, const char *line) {
-                          const std::string why = reason_text(fpin);
-                          if (line == nullptr) fail(file, text, nullptr, why);
-                          else report_error(fpin, file, js, record, text, line);
-                          return why;
-                      });
-}
-
-// ---- Names of reports -------------------------------------------------------
-
-std::string base_name(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string dir_part(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The reports made in this run, by device and inode: a later input whose
-// report would land on one of them gets a name of its own.
-struct Made {
-    dev_t dev;
-    ino_t ino;
-};
-std::vector<Made> made_reports;
-
-bool made_in_run(const std::string &name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0) return false;
-    for (const Made &m : made_reports)
-        if (m.dev == st.st_dev && m.ino == st.st_ino) return true;
-    return false;
-}
-
-// The report of `file` by the run's options: -o, else the name derived from
-// the input (with "jsonl" for the JSON report), in -d's folder when given.
-std::string derived_report(const std::string &file, bool whole_base)
-{
-    const std::string base = in_report_base(file);
-    std::string name = whole_base ? base + ".txt" : report_name(base);
-    if (opt.json) name.replace(name.size() - 3, 3, "jsonl");
-    if (opt.out_dir == nullptr) return name;
-    std::string dir = opt.out_dir;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir + base_name(name);
-}
-
 // ---- The DDR table -------------------------------------------------------------
 
 // A text of the DDR as the table shows it: the bytes as they stand, bytes
@@ -617,6 +369,19 @@ void ddr_table(const std::string &file, const char *ddr, long n, const dl *l, co
     }
 }
 
+// The body of a selected report or of the summary (--tag, --records,
+// --stats), from the loop of the selections' own.
+bool select_body(FILE *fpin, const std::string &file, int order, js123out *js)
+{
+    return sel123body(fpin, file, opt.sel, order == 0 ? 1 : 0, &out, js,
+                      [&](long record, const char *text, const char *line) {
+                          const std::string why = reason_text(fpin);
+                          if (line == nullptr) fail(file, text, nullptr, why);
+                          else report_error(fpin, file, js, record, text, line);
+                          return why;
+                      });
+}
+
 // --ddr: the descriptive record of `file` alone, as a table or its ddr
 // line, on standard output.
 int show_ddr(const std::string &file)
@@ -626,10 +391,12 @@ int show_ddr(const std::string &file)
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
-        const std::string why = asked ? reason_text(fpin) : in_reason();
+    const std::string shown = shown_name(file);
+    std::string why;
+    if (!open_input(file.c_str(), &int_level, ice, ccs, &fpin, &asked, -1, &why)) {
+        if (asked) why = reason_text(fpin);
         close_input(&fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", file.c_str(), file.c_str(),
+        std::fprintf(stderr, "vantaro: %s: ERROR OPENING FILE %s%s\n", shown.c_str(), shown.c_str(),
                      why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
@@ -640,7 +407,7 @@ int show_ddr(const std::string &file)
     if (!get123ddlen(fpin, &ddr_len) || ddr_len < 0 || !buf_reserve(str, ddr_len + 1) ||
         !rd123ddrec(fpin, str.p, str.size, &status)) {
         const std::string why = reason_text(fpin);
-        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", file.c_str(),
+        std::fprintf(stderr, "vantaro: %s: ERROR READING DDR%s\n", shown.c_str(),
                      why.empty() ? "" : (" (" + why + ")").c_str());
         rc = 1;
     } else if (opt.json) {
@@ -649,7 +416,7 @@ int show_ddr(const std::string &file)
         js123ddr(&js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
         if (!js123end(&js)) rc = 1;
     } else {
-        ddr_table(file, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+        ddr_table(shown, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
     }
     std::free(str.p);
     close_input(&fpin);
@@ -659,8 +426,10 @@ int show_ddr(const std::string &file)
 // ---- One browse -------------------------------------------------------------------
 
 // Browses one file: the console, the report, the exit status of its run.
-// The report names `file_name`; `open_name`, when given, is the file read.
-int browse(const std::string &file_name, const std::string &open_name = std::string())
+// The report names `file_name`; `open_name`, when given, is the file read;
+// a file a catalogue lists is `member`, opened inside the catalogue's folder.
+int browse(const std::string &file_name, const std::string &open_name = std::string(),
+           const Member *member = nullptr)
 {
     const std::string &in_name = open_name.empty() ? file_name : open_name;
     if (opt.ddr_only) return show_ddr(file_name);
@@ -668,62 +437,71 @@ int browse(const std::string &file_name, const std::string &open_name = std::str
     const int interactive = opt.interactive;
     int order = 0;
     g123order(&order);
+    const std::string shown = shown_name(file_name);
+    out_interrupt_label(shown);
 
     say("\n\n         ##### VANTARO #####");
     say("\n\n    FIPS 173 (SDTS) Browse Utility");
     say("\n\nEnter input SDTS file name: ");
-    say("\n  %s ", file_name.c_str());
+    say("\n  %s ", shown.c_str());
 
     FILE *fpin = nullptr;
     long int_level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     bool asked = false;
-    if (!open_input(in_name.c_str(), &int_level, ice, ccs, &fpin, &asked)) {
-        // The library's reason when it was asked to open the file.
-        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr, asked ? reason_text(fpin) : in_reason());
+    std::string why;
+    if (!open_input(in_name.c_str(), &int_level, ice, ccs, &fpin, &asked, member != nullptr ? member->fd : -1,
+                    &why)) {
+        // The library's reason when it was asked to open the file, else the system's.
+        fail(file_name, "ERROR OPENING FILE " + file_name, nullptr,
+             asked ? reason_text(fpin) : !in_reason().empty() ? in_reason() : why);
         close_input(&fpin);
         return 1;
     }
 
-    say("\nFile %s opened for read ...", file_name.c_str());
+    say("\nFile %s opened for read ...", shown.c_str());
     say("\n     Interchange level = %ld", int_level);
     say("\n     Inline code extension string = %c", ice[0]);
     say("\n     Code character set string = %s", ccs);
     say("\n\nEnter output report file name: ");
 
-    FILE *fpout = stdout;
-    std::string out_file = to_stdout ? std::string("-") : opt.out_path != nullptr ? opt.out_path
-                                                                                 : derived_report(file_name, false);
-    struct stat made{};
-    if (!to_stdout) {
-        if (opt.out_path == nullptr && made_in_run(out_file)) {
-            // Another input of this run has a report of this name already.
-            std::string other = derived_report(file_name, true);
-            note(file_name, "Report file " + out_file + " is another input's in this run: report file " + other);
-            out_file = other;
-            if (made_in_run(out_file)) {
-                fail(file_name, "ERROR REPORT FILE " + out_file + " IS ANOTHER INPUT'S REPORT");
-                close_input(&fpin);
-                return 1;
-            }
+    // The report is written aside and put in place when whole (cli/outfile).
+    OutFile of;
+    std::string out_file = "(standard output)";
+    bool opened = false;
+    if (to_stdout) {
+        std::fflush(stdout);
+        opened = out_open_stdout(&of, &why);
+    } else {
+        FileKey self;
+        if (member != nullptr) self = member->key;
+        else key_of_path(file_name, &self);
+        if (in_name != file_name) {
+            // The file read is an input of the run too.
+            FileKey read;
+            key_of_path(in_name, &read);
+            names_add_input(read);
         }
-        if (same_file(file_name, out_file) || same_file(in_name, out_file)) {
+        ReportPick pick;
+        const int got = pick_report(in_report_base(file_name), self, opt.out_path, opt.json, opt.out_dir,
+                                    member != nullptr ? member->dirfd : -1, &pick, &why);
+        out_file = pick.name;
+        if (!pick.note.empty()) note(file_name, pick.note);
+        if (got == NAME_SELF) {
             fail(file_name, "ERROR REPORT FILE " + out_file + " IS THE INPUT FILE");
             close_input(&fpin);
             return 1;
         }
-        fpout = open_report(out_file);
-        if (fpout == nullptr || fstat(fileno(fpout), &made) != 0) {
-            if (fpout != nullptr) std::fclose(fpout);
-            fail(file_name, "ERROR OPENING FILE " + out_file);
-            close_input(&fpin);
-            return 1;
-        }
-        made_reports.push_back(Made{made.st_dev, made.st_ino});
-    } else {
-        std::fflush(stdout);
+        if (got == NAME_INPUT) why = out_file + " is another input of this run";
+        opened = got == NAME_FREE && out_open(&of, pick.dirfd, pick.base, opt.out_path != nullptr, &why);
     }
+    if (!opened) {
+        fail(file_name, "ERROR OPENING FILE " + out_file, nullptr, why);
+        close_input(&fpin);
+        return 1;
+    }
+    FILE *fpout = of.fp;
 
     int rc = 0;
     bool write_error = false;
@@ -735,13 +513,13 @@ int browse(const std::string &file_name, const std::string &open_name = std::str
         if (!js123end(&js)) write_error = true;
     } else if (opt.sel.stats) {
         // The summary alone, in place of the report.
-        if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
+        std::setvbuf(fpout, nullptr, _IONBF, 0);
         rep123start(&out, fpout, out_buf, OUT_CAP);
         rc = select_body(fpin, file_name, order, nullptr) ? 0 : 1;
         if (!rep123end(&out)) write_error = true;
     } else {
         // The report goes through one large buffer of the driver's own.
-        if (!to_stdout) std::setvbuf(fpout, nullptr, _IONBF, 0);
+        std::setvbuf(fpout, nullptr, _IONBF, 0);
         rep123start(&out, fpout, out_buf, OUT_CAP);
         out_str("\n\nSDTS Report\n\n");
         out_str("\nInput DDF file:  ");
@@ -762,15 +540,17 @@ int browse(const std::string &file_name, const std::string &open_name = std::str
     }
 
     prog_done();
-    if (std::ferror(fpout) != 0) write_error = true;
-    if (to_stdout) {
-        if (std::fflush(stdout) != 0) write_error = true;
-    } else if (std::fclose(fpout) != 0) {
+    // A report that could not be written to its end never takes its name:
+    // whatever had it stays as it was.
+    why.clear();
+    if (write_error) {
+        if (of.err != 0) why = std::strerror(of.err);
+        out_abandon(&of);
+    } else if (!out_commit(&of, &why)) {
         write_error = true;
     }
     if (write_error) {
-        fail(file_name, "ERROR WRITING REPORT FILE " + (to_stdout ? std::string("(standard output)") : out_file));
-        if (!to_stdout) remove_report(out_file, made);
+        fail(file_name, "ERROR WRITING REPORT FILE " + out_file, nullptr, why);
         rc = 1;
     }
     close_input(&fpin);
@@ -793,150 +573,28 @@ int merged_cell(const std::string &base)
 
 // A file of the run: browsed, or with --updates taken as a cell with its
 // updates (an update file that a catalogue lists beside its base goes with
-// the base).
-int take(const std::string &file, bool listed)
+// the base). `member`: a file a catalogue lists, opened inside its folder.
+int take(const std::string &file, bool listed, const Member *member = nullptr)
 {
-    if (!opt.updates) return browse(file);
+    if (!opt.updates) return browse(file, std::string(), member);
     const int role = listed ? s57role(file) : 1;
     if (role == 2) {
         note(file, "Taken with its base cell");
         return 0;
     }
-    return role == 1 ? merged_cell(file) : browse(file);
+    return role == 1 ? merged_cell(file) : browse(file, std::string(), member);
 }
 
 // ---- Catalogues ---------------------------------------------------------------------
 
-// One file a catalogue names: its FILE subfield and, when given, its IMPL.
-struct Entry {
-    std::string file, impl;
-    bool have_impl = false;
-};
-
-std::string trimmed(const char *s)
+// A file of a catalogue run (cli/catalog): the catalogue itself is browsed,
+// every file it lists taken as a file of the run.
+int catalogue_file(const std::string &file, const Member *m)
 {
-    std::string t = s;
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
-    std::string::size_type b = t.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : t.substr(b);
+    return m == nullptr ? browse(file) : take(file, true, m);
 }
 
-// The FILE (and IMPL) subfields of every CATD field of the catalogue, in
-// file order. A catalogue that cannot be read gives the entries before the
-// failure (its own browse reports the failure).
-std::vector<Entry> catalogue_entries(const std::string &name)
-{
-    std::vector<Entry> list;
-    FILE *fpin = nullptr;
-    long int_level = 0;
-    char ice[2] = {0, 0};
-    char ccs[4] = {0, 0, 0, 0};
-    if (!open_input(name.c_str(), &int_level, ice, ccs, &fpin)) {
-        close_input(&fpin);
-        return list;
-    }
-    Buf str, descr;
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char leadid = ' ';
-    int status = 0;
-    long str_len = 0, ddr_len = 0;
-    bool in_catd = false;
-    if (get123ddlen(fpin, &ddr_len) && ddr_len >= 0 && buf_reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) &&
-        buf_reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) && rd123ddrec(fpin, str.p, str.size, &status)) {
-        for (;;) {
-            if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
-                (str_len >= str.size &&
-                 (!buf_reserve(str, str_len + 1) || !get123sfld(fpin, str.p, str.size, &str_len))))
-                break;
-            if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, sizeof frmts)) break;
-            const bool catd = std::strcmp(tag, "CATD") == 0;
-            // A CATD field begins where the tag becomes CATD or a new field starts.
-            if (catd && (!in_catd || status == STAT_BEG_REC || status == STAT_BEG_FLD)) list.push_back(Entry{});
-            in_catd = catd && status != STAT_END_FLD && status != STAT_END_REC && status != STAT_EOF;
-            if (catd && !list.empty()) {
-                if (std::strcmp(descr.p, "FILE") == 0) list.back().file = trimmed(str.p);
-                if (std::strcmp(descr.p, "IMPL") == 0) {
-                    list.back().impl = trimmed(str.p);
-                    list.back().have_impl = true;
-                }
-            }
-            if (status == STAT_EOF) break;
-        }
-    }
-    std::free(str.p);
-    std::free(descr.p);
-    close_input(&fpin);
-    return list;
-}
-
-// A listed path made relative to the catalogue's folder with '/' between its
-// parts ('\' in S-57), or empty with `why` set when it is refused: empty,
-// absolute (also a drive letter), or climbing out through "..".
-std::string listed_path(const std::string &value, std::string &why)
-{
-    std::string p = value;
-    for (char &c : p)
-        if (c == '\\') c = '/';
-    if (p.empty()) {
-        why = "IS EMPTY";
-        return std::string();
-    }
-    if (p[0] == '/' || (p.size() >= 2 && p[1] == ':')) {
-        why = "IS ABSOLUTE";
-        return std::string();
-    }
-    std::string::size_type at = 0;
-    for (;;) {
-        std::string::size_type e = p.find('/', at);
-        std::string part = p.substr(at, e == std::string::npos ? std::string::npos : e - at);
-        if (part == "..") {
-            why = "LEAVES THE CATALOGUE'S FOLDER";
-            return std::string();
-        }
-        if (e == std::string::npos) break;
-        at = e + 1;
-    }
-    return p;
-}
-
-// --catalog: the catalogue, then every file it lists, in its order.
-int browse_catalogue(const std::string &catalogue)
-{
-    int rc = browse(catalogue);
-    const std::vector<Entry> list = catalogue_entries(catalogue);
-    const std::string dir = dir_part(catalogue);
-    std::vector<std::string> done{catalogue};
-    for (const Entry &e : list) {
-        // A path that leads out of the tree is refused whatever the entry
-        // is; the catalogue itself is browsed once; an S-57 entry of text
-        // (IMPL not BIN) is not a DDF file.
-        std::string why;
-        const std::string rel = listed_path(e.file, why);
-        if (rel.empty()) {
-            fail(catalogue, "ERROR CATALOGUE PATH " + e.file + " " + why);
-            rc = 1;
-            continue;
-        }
-        const std::string path = dir + rel;
-        bool seen = false;
-        for (const std::string &d : done) seen = seen || same_file(d, path);
-        if (seen) continue;
-        if (e.have_impl && e.impl != "BIN") {
-            note(catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
-            continue;
-        }
-        if (!in_exists(path)) {
-            std::fprintf(stderr, "vantaro: %s: listed file %s is missing\n", catalogue.c_str(), path.c_str());
-            rc = 1;
-            continue;
-        }
-        done.push_back(path);
-        if (take(path, true) != 0) rc = 1;
-    }
-    return rc;
-}
-
+// One run; main adds the check of standard output.
 // --catalog: a catalogue module, or a zip archive of an exchange set or a
 // transfer, whose catalogue member is browsed with the members it names.
 int catalogue_run(const std::string &catalogue)
@@ -947,7 +605,7 @@ int catalogue_run(const std::string &catalogue)
         fail(catalogue, "ERROR OPENING FILE " + catalogue, nullptr, why);
         return 1;
     }
-    int rc = browse_catalogue(zipped == 1 ? member : catalogue);
+    int rc = browse_catalogue(opt, zipped == 1 ? member : catalogue, catalogue_file);
     in_zip_close();
     return rc;
 }
@@ -1083,7 +741,20 @@ int run(int argc, char **argv)
                       opt.out_dir != nullptr))
         return usage("--check prints on standard output: not with -i, -q, -o, -d, --ddr or --updates");
     if (opt.check) return chk123run(opt.files, opt.catalog, opt.json);
-    if (opt.catalog != nullptr) return catalogue_run(opt.catalog);
+    // Interrupts remove the report being written; no report of the run
+    // lands on any of its inputs.
+    out_catch_signals(console());
+    for (const std::string &f : opt.files) {
+        FileKey k;
+        key_of_path(f, &k);
+        names_add_input(k);
+    }
+    if (opt.catalog != nullptr) {
+        FileKey k;
+        key_of_path(opt.catalog, &k);
+        names_add_input(k);
+        return catalogue_run(opt.catalog);
+    }
     int rc = 0;
     for (const std::string &f : opt.files)
         if (take(f, false) != 0) rc = 1;

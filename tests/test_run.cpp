@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,19 +170,20 @@ TEST_F(Browse, InputThatCannotBeOpened)
         std::string name;
         enum { NONE, FILE, DIR, FIFO, FIFO_WITH_WRITER, DEVICE } kind;
         std::string bytes;
-        std::string reason; // the library's reason on standard error
+        std::string reason; // the library's or the system's reason on standard error
     };
     const std::string leader = "descriptive record: a leader cannot be read or holds invalid values";
+    const std::string not_regular = "not a regular file";
     const std::vector<Case> cases = {
-        {"missing file", "NONE.DDF", Case::NONE, "", ""},
+        {"missing file", "NONE.DDF", Case::NONE, "", std::strerror(ENOENT)},
         {"interchange level 4", "BAD.DDF", Case::FILE, bad_level, leader},
         {"terminator in the character set", "CCS.DDF", Case::FILE, ccs_cut, leader},
         {"shorter than a leader probe", "SHORT.DDF", Case::FILE, sample.substr(0, 19), leader},
         {"empty file", "EMPTY.DDF", Case::FILE, "", leader},
-        {"a directory", "DIR.DDF", Case::DIR, "", ""},
-        {"a FIFO without a writer", "FIFO.DDF", Case::FIFO, "", ""},
-        {"a FIFO with a writer", "FIFOW.DDF", Case::FIFO_WITH_WRITER, "", ""},
-        {"a character device (through a link)", "DEV.DDF", Case::DEVICE, "", ""},
+        {"a directory", "DIR.DDF", Case::DIR, "", std::strerror(EISDIR)},
+        {"a FIFO without a writer", "FIFO.DDF", Case::FIFO, "", not_regular},
+        {"a FIFO with a writer", "FIFOW.DDF", Case::FIFO_WITH_WRITER, "", not_regular},
+        {"a character device (through a link)", "DEV.DDF", Case::DEVICE, "", not_regular},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +205,7 @@ TEST_F(Browse, InputThatCannotBeOpened)
         Result r = run_vantaro({c.name}, sub);
         if (writer >= 0) close(writer);
         EXPECT_EQ(r.out, BANNER + echo(c.name) + open_error(c.name));
-        EXPECT_EQ(r.err, c.reason.empty() ? "" : "\nvantaro: " + c.name + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "\nvantaro: " + c.name + ": " + c.reason + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(listing(sub), before); // no report created
         if (c.kind == Case::FILE) {
@@ -215,7 +217,8 @@ TEST_F(Browse, InputThatCannotBeOpened)
 TEST_F(Browse, ReportThatCannotBeCreated)
 {
     // A directory, and a FIFO without a reader (refused at once rather than
-    // waiting for one), in the report's place.
+    // waiting for one), in the report's place; the system's reason below the
+    // console's line.
     for (bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "directory");
         const std::string sub = dir + (fifo ? "/fifo" : "/dir");
@@ -230,7 +233,7 @@ TEST_F(Browse, ReportThatCannotBeCreated)
         // The input is still closed through the library (checked by the
         // sanitizer build's leak check).
         EXPECT_EQ(r.out, console_to_prompt("R.DDF") + open_error("R.txt"));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, std::string("\nvantaro: R.DDF: ") + std::strerror(fifo ? ENXIO : EISDIR) + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(fs::is_fifo(sub + "/R.txt"), fifo);
         if (!fifo) {
@@ -396,9 +399,10 @@ TEST_F(Browse, StandardOutputThatCannotBeWritten)
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"TR01LE01.DDF", "TR01LE01.txt"}));
 }
 
-// A report that could not be written to its end is removed, so that no cut
-// report passes for a whole one; a report that ends with one of the
-// system's error lines is whole and stays. A file size cap on the run
+// A report that could not be written to its end never takes its name, so
+// that no cut report passes for a whole one (an older report of that name
+// stays as it was); a report that ends with one of the system's error lines
+// is whole and is put in place. A file size cap on the run
 // (with SIGXFSZ ignored, so the write fails with EFBIG) stands for a full
 // disk: it needs no privileges and no device of its own, and the console
 // stays far below it.
@@ -416,14 +420,15 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
         std::string bytes;
         bool old_report; // a report of that name is there before the run
         long cap;
-        const char *report_ends; // null: no report after the run
+        const char *report_ends; // null: no new report after the run
         std::string console_ends;
         std::string err; // standard error: the library's reason below an error line
     };
     const std::string write_error = "\nERROR WRITING REPORT FILE R.txt";
+    const std::string too_large = std::string("\nvantaro: R.DDF: ") + std::strerror(EFBIG) + "\n";
     const std::vector<Case> cases = {
-        {"cut short", sample, false, cap, nullptr, COLUMNS + write_error, ""},
-        {"cut short, replacing an old report", sample, true, cap, nullptr, COLUMNS + write_error, ""},
+        {"cut short", sample, false, cap, nullptr, COLUMNS + write_error, too_large},
+        {"cut short, an old report of that name", sample, true, cap, nullptr, COLUMNS + write_error, too_large},
         {"DDR that cannot be read", bad_ddr, false, 0, "\n*** ERROR READING DDR ***",
          COLUMNS + "\n*** ERROR READING DDR ***",
          "\nvantaro: R.DDF: descriptive record: a leader cannot be read or holds invalid values\n"},
@@ -446,7 +451,10 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
         ASSERT_GE(r.out.size(), c.console_ends.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - c.console_ends.size()), c.console_ends);
         EXPECT_EQ(ddfb::read_file(sub + "/R.DDF"), c.bytes);
-        if (c.report_ends == nullptr) {
+        if (c.report_ends == nullptr && c.old_report) {
+            EXPECT_EQ(listing(sub), (std::vector<std::string>{"R.DDF", "R.txt"}));
+            EXPECT_EQ(ddfb::read_file(sub + "/R.txt"), std::string(100, 'o'));
+        } else if (c.report_ends == nullptr) {
             EXPECT_EQ(listing(sub), std::vector<std::string>{"R.DDF"});
         } else {
             ASSERT_TRUE(fs::is_regular_file(sub + "/R.txt"));

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -65,6 +67,7 @@ std::string other_module()
 // A file whose DDR cannot be read: the sample cut inside its directory; and
 // the library's reason for it, as the one-line error gives it.
 std::string bad_ddr() { return ddfb::sample_tr01le01().substr(0, 60); }
+const std::string NOENT = std::strerror(ENOENT);
 const std::string BAD_WHY = " (descriptive record: the descriptive record cannot be read or is malformed)";
 
 class Scripting : public ::testing::Test, protected ddfb::ScratchFiles {
@@ -137,7 +140,7 @@ TEST_F(Scripting, ReportsOnStandardOutputAndNothingElse)
     r = vantaro({"-o", "-", "A.DDF", "NONE.DDF", "BAD.DDF", "B.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, a.first + bad.first + b.first);
-    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\nvantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n");
+    EXPECT_EQ(r.err, "vantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\nvantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n");
     EXPECT_EQ(tree(dir), before);
 
     // The JSON reports, one after the other: every line one object.
@@ -174,7 +177,7 @@ TEST_F(Scripting, QuietRunsShowOnlyErrors)
     r = vantaro({"-q", "BAD.DDF", "NONE.DDF", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\n");
     EXPECT_EQ(read("BAD.txt"), bad.first) << "the report still ends with its error line";
     EXPECT_EQ(read("A.txt"), a.first);
 }
@@ -187,7 +190,7 @@ TEST_F(Scripting, ReportToAPathNeverOverTheInput)
     const auto a = alone("A.DDF", "A.txt");
     Outcome r = vantaro({"-q", "-o", "out/a report", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 1) << "the folder does not exist";
-    EXPECT_EQ(r.err, "vantaro: A.DDF: ERROR OPENING FILE out/a report\n");
+    EXPECT_EQ(r.err, "vantaro: A.DDF: ERROR OPENING FILE out/a report (" + NOENT + ")\n");
     fs::create_directory(dir + "/out");
     r = vantaro({"-q", "-o", "out/a report", "A.DDF"}, dir);
     EXPECT_EQ(r.status, 0);
@@ -334,35 +337,17 @@ TEST_F(Scripting, DescriptiveRecordAlone)
     r = vantaro({"--ddr", "BAD.DDF", "NONE.DDF"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF\n");
+    EXPECT_EQ(r.err, "vantaro: BAD.DDF: ERROR READING DDR" + BAD_WHY + "\nvantaro: NONE.DDF: ERROR OPENING FILE NONE.DDF (" + NOENT + ")\n");
     fs::remove(dir + "/BAD.DDF");
     EXPECT_EQ(tree(dir), before);
 }
 
 // ---- --catalog ---------------------------------------------------------------------------
 
-// A catalogue module of the given FILE and IMPL values, named CATD.DDF in its
-// own listing (the first entry).
-std::string catalogue(const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    std::vector<ddfb::Field> ddr = {
-        {"0000", std::string("0000;&") + "CATALOGUE" + UT + "0001CATD" + FT},
-        ddfb::ddr_0001(),
-        {"CATD", ddfb::desc("1600;&", "CATALOG/DIRECTORY", "RCID!FILE!IMPL", "(I,2A)")},
-    };
-    std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
-    long id = 0;
-    for (const auto &e : entries) {
-        ++id;
-        out += ddfb::record(ddfb::dr_leader('D'),
-                            {ddfb::dr_0001(id), {"CATD", ddfb::fld({std::to_string(id), e.first, e.second})}});
-    }
-    return out;
-}
-
 TEST_F(Scripting, CatalogueAndTheFilesItNames)
 {
-    put("set/CATD.DDF", catalogue({{"CATD.DDF", "BIN"},
+    // The catalogue is named CATD.DDF in its own listing (the first entry).
+    put("set/CATD.DDF", ddfb::catalogue_module({{"CATD.DDF", "BIN"},
                                    {"A.DDF", "BIN"},
                                    {"../x.DDF", "BIN"},
                                    {"/etc/passwd", "BIN"},
@@ -386,7 +371,7 @@ TEST_F(Scripting, CatalogueAndTheFilesItNames)
                      "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH /etc/passwd IS ABSOLUTE\n"
                      "vantaro: set/CATD.DDF: Skipped README.TXT: IMPL ASC, not BIN\n"
                      "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH sub/..\\..\\x.DDF LEAVES THE CATALOGUE'S FOLDER\n"
-                     "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing\n");
+                     "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing (" + NOENT + ")\n");
     EXPECT_EQ(tree(dir), before);
 
     // Reports beside their inputs, inside the tree only.
@@ -444,7 +429,7 @@ TEST_F(Scripting, RealTransferCatalogues)
                         ++present;
                     } else {
                         missing += "vantaro: " + (dlg / "TR01CATD.DDF").string() + ": listed file " +
-                                   (dlg / s["value"].text).string() + " is missing\n";
+                                   (dlg / s["value"].text).string() + " is missing (" + NOENT + ")\n";
                     }
                 }
     }

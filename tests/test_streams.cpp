@@ -155,7 +155,7 @@ TEST_F(Streams, StandardInputAndFifos)
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     r = vantaro({"-q", "-o", "-", "fifo"}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vantaro: fifo: ERROR OPENING FILE fifo\n");
+    EXPECT_EQ(r.err, "vantaro: fifo: ERROR OPENING FILE fifo (not a regular file)\n");
     r = shell("cat A.DDF > fifo & " + runbin::shell_quote(VANTARO_BIN) + " -q --stdin fifo; s=$?; wait; exit $s", dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, replaced(want.out, "A.DDF", "fifo"));

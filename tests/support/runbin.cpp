@@ -59,7 +59,7 @@ Result run(const std::vector<std::string> &args, const Options &opt)
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(opt.stdin_text.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
-        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(stdout_path.c_str(), O_WRONLY | O_CREAT | (opt.stdout_append ? O_APPEND : O_TRUNC), 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(opt.cwd.c_str()) != 0) _exit(125);
         dup2(in, 0);
@@ -71,6 +71,9 @@ Result run(const std::vector<std::string> &args, const Options &opt)
             rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(opt.file_size_cap);
             if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
         }
+        // The run starts with the usual dispositions of the signals that end
+        // a program, whatever the suite's own are.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
         for (const std::string &e : opt.env) {
             std::string::size_type eq = e.find('=');
             if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
@@ -80,6 +83,7 @@ Result run(const std::vector<std::string> &args, const Options &opt)
         _exit(126);
     }
     if (pid < 0) return r;
+    if (opt.meanwhile) opt.meanwhile(static_cast<int>(pid));
     int ws = 0;
     for (int waited_ms = 0;; waited_ms += 10) {
         pid_t got = waitpid(pid, &ws, WNOHANG);

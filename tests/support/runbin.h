@@ -1,10 +1,12 @@
 // runbin - runs a program of the build (the browse utility, the examples)
 // the way the end-to-end tests need it: in a directory of its own, with a
 // given standard input, standard output and error read back, a time limit,
-// and, when asked, a cap on the size of every file it writes.
+// and, when asked, a cap on the size of every file it writes or something
+// done while it runs.
 #ifndef RUNBIN_H
 #define RUNBIN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,14 @@ struct Options {
     std::string cwd = ".";            // the directory the run starts in
     std::string stdin_text;           // given on standard input (empty: /dev/null)
     std::string stdout_to;            // a file for standard output instead of one read back (out stays empty)
+    bool stdout_append = false;       // stdout_to opened for appending, not emptied
     long file_size_cap = 0;           // > 0: no file of the run may grow past this many bytes (SIGXFSZ ignored)
     std::vector<std::string> env;     // NAME=value settings for the run
     bool strict_leaks = false;        // sanitizer build: memory held through globals at exit counts as a leak
     int limit_seconds = 60;           // a run that has not ended by then is killed
+    // Called with the run's process id once it has started, before it is
+    // waited for: to send it signals or read its output meanwhile.
+    std::function<void(int pid)> meanwhile;
 };
 
 // Runs argv[0] with the arguments argv[1..].

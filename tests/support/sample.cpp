@@ -1,6 +1,7 @@
 // The bundled sample: a small line module in the style of an SDTS transfer,
 // with fixed-width text and integers, a repeating pair of 32-bit binary
-// coordinates and an attribute pointer field.
+// coordinates and an attribute pointer field; a large file of its records
+// repeated; a catalogue module of given entries.
 #include "sample.h"
 
 #include <cstdint>
@@ -47,6 +48,33 @@ std::string sample_tr01le01()
             {"ATID", "NP01" + std::string(5, ' ') + std::to_string(r + 1) + FT},
         };
         out += record(dr_leader('D'), f);
+    }
+    return out;
+}
+
+std::string sample_repeated(long times)
+{
+    const std::string one = sample_tr01le01();
+    const size_t ddr_len = std::stoul(one.substr(0, 5));
+    const std::string records = one.substr(ddr_len);
+    std::string out = one.substr(0, ddr_len);
+    out.reserve(ddr_len + records.size() * static_cast<size_t>(times));
+    for (long i = 0; i < times; ++i) out += records;
+    return out;
+}
+
+std::string catalogue_module(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::vector<Field> ddr = {
+        {"0000", std::string("0000;&") + "CATALOGUE" + UT + "0001CATD" + FT},
+        ddr_0001(),
+        {"CATD", desc("1600;&", "CATALOG/DIRECTORY", "RCID!FILE!IMPL", "(I,2A)")},
+    };
+    std::string out = record(ddr_leader('2'), ddr);
+    long id = 0;
+    for (const auto &e : entries) {
+        ++id;
+        out += record(dr_leader('D'), {dr_0001(id), {"CATD", fld({std::to_string(id), e.first, e.second})}});
     }
     return out;
 }
