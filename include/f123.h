@@ -11,7 +11,10 @@
  *    item's full length in *str_len, copy at most size - 1 bytes and a NUL,
  *    and still count as having delivered the item. When *str_len >= size
  *    the caller enlarges its buffer and fetches the same item again with
- *    get123sfld or get123fld, before the next read.
+ *    get123sfld or get123fld, before the next read. A text value that holds
+ *    a NUL byte has *str_len up to that byte; the bytes behind it are
+ *    copied too, as far as they fit, and get123sfmt's `bytes` counts them
+ *    (a buffer of bytes + 1 holds them all).
  *  - chk123sfld fails when a text does not fit. A label text never exceeds
  *    the DDR's length, and a format text never exceeds F123_FMTSZ - 1.
  *
@@ -86,6 +89,11 @@ typedef struct f123sfmt {
     int lex_set;  /* the field's character set, F123_CS_*: the lexical level
                      of its A subfields (0, 1, 2) for the first three */
     int fc9;      /* 1 when the DDR says field control length 09 */
+    long bytes;   /* the value's bytes as rd123sfld delivers them: its
+                     *str_len, except that a text holding a NUL byte, which
+                     *str_len counts up to that byte, counts the NUL and the
+                     bytes behind it too (rd123sfld copies them behind the
+                     text); 0 for an array descriptor item */
 } f123sfmt;
 
 /* ---- Files and shared model ------------------------------------------ */
@@ -206,15 +214,22 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * the pending record, encoded by the field's format: text of a fixed width
  * padded with blanks (numbers, I R S, to the right, other text to the left)
  * and refused when longer, delimited text ended by its delimiter (or a unit
- * terminator) when another value follows, bit strings B(n) given as the
+ * terminator) when another value follows (and as the last value where the
+ * reader needs it: an empty value that is a row of its own behind a
+ * delimited one; at field control length 09 every value that completes a
+ * row of the labels), bit strings B(n) given as the
  * ceil(n/8) bytes of their value, most significant bit first, and packed
  * behind each other, self-measuring bit strings (B) given as rd123sfld
  * delivers them (digit count, bit count, the bytes). Every value comes back
  * from rd123sfld as it was added, fixed widths with their padding and bit
  * strings without the bits beyond their width. A value that the reader could
  * not take back is refused: one of more than GLB_STR_SIZE - 2 bytes as
- * written, or one that makes a field without format controls longer than
- * GLB_STR_SIZE. len < 0 takes strlen(value). The
+ * written, one that makes a field without format controls longer than
+ * GLB_STR_SIZE, or an empty one there (its reader passes over empty
+ * values); and end123fld refuses (F123_E_VALUE) a field that no form reads
+ * back: an empty last value that opens a row of two or more labels behind
+ * a delimited value, or, at field control length 09, that leaves its row
+ * open behind a binary or fixed-width value. len < 0 takes strlen(value). The
  * first value for a tag opens the field; a value for another tag, or
  * end123fld, closes it (so a field of a tag repeats by closing it between).
  * end123fld closes the open field: adds its terminator and adds it to the

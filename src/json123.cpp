@@ -4,9 +4,12 @@
 // sequence; an invalid byte becomes U+FFFD and the value also gets "hex".
 #include "json123.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "f123.h"
 #include "base/word123.h"
@@ -189,6 +192,110 @@ bool is_json_number(const char *s, size_t n)
         while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
     }
     return i == n;
+}
+
+// Whether a format text (I(6), R, S(,)) gives a fixed width: its letter is
+// followed by a parenthesised width.
+bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
+
+// Writes `,"number":N` at p for the text v[0..n) of a value of format letter
+// t (I, R or S) when the text, without the blanks that pad a fixed width,
+// is a decimal number: for I an integer (sign and digits, written without
+// leading zeros), for R and S digits with a point and an exponent if any,
+// written as the shortest text that reads back to the same double (a text
+// out of the double's range gives none). Returns the end (p when no number).
+// At most n + 40 bytes are written.
+char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
+{
+    size_t a = 0, b = n;
+    if (fixed) {
+        while (a < b && v[a] == ' ') ++a;
+        while (b > a && v[b - 1] == ' ') --b;
+    }
+    size_t i = a;
+    bool neg = false;
+    if (i < b && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
+    const size_t d0 = i;
+    while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
+    size_t digits = i - d0;
+    if (t == 'I') {
+        if (digits == 0 || i != b) return p;
+        size_t z = d0;
+        while (z + 1 < b && v[z] == '0') ++z;
+        p = put_lit(p, ",\"number\":");
+        if (neg && !(b - z == 1 && v[z] == '0')) *p++ = '-';
+        std::memcpy(p, v + z, b - z);
+        return p + (b - z);
+    }
+    if (i < b && v[i] == '.') {
+        ++i;
+        const size_t f0 = i;
+        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
+        digits += i - f0;
+    }
+    if (digits == 0) return p;
+    if (i < b && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < b && (v[i] == '+' || v[i] == '-')) ++i;
+        const size_t e0 = i;
+        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
+        if (i == e0) return p;
+    }
+    if (i != b || b - a > 510) return p;
+    char text[512];
+    std::memcpy(text, v + a, b - a);
+    text[b - a] = '\0';
+    const double d = std::strtod(text, nullptr);
+    if (!std::isfinite(d)) return p;
+    char out[32];
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        // A whole number as an integer ("-2.5E3" is -2500).
+        std::snprintf(out, sizeof out, "%.0f", d);
+    } else {
+        for (int prec = 1; prec <= 17; ++prec) {
+            std::snprintf(out, sizeof out, "%.*g", prec, d);
+            if (std::strtod(out, nullptr) == d) break;
+        }
+    }
+    // "%g" writes "inf" and "nan" only for values excluded above; its other
+    // texts are JSON numbers but for a '+' in the exponent, which JSON
+    // allows too.
+    const size_t on = std::strlen(out);
+    p = put_lit(p, ",\"number\":");
+    std::memcpy(p, out, on);
+    return p + on;
+}
+
+// Whether a converted text value (ISO 8859-1 or UCS-2) holds a NUL: a zero
+// byte, or in UCS-2 a zero unit.
+bool has_nul(const f123sfmt *q, const char *v, size_t n)
+{
+    if (q->lex_set != F123_CS_UCS2) return std::memchr(v, '\0', n) != nullptr;
+    for (size_t i = 0; i + 1 < n; i += 2)
+        if (v[i] == '\0' && v[i + 1] == '\0') return true;
+    return false;
+}
+
+// The UTF-8 text of a converted text value that holds NULs: each piece
+// between them converted as the report converts a value, joined by NUL
+// bytes.
+std::string converted_with_nuls(const f123sfmt *q, const char *v, size_t n)
+{
+    const size_t unit = q->lex_set == F123_CS_UCS2 ? 2 : 1;
+    std::string t;
+    size_t at = 0;
+    for (;;) {
+        size_t e = at;
+        while (e + unit <= n && !(v[e] == '\0' && (unit == 1 || v[e + 1] == '\0'))) e += unit;
+        if (e + unit > n) e = n;
+        const char *text = nullptr;
+        const size_t tn = rep123fc9text(q, v + at, static_cast<long>(e - at), &text);
+        if (tn != REP123_ASIS) t.append(text, tn);
+        if (e >= n) break;
+        t += '\0';
+        at = e + unit;
+    }
+    return t;
 }
 
 inline char *put_short(char *p, const char *s, size_t n)
@@ -491,7 +598,14 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
     }
     if (tn != REP123_ASIS) {
         raw(o, ",\"value\":");
-        if (!str(o, text, tn)) {
+        if (has_nul(q, val, blen)) {
+            // The converted text of every piece between the NULs, with
+            // U+0000 where a NUL stands, and the value's bytes.
+            std::string t = converted_with_nuls(q, val, blen);
+            str(o, t.data(), t.size());
+            raw(o, ",");
+            hex(o, val, blen);
+        } else if (!str(o, text, tn)) {
             raw(o, ",");
             hex(o, text, tn);
         }
@@ -513,12 +627,16 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
         o->len = static_cast<size_t>(p - o->buf);
         return;
     }
-    const size_t vl = static_cast<size_t>(len123in16(val));
-    if (!room(o, 6 * vl + 16)) return;
+    // Every byte of the value, a NUL as U+0000; its number beside it for
+    // the numeric formats.
+    const size_t vl = blen;
+    if (!room(o, 7 * vl + 64)) return;
     p = put_lit(o->buf + o->len, ",\"value\":");
     const bool valid = js123string(p, val, vl, &put);
     p += put;
-    if (valid) {
+    const char t = frmts[0];
+    if (t == 'I' || t == 'R' || t == 'S') p = put_number(p, t, fixed_width(frmts, fl), val, vl);
+    if (valid && std::memchr(val, '\0', vl) == nullptr) {
         *p++ = '}';
         o->len = static_cast<size_t>(p - o->buf);
         return;

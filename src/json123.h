@@ -8,8 +8,10 @@
  *   {"type":"end","file":F,"records":N}   or   {"type":"error","file":F,"record":N,"message":M[,"reason":R]}
  *
  * A subfield is {"label","format","length", and its value}: "value" a
- * string for text (a text that is not valid UTF-8 has U+FFFD for each
- * invalid byte and also "hex" with its bytes); a number for a decoded binary
+ * string for text, every byte of it, U+0000 for a NUL (a text that holds a
+ * NUL or is not valid UTF-8, U+FFFD for each invalid byte, also has "hex"
+ * with its bytes), and for I, R and S values whose text is a number
+ * "number" beside it; a number for a decoded binary
  * form, with "hex" beside it (null when the number is not finite); "hex",
  * and "int" for four bytes, for a bit string. The texts are those of the
  * text report's line for the same subfield. An input name that is not
@@ -59,8 +61,9 @@ void js123record(js123out *o, long number, long offset);
 void js123field(js123out *o, const char *tag);
 
 // One subfield of the open field, from the same texts as the report line:
-// label descr, format frmts, the value val of len bytes (a text value ends
-// at its first NUL; `reverse` as for the report's decimal of four bytes).
+// label descr, format frmts, the value val of len bytes (all the bytes the
+// reader delivers, those behind a NUL in a text included; `reverse` as for
+// the report's decimal of four bytes).
 // q is the subfield's format (get123sfmt) in a file with nine-character
 // field controls, else null: its binary forms become numbers, its ISO
 // 8859-1 and UCS-2 texts UTF-8, as in the text report.

@@ -151,6 +151,22 @@ void report_error(FILE *fpin, const std::string &file, js123out *js, long record
     }
 }
 
+// The END OF FILE banner that ends a report read to its end (also on the
+// console in interactive mode).
+void end_banner(int interactive)
+{
+    static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    if (interactive) {
+        std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+        std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
+        std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
+    }
+    rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+    rep123text(&out, EOFL, sizeof EOFL - 1);
+    rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+}
+
 // Walks every subfield after the DDR and writes its report line, as text or
 // (Js) as JSON Lines, with the texts of nine-character field controls (Fc9)
 // or without. Each combination is a loop of its own, so the plain text
@@ -170,8 +186,6 @@ bool walk(FILE *fpin, const std::string &file, int reverse, int interactive, js1
     bool new_record = true, new_field = true;
 
     static const char EOR[] = "\n##### End of Record ##################################";
-    static const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
-    static const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
 
     for (;;) {
         if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, &str_len, &status) ||
@@ -203,8 +217,17 @@ bool walk(FILE *fpin, const std::string &file, int reverse, int interactive, js1
         f123sfmt q;
         const f123sfmt *q9 = nullptr;
         if constexpr (Fc9) q9 = get123sfmt(fpin, &q) ? &q : nullptr;
-        if constexpr (Js) {
-            js123subfield(js, descr.p, frmts, str.p, str_len, reverse, q9);
+            if constexpr (Js) {
+            // The JSON report takes every byte of the value, also those
+            // behind a NUL byte in a text.
+            f123sfmt qb;
+            const long bytes = q9 != nullptr ? q9->bytes : get123sfmt(fpin, &qb) ? qb.bytes : str_len;
+            if (bytes >= str.size && (!buf_reserve(str, bytes + 1) || !get123sfld(fpin, str.p, str.size, &str_len))) {
+                report_error(fpin, file, js, records, "ERROR READING DATA RECORD SUBFIELD",
+                             "\nERROR READING DATA RECORD SUBFIELD");
+                return false;
+            }
+            js123subfield(js, descr.p, frmts, str.p, bytes, reverse, q9);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
                 js123record_end(js);
@@ -240,14 +263,7 @@ bool walk(FILE *fpin, const std::string &file, int reverse, int interactive, js1
                     if (cmd == 'b') interactive = 0;
                 }
             } else if (status == STAT_EOF) {
-                if (interactive) {
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                    std::fwrite(EOFL, 1, sizeof EOFL - 1, stdout);
-                    std::fwrite(DOLLARS, 1, sizeof DOLLARS - 1, stdout);
-                }
-                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
-                rep123text(&out, EOFL, sizeof EOFL - 1);
-                rep123text(&out, DOLLARS, sizeof DOLLARS - 1);
+                end_banner(interactive);
                 return true;
             }
         }
@@ -279,6 +295,15 @@ bool report_body(FILE *fpin, const std::string &file, int order, int interactive
         return false;
     }
     if (js != nullptr) js123ddr(js, str.p, ddr_len, cur_fm->dl_hd, cur_fm->cr_hd);
+    if (status == STAT_EOF) {
+        // Nothing follows the DDR: a file without data records, read to its
+        // end.
+        if (js != nullptr) js123end_line(js, 0);
+        else end_banner(interactive);
+        std::free(str.p);
+        std::free(descr.p);
+        return true;
+    }
 
     // Files whose DDR leader says field control length 09 (positions 10
     // and 11) have binary forms and character sets of their own.

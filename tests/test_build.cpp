@@ -124,12 +124,13 @@ TEST(BuildDdr, IsTheDdrOfItsDescriptions)
         {"LE01", "1600;&", "LINE", "MODN!RCID!OBRP", "(A(4),I(6),A(2))"},
         {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},
         {"ELEM", "0000;&", "ELEMENTARY", nullptr, "(A)"},
+        {"NOLB", "1600;&", "NO LABELS", nullptr, "(A(4),I(3))"},
     };
     for (const Case &c : cases) {
         ddfb::Scratch dir("build");
         FILE *fp = open_w(dir / "D.DDF", c.level, c.ice, c.ccs);
         ASSERT_NE(fp, nullptr);
-        ASSERT_EQ(mk123ddrec(fp, "TITLE OF THE FILE", "0001LE01LE01SADR", descs, 4), 1) << c.what;
+        ASSERT_EQ(mk123ddrec(fp, "TITLE OF THE FILE", "0001LE01LE01SADR", descs, 5), 1) << c.what;
         ASSERT_EQ(end123file(&fp), 1);
         const std::vector<ddfb::Field> want = {
             {"0000", "0000;&TITLE OF THE FILE" + UTs + "0001LE01LE01SADR" + FTs},
@@ -137,6 +138,8 @@ TEST(BuildDdr, IsTheDdrOfItsDescriptions)
             {"LE01", ddfb::desc("1600;&", "LINE", "MODN!RCID!OBRP", "(A(4),I(6),A(2))")},
             {"SADR", ddfb::desc("2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))")},
             {"ELEM", "0000;&ELEMENTARY" + UTs + "(A)" + FTs},
+            // Formats without labels keep their place after an empty label part.
+            {"NOLB", "1600;&NO LABELS" + UTs + UTs + "(A(4),I(3))" + FTs},
         };
         EXPECT_EQ(wrfx::show(ddfb::read_file(dir / "D.DDF")),
                   wrfx::show(ddfb::record(ddfb::ddr_leader(static_cast<char>('0' + c.level), c.ice, c.ccs), want)))
@@ -198,6 +201,7 @@ TEST(AddValues, EncodedByTheirFormats)
          "(I(3),A,R(5))",
          {"7", "text", "1.5"},
          "  7text" + UTs + "  1.5" + FTs},
+        {"a scaled number to the right of its width", "S", "(S(6))", {"1.5"}, "   1.5" + FTs},
         {"binary values in rows",
          "*X!Y",
          "((2B(32)))",
@@ -209,6 +213,11 @@ TEST(AddValues, EncodedByTheirFormats)
          {bytes({0xA0}), bytes({0xBC, 0xD0}), bytes({0xEF})},
          bytes({0xAB, 0xCD, 0xEF}) + FTs},
         {"a partly filled last byte", "P", "(B(4))", {bytes({0xA0})}, bytes({0xA0}) + FTs},
+        {"a delimited value, then packed bits after its delimiter",
+         "T!P",
+         "(A,B(4))",
+         {"x", bytes({0xA0})},
+         "x" + UTs + bytes({0xA0}) + FTs},
         {"bits, then text on a byte boundary", "P!T", "(B(4),A(2))", {bytes({0xF0}), "xy"}, bytes({0xF0}) + "xy" + FTs},
         {"a self-measuring bit string",
          "NAME!BITS",

@@ -434,10 +434,21 @@ TEST(BinaryForm, HexTextIsTheBitStringsOfTheReport)
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << report;
 
+    // Both texts written out here from the bytes: DE AD BE EF is -559038737
+    // as a signed number, most significant byte first.
+    const struct {
+        std::string bytes;
+        const char *hex, *line;
+    } cases[] = {{b24, "Binary: 007fff (hex)", "\nBITS  X        B(24)       3 Binary: 007fff (hex)\n"},
+                 {b32, "Binary: deadbeef (hex)",
+                  "\nBITS  Y        B(32)       4 Binary: deadbeef (hex)   -559038737 (decimal)\n"}};
     char hex[64];
-    for (const std::string &v : {b24, b32}) {
+    for (const auto &c : cases) {
+        const std::string &v = c.bytes;
         size_t n = bf123hex(v.data(), v.size(), hex, sizeof hex);
         const std::string data(hex, n);
+        EXPECT_EQ(data, c.hex);
+        EXPECT_NE(report.find(c.line), std::string::npos) << c.line << " in\n" << report;
         const size_t at = report.find(data);
         ASSERT_NE(at, std::string::npos) << data << " in\n" << report;
         EXPECT_EQ(report[at - 1], ' ') << "the Data column starts with it";

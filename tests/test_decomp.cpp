@@ -110,7 +110,8 @@ TEST(Decomposition, MethodsAndEndOfFieldTests)
 // A field's extent is its directory length: a terminator byte before the
 // field's last byte is data of a fixed-width value, and a delimited value
 // closed by its own delimiter with only the terminator behind it ends the
-// field.
+// field where it completes a row of the labels (or there are none), and
+// is followed by one empty value where it does not.
 TEST(Decomposition, FieldsEndWhereTheirDirectorySays)
 {
     const std::string F1 = F;
@@ -134,7 +135,7 @@ TEST(Decomposition, FieldsEndWhereTheirDirectorySays)
         {"UT FT at a row's end", {"ROWS", "1600", "P!Q", "(A,A)", {}}, "a" + U + "b" + U + "c" + U + "d" + U + F,
          -1, true, 9, {{"a", "b"}, {"c", "d"}}},
         {"UT FT in mid-row", {"ROWS", "1600", "P!Q", "(A,A)", {}}, "a" + U + "b" + U + "c" + U + F, -1, true, 7,
-         {{"a", "b"}, {"c"}}},
+         {{"a", "b"}, {"c", "~"}}},
         {"UT FT in a row of an array", {"ARRY", "2000", "", "(A)", {}},
          "2" + U + "2" + U + "2" + U + "a" + U + "b" + U + "c" + U + F, -1, true, 13, {{"a", "b"}, {"c"}}},
         {"empty delimited value in mid-field is a value", {"FVEC", "1600", "", "(A,A,A)", {}},

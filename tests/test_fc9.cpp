@@ -194,11 +194,14 @@ TEST(Fc9Report, TextOfEveryCharacterSetInUtf8)
     std::string u2 = ucs2({0x0041, 0x0000, 0x0042}); // ends before U+0000
     std::string f = ddr9({{"NATF", desc("2600;&%/A", "National attribute", "*ATTL!ATVL", "(b12,A)")},
                           {"ATTF", desc("2600;&-A ", "Attribute", "*ATTL!ATVL", "(b12,A)")},
-                          {"UTF8", desc("1600;&%/G", "UTF-8", "NAME", "(A)")}});
+                          {"UTF8", desc("1600;&%/G", "UTF-8", "NAME", "(A)")},
+                          {"CODU", desc("1600;&%/A", "UCS-2 code", "CODE", "(A(4))")}});
     f += record(dr_leader(), {id9(5),
                               {"NATF", bin(300, 2) + u1 + UTS + '\0' + bin(301, 2) + u2 + UTS + '\0' + FTS + '\0'},
                               {"ATTF", bin(116, 2) + "Caf\xe9" + UTS + FTS},
-                              {"UTF8", "\xc3\xa9t\xc3\xa9" + UTS + FTS}});
+                              {"UTF8", "\xc3\xa9t\xc3\xa9" + UTS + FTS},
+                              // 41 00 1E 00: a fixed width cut short by the two-byte terminator.
+                              {"CODU", ucs2({0x0041}) + FTS + '\0'}});
     Browse r = browse(f);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.report, header("T.000") +
@@ -207,7 +210,8 @@ TEST(Fc9Report, TextOfEveryCharacterSetInUtf8)
                                         line("NATF", "ATTL", "b12", 2, "301") + line("NATF", "ATVL", "A", 6, "A") +
                                         line("ATTF", "ATTL", "b12", 2, "116") +
                                         line("ATTF", "ATVL", "A", 4, "Caf\xc3\xa9") +
-                                        line("UTF8", "NAME", "A", 5, "\xc3\xa9t\xc3\xa9")) +
+                                        line("UTF8", "NAME", "A", 5, "\xc3\xa9t\xc3\xa9") +
+                                        line("CODU", "CODE", "A(4)", 2, "A")) +
                             EOFB);
 }
 
@@ -219,18 +223,22 @@ TEST(Fc9Report, FieldEndsAndEmptyFields)
     // directory entries, and a record length of 00000 (taken from the
     // directory).
     std::string f = ddr9({{"FRID", desc("1600;&   ", "Feature", "RCNM!RCID!OBJL", "(b11,b14,b12)")},
+                          {"LBLS", desc("1600;&   ", "Labels only", "NOTE", "")},
                           {"NAME", desc("1600;&   ", "Name", "CODE", "(A(4))")}});
     Leader l = dr_leader();
     l.len_size = 6; // entry map 6604
     l.pos_size = 6;
     l.rec_len = "00000";
-    f += record(l, {id9(6), {"FRID", bin(0x1e, 1) + bin(0x1e1e1e1e, 4) + bin(0x1e, 2) + FTS}, {"NAME", "ABC" + FTS}});
+    // LBLS: labels without formats, a padding 1E inside its directory length.
+    f += record(l, {id9(6), {"FRID", bin(0x1e, 1) + bin(0x1e1e1e1e, 4) + bin(0x1e, 2) + FTS},
+                    {"LBLS", "ab" + FTS + FTS}, {"NAME", "ABC" + FTS}});
     f += record(dr_leader(), {id9(7), {"FRID", FTS}, {"NAME", FTS}});
     Browse r = browse(f);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.report, header("T.000") +
                             body(6, line("FRID", "RCNM", "b11", 1, "30") + line("FRID", "RCID", "b14", 4, "505290270") +
-                                        line("FRID", "OBJL", "b12", 2, "30") + line("NAME", "CODE", "A(4)", 3, "ABC")) +
+                                        line("FRID", "OBJL", "b12", 2, "30") + line("LBLS", "NOTE", "", 2, "ab") +
+                                        line("NAME", "CODE", "A(4)", 3, "ABC")) +
                             EOR +
                             body(7, line("FRID", "RCNM", "b11", 0, "Binary:  (hex)") +
                                         line("NAME", "CODE", "A(4)", 0, "")) +

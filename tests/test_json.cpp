@@ -2,20 +2,25 @@
 // binary forms, bit strings) and DDR line written out by hand; and every
 // real file browsed with --json, each line parsed strictly (and by jq and
 // Python's json where installed), its subfields rebuilt into the text
-// report line for line and compared with the report of the same file.
+// report line for line (binary forms decoded here from their bytes) and
+// compared with the report of the same file, and its values checked against
+// the bytes of their records.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "conv123.h"
 #include "ddfbuild.h"
 #include "json123.h"
 #include "jsonread.h"
@@ -44,9 +49,11 @@ template <typename F> std::string written(F write)
 }
 
 // One subfield in a record of one field, as the writer puts it out.
-std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr)
+// The length is the value's size unless len is given (the reader's length
+// of a text value that ends at a NUL before it).
+std::string subfield(const char *label, const char *format, const std::string &value, const f123sfmt *q = nullptr,
+                     long len = -1)
 {
-    const long len = -1;
     // The report's texts lie in arrays of at least 16 bytes, NUL-terminated.
     std::vector<char> v(value.begin(), value.end());
     v.resize(value.size() + 16, '\0');
@@ -65,6 +72,11 @@ std::string subfield(const char *label, const char *format, const std::string &v
     const std::string tail = "]}]}\n";
     EXPECT_GE(out.size(), head.size() + tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    // The whole line is one JSON text by the strict reader (no raw control
+    // byte, no invalid UTF-8).
+    jsonread::Value line;
+    std::string err;
+    EXPECT_TRUE(jsonread::parse(out.substr(0, out.size() - 1), line, err)) << err;
     return out.substr(head.size(), out.size() - head.size() - tail.size());
 }
 
@@ -98,19 +110,36 @@ TEST(JsonWriter, SubfieldValues)
         std::string value;
         const char *expect;
         const f123sfmt *q = nullptr;
+        // The value as a strict reader decodes it, escapes undone, when given.
+        const char *decoded = nullptr;
+        long len = -1;
     };
     const std::vector<Case> cases = {
         {"text", "NAME", "A", "Main St", R"J({"label":"NAME","format":"A","length":7,"value":"Main St"})J"},
         {"quote, backslash, controls", "NAME", "A(6)", "a\"\\\t\x01\x7f",
-         R"J({"label":"NAME","format":"A(6)","length":6,"value":"a\"\\\t\u0001)J" "\x7f" R"J("})J"},
+         R"J({"label":"NAME","format":"A(6)","length":6,"value":"a\"\\\t\u0001)J" "\x7f" R"J("})J", nullptr,
+         "a\"\\\t\x01\x7f"},
+        {"every control byte escaped in a run of eight", "NAME", "A", "0123456\x1f" "89abcdef\x1e\x01",
+         R"J({"label":"NAME","format":"A","length":18,"value":"0123456\u001f89abcdef\u001e\u0001"})J", nullptr,
+         "0123456\x1f" "89abcdef\x1e\x01"},
+        {"a blank in a run of eight is plain", "NAME", "A", "01234 67",
+         R"J({"label":"NAME","format":"A","length":8,"value":"01234 67"})J"},
         {"valid UTF-8 stays", "NAME", "A", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":9,\"value\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}"},
         {"invalid bytes: U+FFFD each, and hex", "NAME", "A", "a\xe9" "b\xc3(\xed\xa0\x80",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":8,\"value\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd("
-         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"61e962c328eda080\"}"},
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"61e962c328eda080\"}", nullptr,
+         "a\xef\xbf\xbd" "b\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
         {"overlong and above U+10FFFF", "N", "A", "\xc0\xaf\xf4\x90\x80\x80",
          "{\"label\":\"N\",\"format\":\"A\",\"length\":6,\"value\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
          "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"c0aff4908080\"}"},
+        {"overlong three- and four-byte forms", "N", "A", "\xe0\x80\xaf\xf0\x8f\xbf\xbf",
+         "{\"label\":\"N\",\"format\":\"A\",\"length\":7,\"value\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"hex\":\"e080aff08fbfbf\"}",
+         nullptr, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"the shortest forms of three and four bytes stay", "N", "A", "\xe0\xa0\x80\xf0\x90\x80\x80",
+         "{\"label\":\"N\",\"format\":\"A\",\"length\":7,\"value\":\"\xe0\xa0\x80\xf0\x90\x80\x80\"}", nullptr,
+         "\xe0\xa0\x80\xf0\x90\x80\x80"},
         {"four-byte bit string: hex and int", "X", "B(32)", hx("ff fe 79 60"),
          R"J({"label":"X","format":"B(32)","length":4,"hex":"fffe7960","int":-100000})J"},
         {"other bit string: hex", "X", "B(16)", hx("01 02"),
@@ -138,14 +167,25 @@ TEST(JsonWriter, SubfieldValues)
          &utf8},
         {"long text: escapes past the first words", "NAME", "A", "0123456789ab\"def\x80ghijklmn\\",
          "{\"label\":\"NAME\",\"format\":\"A\",\"length\":26,\"value\":\"0123456789ab\\\"def\xef\xbf\xbdghijklmn"
-         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}"},
-        {"text ends at its first NUL", "N", "A", std::string("ab\0cd", 5),
-         R"J({"label":"N","format":"A","length":5,"value":"ab"})J"},
+         "\\\\\",\"hex\":\"30313233343536373839616222646566806768696a6b6c6d6e5c\"}", nullptr,
+         "0123456789ab\"def\xef\xbf\xbdghijklmn\\"},
+        {"a NUL byte: U+0000, every byte after it, and hex", "N", "A", std::string("ab\0cd", 5),
+         R"J({"label":"N","format":"A","length":5,"value":"ab\u0000cd","hex":"6162006364"})J"},
+        {"the reader's length, past the text's NUL: every byte it gives", "N", "A(4)", "ab",
+         R"J({"label":"N","format":"A(4)","length":4,"value":"ab\u0000\u0000","hex":"61620000"})J", nullptr,
+         nullptr, 4},
         {"empty label and format", "", "", "0000001", R"J({"label":"","format":"","length":7,"value":"0000001"})J"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(subfield(c.label, c.format, c.value, c.q), c.expect);
+        const std::string got = subfield(c.label, c.format, c.value, c.q, c.len);
+        EXPECT_EQ(got, c.expect);
+        if (c.decoded != nullptr) {
+            jsonread::Value v;
+            std::string err;
+            ASSERT_TRUE(jsonread::parse(got, v, err)) << err;
+            EXPECT_EQ(v["value"].text, c.decoded);
+        }
     }
 }
 
@@ -166,8 +206,8 @@ TEST(JsonWriter, RecordsFieldsAndLastLines)
     });
     EXPECT_EQ(out, "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":1,\"offset\":50,\"fields\":["
                    "{\"tag\":\"0001\",\"subfields\":[{\"label\":\"\",\"format\":\"\",\"length\":1,\"value\":\"1\"}]},"
-                   "{\"tag\":\"ATTR\",\"subfields\":[{\"label\":\"A\",\"format\":\"I\",\"length\":1,\"value\":\"1\"},"
-                   "{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\"}]}]}\n"
+                   "{\"tag\":\"ATTR\",\"subfields\":[{\"label\":\"A\",\"format\":\"I\",\"length\":1,\"value\":\"1\","
+                   "\"number\":1},{\"label\":\"B\",\"format\":\"I\",\"length\":1,\"value\":\"1\",\"number\":1}]}]}\n"
                    "{\"type\":\"record\",\"file\":\"in.ddf\",\"number\":2,\"offset\":80,\"fields\":[]}\n"
                    "{\"type\":\"end\",\"file\":\"in.ddf\",\"records\":2}\n");
     out = written([&](js123out *o) { js123error(o, 3, "ERROR READING DATA RECORD SUBFIELD", nullptr); });
@@ -260,6 +300,132 @@ std::string unhex(const std::string &h)
     return b;
 }
 
+// The Data column text of a binary form's value, decoded here from its bytes
+// (not by the conversions the report uses): "bTW" / "BTW" with type T and
+// width W, least / most significant byte first; unsigned and signed
+// integers of 1, 2, 4 and 8 bytes in decimal, floats of 4 and 8 bytes in the
+// shortest text that reads back to them; anything else, and a value of
+// another length than W, in hex.
+std::string form_text(const std::string &format, const std::string &b)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string as_hex = "Binary: ";
+    for (unsigned char c : b) as_hex += std::string{digits[c >> 4], digits[c & 15]};
+    as_hex += " (hex)";
+    if (format.size() < 3 || (format[0] != 'b' && format[0] != 'B')) return "(no binary form " + format + ")";
+    const int type = format[1] - '0';
+    const size_t width = std::stoul(format.substr(2));
+    const size_t n = b.size();
+    if (n != width || (n != 1 && n != 2 && n != 4 && n != 8)) return as_hex;
+    std::uint64_t u = 0;
+    for (size_t i = 0; i < n; ++i) u = (u << 8) | static_cast<unsigned char>(b[format[0] == 'B' ? i : n - 1 - i]);
+    char t[64];
+    std::to_chars_result r{t, std::errc()};
+    if (type == 1) return std::to_string(u);
+    if (type == 2) {
+        const bool negative = (u >> (8 * n - 1)) != 0;
+        return negative ? "-" + std::to_string((n == 8 ? 0 : (std::uint64_t(1) << (8 * n))) - u) : std::to_string(u);
+    }
+    if (type == 4 && n == 4) {
+        float f;
+        const std::uint32_t w = static_cast<std::uint32_t>(u);
+        std::memcpy(&f, &w, 4);
+        r = std::to_chars(t, t + sizeof t, f);
+    } else if (type == 4 && n == 8) {
+        double d;
+        std::memcpy(&d, &u, 8);
+        r = std::to_chars(t, t + sizeof t, d);
+    } else {
+        return as_hex;
+    }
+    return std::string(t, r.ptr);
+}
+
+// Four bytes as a signed number, most significant byte first.
+std::string int_text(const std::string &b)
+{
+    std::uint32_t u = 0;
+    for (unsigned char c : b) u = (u << 8) | c;
+    return std::to_string(static_cast<std::int32_t>(u));
+}
+
+// A UTF-8 text in the bytes of a character set: "L" ISO 8859-1, "U" UCS-2
+// least significant byte first; empty when a character has no such byte.
+std::string encoded(const std::string &utf8, char set)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = c;
+        size_t len = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        if (len > 1) cp = c & (0x3f >> (len - 1));
+        for (size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3f);
+        i += len;
+        if (cp == 0xfffd || (set == 'L' && cp > 0xff) || cp > 0xffff) return "";
+        out += static_cast<char>(cp & 0xff);
+        if (set == 'U') out += static_cast<char>(cp >> 8);
+    }
+    return out;
+}
+
+// What the JSON report says of each value, against the file's own bytes:
+// every "hex" is bytes of its record, every number of a binary form and every
+// "int" is what those bytes decode to here, and every value of a field in
+// ISO 8859-1 or UCS-2 (by its field controls) is, encoded back, bytes of its
+// record. Returns the values checked.
+long check_against_bytes(const std::vector<jsonread::Value> &lines, const std::string &file)
+{
+    std::map<std::string, char> set; // tag -> 'L' or 'U'
+    bool fc9 = false;
+    long checked = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const jsonread::Value &v = lines[k];
+        if (v["type"].text == "ddr") {
+            fc9 = v["leader"]["field_control_length"].text == "9";
+            for (const jsonread::Value &f : v["fields"].items) {
+                const std::string c = f["controls"].text;
+                if (c.size() == 9 && c.compare(6, 3, "%/A") == 0) set[f["tag"].text] = 'U';
+                if (c.size() == 9 && c.compare(6, 3, "-A ") == 0) set[f["tag"].text] = 'L';
+            }
+        }
+        if (v["type"].text != "record") continue;
+        const size_t from = std::stoul(v["offset"].text);
+        size_t to = file.size();
+        if (k + 1 < lines.size() && lines[k + 1]["type"].text == "record") to = std::stoul(lines[k + 1]["offset"].text);
+        if (from > to || to > file.size()) {
+            ADD_FAILURE() << "record " << v["number"].text << " at " << from << " past the file's " << file.size();
+            continue;
+        }
+        const std::string rec = file.substr(from, to - from);
+        for (const jsonread::Value &f : v["fields"].items) {
+            for (const jsonread::Value &s : f["subfields"].items) {
+                SCOPED_TRACE("record " + v["number"].text + " " + f["tag"].text + " " + s["label"].text);
+                if (s.has("hex")) {
+                    const std::string b = unhex(s["hex"].text);
+                    EXPECT_NE(rec.find(b), std::string::npos) << "hex " << s["hex"].text << " not in the record";
+                    if (s.has("int")) {
+                        EXPECT_EQ(s["int"].text, int_text(b));
+                    }
+                    if (fc9 && s.has("value") && s["value"].kind != jsonread::Value::String) {
+                        const std::string want = form_text(s["format"].text, b);
+                        const bool finite = want != "inf" && want != "-inf" && want != "nan" && want != "-nan";
+                        EXPECT_EQ(s["value"].kind == jsonread::Value::Null ? "null" : s["value"].text,
+                                  finite ? want : "null");
+                    }
+                    ++checked;
+                } else if (set.count(f["tag"].text) && s["value"].kind == jsonread::Value::String &&
+                           !s["value"].text.empty()) {
+                    const std::string b = encoded(s["value"].text, set[f["tag"].text]);
+                    if (b.empty()) continue;
+                    EXPECT_NE(rec.find(b), std::string::npos) << "text " << s["value"].text << " not in the record";
+                    ++checked;
+                }
+            }
+        }
+    }
+    return checked;
+}
+
 // The text report rebuilt from the JSON report of `name`: its header, one
 // line per subfield, the end-of-record lines, and the end-of-file banner
 // or the error line.
@@ -268,33 +434,49 @@ std::string text_from_json(const std::vector<jsonread::Value> &lines, const std:
     std::string t = "\n\nSDTS Report\n\n\nInput DDF file:  " + name +
                     "\n\n\nField Subfield Format Length Data\n----- -------- ------ ------ ----\n";
     const std::string dollars = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
+    // Fields of UCS-2 text, whose NULs are two-byte units.
+    std::set<std::string> ucs2;
+    if (!lines.empty() && lines[0]["type"].text == "ddr")
+        for (const jsonread::Value &d : lines[0]["fields"].items)
+            if (d["controls"].text.size() >= 9 && d["controls"].text.compare(6, 3, "%/A") == 0)
+                ucs2.insert(d["tag"].text);
     for (size_t k = 0; k < lines.size(); ++k) {
         const jsonread::Value &v = lines[k];
         const std::string type = v["type"].text;
         if (type == "record") {
             for (const jsonread::Value &f : v["fields"].items) {
                 for (const jsonread::Value &s : f["subfields"].items) {
+                    // A text holding a NUL: the text report shows it up to
+                    // the NUL and counts the bytes up to it (a UCS-2 text
+                    // counts them all).
+                    std::string length = s["length"].text, data;
+                    const bool text = s.has("value") && s["value"].kind == jsonread::Value::String;
+                    const std::string::size_type nul = text ? s["value"].text.find('\0') : std::string::npos;
+                    if (nul != std::string::npos) {
+                        data = s["value"].text.substr(0, nul);
+                        const bool ucs = ucs2.count(f["tag"].text) != 0 && s["format"].text[0] == 'A';
+                        const std::string bytes = unhex(s["hex"].text);
+                        if (!ucs) length = std::to_string(bytes.find('\0'));
+                        // Bytes that are not UTF-8 are shown as they stand.
+                        if (!ucs && data.find("\xef\xbf\xbd") != std::string::npos)
+                            data = bytes.substr(0, bytes.find('\0'));
+                    }
                     char b[128];
                     std::snprintf(b, sizeof b, "\n%-5s %-8s %-6s %6s ", f["tag"].text.c_str(),
-                                  s["label"].text.c_str(), s["format"].text.c_str(), s["length"].text.c_str());
+                                  s["label"].text.c_str(), s["format"].text.c_str(), length.c_str());
                     t += b;
-                    if (s.has("int")) {
-                        std::snprintf(b, sizeof b, " %12s (decimal)", s["int"].text.c_str());
+                    if (nul != std::string::npos) {
+                        t += data;
+                    } else if (s.has("int")) {
+                        std::snprintf(b, sizeof b, " %12s (decimal)", int_text(unhex(s["hex"].text)).c_str());
                         t += "Binary: " + s["hex"].text + " (hex)" + b;
-                    } else if (s.has("value") && s["value"].kind == jsonread::Value::Null) {
-                        // A float that is not finite: the text report's "inf" or "nan".
-                        const std::string bytes = unhex(s["hex"].text);
-                        bf123form form{};
-                        char num[64];
-                        if (bf123parse(s["format"].text.c_str(), s["format"].text.size(), &form) == BF123_FORM) {
-                            t.append(num, bf123text(&form, bytes.data(), bytes.size(), num, sizeof num));
-                        } else {
-                            t += "(null without a binary form)";
-                        }
+                    } else if (s.has("value") && s["value"].kind != jsonread::Value::String) {
+                        // A binary form's number (null: a float that is not
+                        // finite, the text report's "inf" or "nan"), decoded
+                        // here from its bytes.
+                        t += form_text(s["format"].text, unhex(s["hex"].text));
                     } else if (!s.has("value")) {
                         t += "Binary: " + s["hex"].text + " (hex)";
-                    } else if (s["value"].kind == jsonread::Value::Number) {
-                        t += s["value"].text;
                     } else {
                         t += s.has("hex") ? unhex(s["hex"].text) : s["value"].text;
                     }
@@ -333,6 +515,7 @@ TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
     if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
     const ddfb::Scratch scratch("json");
     int n = 0;
+    long values = 0;
     for (const fs::path &f : files) {
         const std::string rel = fs::relative(f, VANTARO_TESTDATA).string();
         SCOPED_TRACE(rel);
@@ -388,10 +571,11 @@ TEST(JsonRealFiles, EveryLineParsesAndTheSubfieldsAreTheTextReport)
         EXPECT_EQ(json.err, err_line);
         EXPECT_EQ(json.status, last == "error" ? 1 : 0);
         EXPECT_EQ(text_from_json(parsed, name), report);
+        values += check_against_bytes(parsed, ddfb::read_file(f.string()));
         fs::remove_all(dir);
         ++n;
     }
-    std::printf("real files browsed with --json: %d\n", n);
+    std::printf("real files browsed with --json: %d, values checked against their bytes: %ld\n", n, values);
 }
 
 // The same reports through jq and Python's json, line by line, where those

@@ -28,13 +28,15 @@ const ds DESCS[] = {
     {"ATID", "1600;&", "ATTRIBUTE ID", "MODN!RCID", "(A(4),I(6))"},
     {"SADR", "2600;&", "SPATIAL ADDRESS", "*X!Y", "((2B(32)))"},
     {"NAME", "1600;&", "NAMES", "NAME!CLASS", "(A,A)"},
+    {"NOTE", "1600;&", "NOTES", nullptr, nullptr},
 };
 
 // Where in the writing of a file a misuse comes.
 enum Stage {
     BEFORE_DDR,
     IN_RECORD,
-    IN_FIELD
+    IN_FIELD,
+    IN_NOTE // in the field without formats, after its first value
 };
 
 struct Misuse {
@@ -60,7 +62,7 @@ std::string write_with(const std::string &path, const Misuse *m)
         EXPECT_EQ(std::ftell(fp), before) << m->what << ": the stream moved";
     };
     misuse(BEFORE_DDR);
-    ok = ok && mk123ddrec(fp, "MISUSE", "0001LINELINEATID", DESCS, 5);
+    ok = ok && mk123ddrec(fp, "MISUSE", "0001LINELINEATID", DESCS, 6);
     for (int r = 1; r <= 2 && ok; ++r) {
         std::string id = std::to_string(r);
         ok = ok && add123fld(fp, "0001", 'D', (id + FTs).c_str(), static_cast<long>(id.size() + 1));
@@ -70,6 +72,9 @@ std::string write_with(const std::string &path, const Misuse *m)
         if (r == 1) misuse(IN_FIELD);
         ok = ok && add123sfld(fp, "ATID", id.c_str(), -1) && end123fld(fp);
         ok = ok && add123sfld(fp, "NAME", "MILL CREEK", -1) && add123sfld(fp, "NAME", "STREAM", -1);
+        ok = ok && add123sfld(fp, "NOTE", "x", -1);
+        if (r == 1) misuse(IN_NOTE);
+        ok = ok && add123sfld(fp, "NOTE", "y", -1);
         ok = ok && end123rec(fp);
     }
     EXPECT_TRUE(ok) << (m ? m->what : "no misuse") << ": " << err123text(err123code(fp));
@@ -113,6 +118,10 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a value longer than its width", IN_FIELD, val("ATID", "1234567"), F123_E_TOOLONG},
         {"a value longer than the reader takes back", IN_RECORD, val("NAME", std::string(GLB_STR_SIZE - 1, 'x')),
          F123_E_TOOLONG},
+        // "x", its delimiter, these bytes and the terminator: one byte more
+        // than the reader takes of a field without formats.
+        {"a field without formats grown past what the reader takes back", IN_NOTE,
+         val("NOTE", std::string(GLB_STR_SIZE - 2, 'z')), F123_E_TOOLONG},
         {"a field added whole while one is built", IN_FIELD, fld("NAME", 'D', "A" + UTs + "B" + FTs), F123_E_PENDING},
         {"a field added to a file being read", IN_RECORD,
          [&](FILE *) {

@@ -244,10 +244,12 @@ TEST_F(Report, TerminatorBytesInsideAFieldAreData)
 TEST_F(Report, DdrWithoutDataRecordsAndDdrErrors)
 {
     std::string ddr = ddr2({{"ATTR", desc("1600;&", "ATTRIBUTES", "NAME", "(A(3))")}});
+    // A DDR followed by nothing is a file without data records, read to its
+    // end.
     Result r = browse(ddr);
-    EXPECT_EQ(r.report, header("TEST.DDF") + "\nERROR READING DATA RECORD SUBFIELD");
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.console.find("\nERROR READING DATA RECORD SUBFIELD"), std::string::npos);
+    EXPECT_EQ(r.report, header("TEST.DDF") + EOFB);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.console.find("ERROR"), std::string::npos);
 
     std::string bad = ddr;
     bad[6] = 'X'; // leader identifier must be L

@@ -4,13 +4,16 @@
 // printed (bytes of 0x80 and above in particular) that a copy of a file
 // shares with its original is seen. Each binary line's hex and decimal are
 // also checked against the bytes of the field, found in the file by a walk
-// of its leaders and directories done here.
+// of its leaders and directories done here; in files of field control
+// length 09 every line's value is (binary forms, bit strings, ASCII,
+// ISO 8859-1 and UCS-2 text, each read here from its bytes).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +72,20 @@ long decimal_of(const std::string &b)
     return u >= 0x80000000u ? static_cast<long>(u) - 0x100000000L : static_cast<long>(u);
 }
 
+// A value of a report line of a file with nine-character field controls:
+// the field, the place of its bytes in it, and how they are read here to
+// give the Data column: 'u' / 's' unsigned / signed integer, least
+// significant byte first, in decimal; 'd' a double, least significant byte
+// first (compared as a number); 'h' the bytes in hex as a bit string;
+// 'a' ASCII text as it stands; 'l' ISO 8859-1 and 'w' UCS-2 (least
+// significant byte first) text, both in UTF-8. A null tag: a line without a
+// value.
+struct At {
+    const char *tag;
+    long at, n;
+    char how;
+};
+
 struct Witness {
     const char *file;   // under the real-file folder
     long record;        // data record, 1 the first after the DDR
@@ -76,6 +93,7 @@ struct Witness {
     long offset;        // byte of the first binary line's value in the field
     long width;         // bytes per value
     std::vector<std::string> lines; // consecutive report lines
+    std::vector<At> values = {};    // when given, each line's value instead
 };
 
 // Lines as the report writes them: tag, label and format padded to 5, 8
@@ -112,7 +130,108 @@ const Witness kWitnesses[] = {
       "SCN   !PIX     B(8)        1 Binary: 0f (hex)", "SCN   !PIX     B(8)        1 Binary: 00 (hex)",
       "SCN   !PIX     B(8)        1 Binary: 80 (hex)", "SCN   !PIX     B(8)        1 Binary: 00 (hex)",
       "SCN   !PIX     B(8)        1 Binary: f0 (hex)"}},
+    // Field control length 09 (S-57, S-101): binary forms least significant
+    // byte first, bit strings, ISO 8859-1 and UCS-2 text.
+    // A vector record: b12, b11, b14, b12, b11, then b24 coordinates, one
+    // below zero (62 bc 34 fe).
+    {"s57/es-ES539411/ES539411.002", 2, nullptr, 0, 0,
+     {"0001           b12         2 2",
+      "VRID  RCNM     b11         1 110",
+      "VRID  RCID     b14         4 992",
+      "VRID  RVER     b12         2 1",
+      "VRID  RUIN     b11         1 1",
+      "SG2D  YCOO     b24         4 433170001",
+      "SG2D  XCOO     b24         4 -30098334",
+      "##### End of Record ##################################"},
+     {{"0001", 0, 2, 'u'}, {"VRID", 0, 1, 'u'}, {"VRID", 1, 4, 'u'}, {"VRID", 5, 2, 'u'}, {"VRID", 7, 1, 'u'},
+      {"SG2D", 0, 4, 's'}, {"SG2D", 4, 4, 's'}, {nullptr, 0, 0, 0}}},
+    // Pointers: B(64) and B(40) bit strings in hex, an empty text, and b11
+    // values of 255.
+    {"s57/es-ES539411/ES539411.002", 4, nullptr, 0, 0,
+     {"FFPT  LNAM     B(64)       8 Binary: c2010b5909000b00 (hex)",
+      "FFPT  RIND     b11         1 2",
+      "FFPT  COMT     A           0 ",
+      "FSPT  NAME     B(40)       5 Binary: 6ee0030000 (hex)",
+      "FSPT  ORNT     b11         1 255",
+      "FSPT  USAG     b11         1 255",
+      "FSPT  MASK     b11         1 255"},
+     {{"FFPT", 0, 8, 'h'}, {"FFPT", 8, 1, 'u'}, {"FFPT", 9, 0, 'a'}, {"FSPT", 0, 5, 'h'}, {"FSPT", 5, 1, 'u'},
+      {"FSPT", 6, 1, 'u'}, {"FSPT", 7, 1, 'u'}}},
+    // The name of an island in ASCII (ATTF) and in ISO 8859-1 (NATF,
+    // lexical level 1: F6 is o with diaeresis).
+    {"s57/iho-s64-2.1.1/GB5X01NE.000", 858, nullptr, 0, 0,
+     {"ATTF  ATTL     b12         2 116",
+      "ATTF  ATVL     A          16 Greatrigg Island",
+      "NATF  ATTL     b12         2 301",
+      "NATF  ATVL     A          16 Gr\xc3\xb6sstrig Inseln"},
+     {{"ATTF", 0, 2, 'u'}, {"ATTF", 2, 16, 'a'}, {"NATF", 0, 2, 'u'}, {"NATF", 2, 16, 'l'}}},
+    // UCS-2 text (lexical level 2): 64 characters, the field ending in the
+    // two-byte terminators 1F 00 1E 00.
+    {"s57/gdal-autotest/bug1526.000", 58, nullptr, 0, 0,
+     {"NATF  ATTL     b12         2 300",
+      "NATF  ATVL     A         128 Пiд час пiвденних вiтрiв на S вiд маяка наутофон не завжди чутно",
+      "##### End of Record ##################################"},
+     {{"NATF", 0, 2, 'u'}, {"NATF", 2, 128, 'w'}, {nullptr, 0, 0, 0}}},
+    // S-101: b48 doubles and b14 factors.
+    {"s101/iho-test-datasets/S-101_1.2/101AA00DS0001.000", 1, nullptr, 0, 0,
+     {"DSSI  DCOX     b48         8 0",
+      "DSSI  DCOY     b48         8 0",
+      "DSSI  DCOZ     b48         8 0",
+      "DSSI  CMFX     b14         4 10000000",
+      "DSSI  CMFY     b14         4 10000000",
+      "DSSI  CMFZ     b14         4 10"},
+     {{"DSSI", 0, 8, 'd'}, {"DSSI", 8, 8, 'd'}, {"DSSI", 16, 8, 'd'}, {"DSSI", 24, 4, 'u'}, {"DSSI", 28, 4, 'u'},
+      {"DSSI", 32, 4, 'u'}}},
 };
+
+// A length as the report's Length column has it: right-aligned in 6.
+std::string column6(long n)
+{
+    const std::string d = std::to_string(n);
+    return std::string(d.size() < 6 ? 6 - d.size() : 0, ' ') + d;
+}
+
+std::string utf8_of(std::uint32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xc0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        s += static_cast<char>(0xe0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return s;
+}
+
+// The Data column of value bytes b read as `how` says (see At).
+std::string data_of(const std::string &b, char how)
+{
+    std::uint64_t u = 0;
+    for (size_t i = b.size(); i-- > 0;) u = (u << 8) | static_cast<unsigned char>(b[i]);
+    std::string s;
+    switch (how) {
+    case 'u': return std::to_string(u);
+    case 's': {
+        const unsigned bits = static_cast<unsigned>(8 * b.size());
+        const bool negative = bits > 0 && (u >> (bits - 1)) != 0;
+        return negative ? "-" + std::to_string((bits == 64 ? 0 : std::uint64_t(1) << bits) - u) : std::to_string(u);
+    }
+    case 'h': return "Binary: " + hex_of(b) + " (hex)";
+    case 'a': return b;
+    case 'l':
+        for (unsigned char c : b) s += utf8_of(c);
+        return s;
+    case 'w':
+        for (size_t i = 0; i + 1 < b.size(); i += 2)
+            s += utf8_of(static_cast<unsigned char>(b[i]) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 1])) << 8);
+        return s;
+    }
+    return "(no reading '" + std::string(1, how) + "')";
+}
 
 std::string shell_quote(const std::string &s)
 {
@@ -136,9 +255,39 @@ TEST(ReportBytes, RealFilesMatchLinesWrittenFromTheirBytes)
 
         // The lines against the field's bytes.
         std::string field;
-        ASSERT_TRUE(field_bytes(bytes, w.record, w.tag, &field)) << "no field " << w.tag;
         long value = 0;
-        for (const std::string &line : w.lines) {
+        if (!w.values.empty()) {
+            // Each line ends with the length of its value and the value as
+            // read here from the field's bytes.
+            ASSERT_EQ(w.values.size(), w.lines.size());
+            for (size_t i = 0; i < w.lines.size(); ++i) {
+                const At &a = w.values[i];
+                const std::string &line = w.lines[i];
+                if (a.tag == nullptr) continue;
+                ASSERT_TRUE(field_bytes(bytes, w.record, a.tag, &field)) << "no field " << a.tag;
+                ASSERT_LE(static_cast<size_t>(a.at + a.n), field.size()) << line;
+                const std::string b = field.substr(static_cast<size_t>(a.at), static_cast<size_t>(a.n));
+                if (a.how == 'd') {
+                    double d;
+                    std::uint64_t u = 0;
+                    for (size_t k = b.size(); k-- > 0;) u = (u << 8) | static_cast<unsigned char>(b[k]);
+                    ASSERT_EQ(b.size(), sizeof d);
+                    std::memcpy(&d, &u, sizeof d);
+                    EXPECT_EQ(std::stod(line.substr(line.rfind(' ') + 1)), d) << line;
+                    EXPECT_EQ(line.substr(line.rfind(' ') - 6, 6), column6(a.n)) << line;
+                } else {
+                    const std::string data = " " + data_of(b, a.how);
+                    ASSERT_GE(line.size(), data.size() + 6) << line;
+                    EXPECT_EQ(line.substr(line.size() - data.size()), data) << line;
+                    EXPECT_EQ(line.substr(line.size() - data.size() - 6, 6), column6(a.n)) << line;
+                }
+                ++value;
+            }
+        } else {
+            ASSERT_TRUE(field_bytes(bytes, w.record, w.tag, &field)) << "no field " << w.tag;
+        }
+        const std::vector<std::string> none;
+        for (const std::string &line : w.values.empty() ? w.lines : none) {
             const std::string::size_type at = line.find("Binary: ");
             if (at == std::string::npos) continue;
             const size_t from = static_cast<size_t>(w.offset + value * w.width);

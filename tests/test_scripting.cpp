@@ -384,6 +384,46 @@ TEST_F(Scripting, CatalogueAndTheFilesItNames)
     EXPECT_EQ(read("x.DDF"), sample);
 }
 
+// Each cause of a failed catalogue run alone beside a good file and a
+// skipped one: the status is 1 for that cause, and 0 without one.
+TEST_F(Scripting, CatalogueStatusOneCauseAtATime)
+{
+    put("set/A.DDF", sample);
+    put("set/BAD.DDF", bad_ddr());
+    put("set/README.TXT", "text");
+    put("x.DDF", sample);
+    const auto a = alone("set/A.DDF", "set/A.txt"), bad = alone("set/BAD.DDF", "set/BAD.txt");
+    const std::string skip = "vantaro: set/CATD.DDF: Skipped README.TXT: IMPL ASC, not BIN\n";
+    struct Case {
+        const char *what, *entry; // the listed path, or none
+        int status;
+        std::string err, out; // standard error after the skip note; the reports after A's
+    } cases[] = {
+        {"no cause", nullptr, 0, "", ""},
+        {"a path that climbs out", "../x.DDF", 1,
+         "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH ../x.DDF LEAVES THE CATALOGUE'S FOLDER\n", ""},
+        {"an absolute path", "/etc/passwd", 1, "vantaro: set/CATD.DDF: ERROR CATALOGUE PATH /etc/passwd IS ABSOLUTE\n",
+         ""},
+        {"a listed file whose browse fails", "BAD.DDF", 1,
+         "vantaro: set/BAD.DDF: ERROR READING DDR" + BAD_WHY + "\n", bad.first},
+        {"a missing file", "NONE.DDF", 1, "vantaro: set/CATD.DDF: listed file set/NONE.DDF is missing (" + NOENT + ")\n",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"CATD.DDF", "BIN"}, {"A.DDF", "BIN"}, {"README.TXT", "ASC"}};
+        if (c.entry != nullptr) entries.push_back({c.entry, "BIN"});
+        put("set/CATD.DDF", ddfb::catalogue_module(entries));
+        const auto cat = alone("set/CATD.DDF", "set/CATD.txt");
+        Outcome r = vantaro({"-o", "-", "--catalog", "set/CATD.DDF"}, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, skip + c.err);
+        EXPECT_EQ(r.out, cat.first + a.first + c.out);
+    }
+    EXPECT_EQ(read("x.DDF"), sample);
+}
+
 // The real SDTS transfers: the DEM's catalogue names its 17 other modules,
 // all present; the DLG's names modules the folder lacks, each named on
 // standard error, the others still browsed.
@@ -410,31 +450,26 @@ TEST_F(Scripting, RealTransferCatalogues)
     const std::string out2 = scratch.subdir("dlg");
     r = vantaro({"-q", "-d", out2, "--catalog", (dlg / "TR01CATD.DDF").string()}, dir);
     EXPECT_EQ(r.status, 1);
-    // What the catalogue lists, from its JSON report.
-    Outcome js = vantaro({"--json", "-o", "-", (dlg / "TR01CATD.DDF").string()}, dir);
+    // What the catalogue lists (its FILE subfields, in its order, read off
+    // its report by hand) that the folder lacks; the other 13 modules it
+    // lists are there, each browsed, and the catalogue itself.
     std::string missing;
-    size_t present = 0;
-    size_t at = 0;
-    while (at < js.out.size()) {
-        size_t nl = js.out.find('\n', at);
-        jsonread::Value v;
-        std::string err;
-        ASSERT_TRUE(jsonread::parse(js.out.substr(at, nl - at), v, err));
-        at = nl + 1;
-        for (const auto &f : v["fields"].items)
-            for (const auto &s : f["subfields"].items)
-                if (f["tag"].text == "CATD" && s["label"].text == "FILE") {
-                    if (s["value"].text == "TR01CATD.DDF") continue;
-                    if (fs::exists(dlg / s["value"].text)) {
-                        ++present;
-                    } else {
-                        missing += "vantaro: " + (dlg / "TR01CATD.DDF").string() + ": listed file " +
-                                   (dlg / s["value"].text).string() + " is missing (" + NOENT + ")\n";
-                    }
-                }
+    for (const char *m : {"TR01CATS.DDF", "DLG3MDEF.DDF", "DLG3MDOM.DDF", "TR01DDSH.DDF", "TR01STAT.DDF",
+                          "TR01DQHL.DDF", "TR01DQPA.DDF", "TR01DQAA.DDF", "TR01DQLC.DDF", "TR01DQCG.DDF"}) {
+        EXPECT_FALSE(fs::exists(dlg / m)) << m;
+        missing += "vantaro: " + (dlg / "TR01CATD.DDF").string() + ": listed file " + (dlg / m).string() +
+                   " is missing (" + NOENT + ")\n";
     }
+    const size_t present = 13;
     EXPECT_FALSE(missing.empty());
     EXPECT_EQ(r.err, missing);
+    std::vector<std::string> made;
+    for (const auto &e : fs::directory_iterator(out2)) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"TR01AHDR.txt", "TR01ARDF.txt", "TR01ARDM.txt", "TR01CATD.txt",
+                                              "TR01CATX.txt", "TR01FF01.txt", "TR01IDEN.txt", "TR01IREF.txt",
+                                              "TR01LE01.txt", "TR01NA01.txt", "TR01NO01.txt", "TR01NP01.txt",
+                                              "TR01PC01.txt", "TR01XREF.txt"}));
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out2), fs::directory_iterator())), present + 1);
 }
 

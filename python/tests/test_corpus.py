@@ -71,7 +71,9 @@ def check_value(sf, js, codec, where):
             assert sf.value == sf.raw, where
         assert sf.int == js.get("int"), where
         return
-    shown = js["value"]
+    # The text as the text report shows it: up to a NUL, which the JSON
+    # report gives as U+0000 with every byte after it (and "hex").
+    shown = js["value"].split("\0", 1)[0]
     text = sf.text
     assert sf.int is None, where
     if "hex" not in js and (codec != "ascii" or shown.isascii()):
@@ -84,7 +86,7 @@ def check_value(sf, js, codec, where):
         # decodes them by the field's character set with U+FFFD.
         assert text == text_bytes(sf.raw, codec).decode(codec, "replace"), where
         if "hex" in js:
-            assert text_bytes(sf.raw, codec).hex() == js["hex"], where
+            assert text_bytes(sf.raw, codec) == text_bytes(bytes.fromhex(js["hex"]), codec), where
     if codec in ("ascii", "utf-8") and "hex" not in js:
         assert text_bytes(sf.raw, codec).decode("utf-8") == shown, where
     # The typed value: numbers from the text of I, R and S.

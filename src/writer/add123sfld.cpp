@@ -220,7 +220,9 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
         if (n > width) return refuse(F123_E_TOOLONG);
     } else {
         // Delimited text must not hold what would end it early, nor a NUL
-        // byte, at which the reader stops delivering it.
+        // byte, at which the reader stops delivering it. The reader of a
+        // field without format controls passes over empty values.
+        if (n == 0 && w->desc->fmt_rt == nullptr) return refuse(F123_E_VALUE);
         char d = delim != 0 ? delim : UT;
         for (long i = 0; i < n; ++i)
             if (v[i] == d || v[i] == UT || v[i] == FT || v[i] == '\0') return refuse(F123_E_VALUE);
@@ -281,6 +283,7 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
     long width = 0, why = F123_OK;
     const long failed_before = mem123_failed;
     step st;
+    const char sep_before = w->sep;
     int ok = next_format(rec, w, &st, &d_type, &width, &delim, &why);
     ok = ok && encode(w, value != nullptr ? value : "", len, d_type, width, delim, st.cur_fc, &why);
     if (!ok) {
@@ -298,6 +301,8 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
     w->cur_fcr = st.cur_fcr;
     w->rs_hd = st.rs_hd;
     ++w->values;
+    w->prev_sep = sep_before;
+    w->last_empty = w->sep != 0 && len == 0;
     rec->wf_hd = w;
     return 1;
 }

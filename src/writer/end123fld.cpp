@@ -8,6 +8,7 @@
 #include "f123.h"
 #include "base/err123.h"
 #include "base/mem123.h"
+#include "dr/values/values123.h"
 #include "writer/writer123.h"
 
 void wf123drop(fm *rec)
@@ -24,13 +25,45 @@ void wf123drop(fm *rec)
     mem123put(w);
 }
 
+namespace {
+
+// Whether the field's last value, delimited text, keeps its delimiter before
+// the terminator: the reader ends a field at a delimiter and its terminator
+// when the value before completes a row of the field's labels, and reads one
+// more value, empty, when it does not. An empty last value needs it where it
+// is a row of its own behind a delimited value (and a file of nine-character
+// field controls has it after every delimited value that completes its
+// row). -1 when no form reads the field's
+// values back: an empty last value that leaves its row open, behind a
+// delimited value that closed the row before (the terminator behind that
+// delimiter ends the field), or, in a file of nine-character field
+// controls, behind a binary or fixed-width value (after which the
+// terminator alone ends the field).
+int last_delimiter(const fm *rec, const wf *w)
+{
+    if (w->sep == 0) return 0;
+    const int fc9 = is123fc9(rec);
+    const bool after_delim = w->prev_sep != 0;
+    const bool opens_row = w->values > 1 && row123full(w->desc, fc9, w->values - 1) != 0;
+    if (row123full(w->desc, fc9, w->values)) return fc9 || (w->last_empty && after_delim && opens_row);
+    if (!w->last_empty || w->values == 1) return 0;
+    return (opens_row && after_delim) || (fc9 && !after_delim) ? -1 : 0;
+}
+
+} // namespace
+
 int end123fld_fm(fm *rec)
 {
     wf *w = rec->wf_hd;
     if (w == nullptr) return err123fail(rec, F123_E_NOFIELD);
-    // Room for a partly filled byte and the terminator.
-    if (w->cap - w->len < 2) {
-        char *b = static_cast<char *>(mem123get(static_cast<size_t>(w->len) + 2));
+    const int delim = last_delimiter(rec, w);
+    if (delim < 0) {
+        wf123drop(rec);
+        return err123fail(rec, F123_E_VALUE);
+    }
+    // Room for a partly filled byte, the delimiter and the terminator.
+    if (w->cap - w->len < 3) {
+        char *b = static_cast<char *>(mem123get(static_cast<size_t>(w->len) + 3));
         if (b == nullptr) {
             wf123drop(rec);
             return err123fail(rec, F123_E_NOMEM);
@@ -38,9 +71,10 @@ int end123fld_fm(fm *rec)
         if (w->len > 0) std::memcpy(b, w->buf, static_cast<size_t>(w->len));
         mem123put(w->buf);
         w->buf = b;
-        w->cap = w->len + 2;
+        w->cap = w->len + 3;
     }
     if (w->bit_pos > 0) w->buf[w->len++] = static_cast<char>(w->partial);
+    if (delim) w->buf[w->len++] = w->sep;
     w->buf[w->len++] = FT;
     char id = 'D';
     if (rec->rl_hd != nullptr && (rec->rl_hd->lead_id == 'D' || rec->rl_hd->lead_id == 'R')) id = rec->rl_hd->lead_id;

@@ -32,6 +32,8 @@ struct wf {
     int bit_pos;           // valid bits of `partial`
     unsigned char partial; // pending partial byte, unused bits 0
     long values;
+    int last_empty;        // the last value added is empty delimited text
+    char prev_sep;         // the separator owed to the value before it, or 0
     fc *cur_fc, *cur_fcr; // format iterator cursors
     rs *rs_hd;            // and its repetition stack
 };

@@ -1,6 +1,6 @@
 // Tells a caller the format of the subfield that the last successful
-// rd123sfld call delivered: letter, width, delimiter, binary form, and the
-// character set of its field.
+// rd123sfld call delivered: letter, width, delimiter, binary form, the
+// character set of its field, and the value's bytes.
 #include "dr/read/read123.h"
 #include "base/util123.h"
 
@@ -15,6 +15,9 @@ __attribute__((noinline)) int get123sfmt(FILE *fp, f123sfmt *sfmt)
     const dd *desc = f->cur_dd;
     sfmt->fc9 = is123fc9(f) ? 1 : 0;
     sfmt->lex_set = static_cast<int>(desc->lex_set);
+    const dv *v = f->cur_dv;
+    if (f->sf_state_dr != SDR_DIMS && v != nullptr && v != f->cur_dr->values && v->value != nullptr)
+        sfmt->bytes = dv123meta(const_cast<dv *>(v))->kept;
     if (f->sf_state_dr == SDR_DIMS || desc->fmt_rt == nullptr || f->cur_fc == nullptr) return 1;
     const dr *d = f->cur_dr;
     if (d->dim_lptr != nullptr && d->num_dim > 0 && (f->cur_dv == d->values || f->cur_dv == nullptr)) return 1;

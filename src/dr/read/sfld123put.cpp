@@ -32,12 +32,16 @@ int sfld123put(fm *f, char *rd_str, long rd_size, long *str_len)
     dv *v = f->cur_dv;
     if (v == nullptr || v == d->values) return 0;
     const char *val = v->value;
-    long n = 0;
+    long n = 0, kept = 0;
     // The decomposition kept the length to deliver: a bit string's bytes
     // (it made sure the value holds that many, and refused it otherwise), or
-    // the text up to its first NUL.
-    if (val != nullptr) n = dv123meta(v)->len;
-    put_bytes(rd_str, rd_size, val != nullptr ? val : "", n);
+    // the text up to its first NUL. The bytes of a text behind its NUL come
+    // along behind it (get123sfmt counts them).
+    if (val != nullptr) {
+        n = dv123meta(v)->len;
+        kept = dv123meta(v)->kept;
+    }
+    put_bytes(rd_str, rd_size, val != nullptr ? val : "", kept);
     *str_len = n;
     return 1;
 }

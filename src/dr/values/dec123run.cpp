@@ -48,6 +48,38 @@ inline bool only_terminator(const char *p, const char *fend, int lex2)
     return lex2 && rem == 2 && p[0] == FT && p[1] == '\0';
 }
 
+// A delimited value ended by its delimiter with only the field's terminator
+// behind it ends the field when it completes a row of the field's labels;
+// otherwise the terminator ends one more value, empty, when the next format
+// is delimited text (a fixed width or a binary value is not tried there),
+// and the field then ends. 0 when no memory, or no format can be had.
+__attribute__((noinline, cold)) int empty_last(dr123dec *s, int fc9)
+{
+    if (row123full(s->desc, fc9 != 0, s->made)) return 1;
+    char d_type = 0, delim = 0;
+    long width = 0;
+    fm *f = s->f;
+    if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
+    if (d_type == 'B' || width > 0 || (fc9 && f->cur_fc->bf_form != 0)) return 1;
+    if (!s->check_only && !dv123add(s->head, &s->row, &s->tail, 0, nullptr, 0, f->cur_fc, 0)) return 0;
+    ++s->made;
+    return 1;
+}
+
+// The same in a file of nine-character field controls, where only the
+// field's terminator is left at `at`: when the value just cut (by the format
+// at hand) was delimited text ended by its delimiter rather than by a
+// terminator byte inside the field (one byte before `at`, or a two-byte
+// unit of UCS-2 text).
+__attribute__((noinline, cold)) int empty_last9(dr123dec *s, const char *at)
+{
+    const fc *e = s->f->cur_fc;
+    if (e == nullptr || e->d_type == 'B' || e->width > 0 || e->bf_form != 0) return 1;
+    const char *term = at - (s->lex2 && e->d_type == 'A' ? 2 : 1);
+    if (term < s->start || *term == FT) return 1;
+    return empty_last(s, s->lex2 ? 2 : 1);
+}
+
 int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
 {
     // A file with nine-character field controls: every value is cut from
@@ -74,6 +106,7 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
             // took it; the next field begins where this one ends by its
             // directory length.
             if (ended || *in_str >= field_end || only_terminator(*in_str, field_end, s->lex2)) {
+                if (!ended && *in_str < field_end && !empty_last9(s, *in_str)) return 0;
                 *in_str = field_end;
                 s->kind = DEC_DONE;
                 return 1;
@@ -97,10 +130,10 @@ int run_fv(dr123dec *s, char **in_str, char *in_str_end, long budget)
                 ++*in_str;
             } else if (kind == FV_DELIM && on_last && **in_str == FT) {
                 // A delimited value ended by its own delimiter with only the
-                // field's terminator behind it (UT FT): the terminator closes
-                // the field and opens no empty value.
+                // field's terminator behind it (UT FT).
                 ended = 1;
                 ++*in_str;
+                if (!empty_last(s, 0)) return 0;
             }
         }
         if (ended) {
@@ -163,6 +196,7 @@ int dec123fv(dr123dec *s, fm *f, char *start, long prim_dms, long fld_len, int c
     s->fld_len = fld_len;
     s->comprssd = comprssd;
     s->vector = vector;
+    s->desc = f->cur_dd;
     return 1;
 }
 

@@ -146,8 +146,9 @@ void put_sep(sink &s, char d_type, long width, char delim)
 // Fixed widths are padded with NUL bytes, except the last value cut short
 // by the terminator, which the terminator completes. Delimited values keep
 // their delimiter also before the field terminator, as these files are
-// written: a last value that is empty needs it to be read back. At lexical
-// level 2 the delimiters of A values and the field terminator are two-byte
+// written, where the last value completes a row of the field's labels (an
+// empty one needs it to be read back); in a row left open, a delimiter and
+// the terminator would read as one more, empty, value. At lexical level 2 the delimiters of A values and the field terminator are two-byte
 // units. A field of one empty value is its terminator alone.
 __attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const dd *desc)
 {
@@ -155,10 +156,12 @@ __attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const
     dv *first = head->nxt_vset;
     bool only_empty = first != nullptr && first->nxt_val == nullptr && first->nxt_vset == nullptr &&
                       first->value == nullptr;
+    long count = 0;
     for (dv *row = first; !only_empty && row != nullptr && !s.over; row = row->nxt_vset) {
         f->row_dvh = row;
         for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
             f->cur_dv = v;
+            ++count;
             bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
             char d_type = 0, delim = 0;
             long width = 0;
@@ -179,6 +182,7 @@ __attribute__((noinline, cold)) void put_values9(fm *f, sink &s, dv *head, const
                 if (n < width && more) put_fill(s, 0, width - n);
                 continue;
             }
+            if (!more && !row123full(desc, 1, count)) continue;
             char c = delim != 0 ? delim : UT;
             put_bytes(s, &c, 1);
             if (lex2 && d_type == 'A') put_fill(s, 0, 1);
@@ -228,6 +232,8 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
         return 1;
     }
     const bool fc9 = is123fc9(f);
+    long count = 0;
+    bool after_delim = false; // the value before was delimited text
     if (head != nullptr) {
         f->cur_dv = head;
         if (root != nullptr) {
@@ -238,6 +244,7 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
             f->row_dvh = row;
             for (dv *v = row; v != nullptr && !s.over; v = v->nxt_val) {
                 f->cur_dv = v;
+                ++count;
                 bool more = v->nxt_val != nullptr || row->nxt_vset != nullptr;
                 if (root == nullptr) {
                     // A file of nine-character field controls gets every
@@ -252,7 +259,14 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
                 long width = 0;
                 if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
                 put_value(s, v, d_type, width, compress, !more);
-                if (more) put_sep(s, d_type, width, delim);
+                // An empty last value that is a row of its own behind a
+                // delimited value is written with its delimiter: the
+                // terminator alone behind the delimiter before would end the
+                // field there.
+                if (more || (v->value == nullptr && after_delim && row123full(desc, 0, count - 1) &&
+                             row123full(desc, 0, count)))
+                    put_sep(s, d_type, width, delim);
+                after_delim = d_type != 'B' && width == 0;
             }
         }
     }

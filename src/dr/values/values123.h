@@ -70,6 +70,7 @@ struct dr123dec {
     int fc9;
     int lex2;         // the field's A subfields have two-byte terminators
     char *fend;
+    const dd *desc;   // the field's description: where its rows of labels end
 };
 
 // Cuts the value of element e (type d_type, width fwidth, delimiter delim)
@@ -128,6 +129,13 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
 int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
 int ret123pdm_fm(fm *f, long *pdm);
+
+// True when the n-th value (from 1) of a field of description d completes a
+// row of its labels, or d has no labels: where a delimiter followed by the
+// field's terminator ends the field. fc9: the file has nine-character field
+// controls, where a concatenated field's fixed labels come once and its
+// repeating ones then in turn.
+int row123full(const dd *d, int fc9, long n);
 int ret123dv_fm(fm *f, char *b_ptr, long prim_dms);
 int ret123fv_fm(fm *f, char **in_str, char *in_str_end, long prim_dms, long fld_len, int comprssd);
 int get123dval_fm(fm *f, char **in_str, char *in_str_end, char d_typ, long *width, char delim, int comprssd,
