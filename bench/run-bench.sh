@@ -265,6 +265,35 @@ if [[ $REPORTS == 1 ]]; then
     echo
 fi
 
+# ---- Streams and the summary ---------------------------------------------
+# The same files read through a pipe (cat FILE | vantaro -), gzipped (the
+# .gz made once, at level 1, not timed) and summed up by --stats, against
+# the plain browse timed above; peak memory beside each.
+if [[ $REPORTS == 1 ]]; then
+    echo "Piped, gzip and --stats runs against the plain browse (wall seconds; ratio = run wall / plain wall)"
+    printf '%-8s %8s %8s %7s %8s %8s %7s %8s %7s %8s\n' file plain piped ratio "peak MB" gzip ratio "peak MB" stats ratio
+    while read -r name inb w u s rss repb lines pipe rl; do
+        [[ -f $SCRATCH/$name.ddf.gz ]] || gzip -1 -c "$SCRATCH/$name.ddf" >"$SCRATCH/$name.ddf.gz"
+        run_timed r bash -c 'cd "$1" && cat "$3" | "$2" -o "$4" -' _ "$SCRATCH" "$VANTARO" "$name.ddf" "$name.piped.txt"
+        read -r pw pu ps prss prc <<<"$r"
+        cmp -s <(tail -n +7 "$SCRATCH/$name.piped.txt") <(tail -n +7 "$SCRATCH/$name.txt") ||
+            echo "  (the piped report of $name differs from its file's)"
+        rm -f "$SCRATCH/$name.piped.txt"
+        run_timed r bash -c 'cd "$1" && exec "$2" -o "$4" "$3"' _ "$SCRATCH" "$VANTARO" "$name.ddf.gz" "$name.gz.txt"
+        read -r gw gu gs grss grc <<<"$r"
+        rm -f "$SCRATCH/$name.gz.txt"
+        run_timed r bash -c 'cd "$1" && exec "$2" --stats -o "$4" "$3"' _ "$SCRATCH" "$VANTARO" "$name.ddf" "$name.stats.txt"
+        read -r sw su ss srss src <<<"$r"
+        rm -f "$SCRATCH/$name.stats.txt" "$SCRATCH/$name.ddf.gz"
+        [[ $prc == 0 && $grc == 0 && $src == 0 ]] || echo "  (a run on $name exited with status $prc $grc $src)"
+        printf '%-8s %8s %8s %7s %8s %8s %7s %8s %7s %8s\n' "$name" "$w" "$pw" "$(div "$pw" "$w" %.2f)" \
+            "$(awk -v k="$prss" 'BEGIN { printf "%.1f", k / 1024 }')" "$gw" "$(div "$gw" "$w" %.2f)" \
+            "$(awk -v k="$grss" 'BEGIN { printf "%.1f", k / 1024 }')" "$sw" "$(div "$sw" "$w" %.2f)"
+    done <"$SCRATCH/results.dat"
+    echo "  --stats reads the whole file and should take no longer than the browse (ratio <= 1)."
+    echo
+fi
+
 # ---- The conformance check ---------------------------------------------------
 # vantaro --check on the same files against the text browse timed above: the
 # check reads every subfield through the library as the browse does and walks

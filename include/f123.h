@@ -136,6 +136,20 @@ fc *del123fmt(fc *ct_ptr);      /* release a format tree; returns null */
 int beg123file(const char *f_name, char mode, long *int_level, char *ice,
                char *ccs, FILE **fp);           /* open, probe the leader */
 int end123file(FILE **fp);                      /* finish and close a file */
+/* Reading from a reader function instead of a name (a pipe, a decompressor,
+ * an archive member): rd fills buf with up to n bytes and returns how many,
+ * 0 at the end, -1 on a failure; it is only ever asked for the next bytes.
+ * cl (may be null) releases ctx, once, when end123file closes the stream or
+ * the open fails. f_name is the name the file is known by. */
+typedef long (*f123read_fn)(void *ctx, char *buf, long n);
+/* Progress: fn (null: none) is called as each data record of any file
+ * begins to load, with ctx, the record's number (1 the first) and the
+ * offset of its first byte. */
+typedef void (*f123prog_fn)(void *ctx, long record, long offset);
+void set123prog(f123prog_fn fn, void *ctx);     /* set the progress hook */
+typedef void (*f123close_fn)(void *ctx);
+int beg123strm(const char *f_name, f123read_fn rd, f123close_fn cl, void *ctx,
+               long *int_level, char *ice, char *ccs, FILE **fp); /* open a stream */
 int get123level(FILE *fp);                      /* select a file's record */
 int g123str(FILE *fp, char *buf_str, long str_len);   /* fixed-length text */
 int g123int(FILE *fp, long str_len, long *int_val);   /* fixed-length integer */

@@ -516,11 +516,7 @@ std::string text_from_json(const std::vector<jsonread::Value> &lines, const std:
 std::vector<fs::path> real_files()
 {
     std::vector<fs::path> files;
-    const fs::path root = VANTARO_TESTDATA;
-    if (!fs::is_directory(root)) return files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    for (const std::string &f : runbin::files_below(VANTARO_TESTDATA)) files.push_back(f);
     return files;
 }
 

@@ -35,13 +35,7 @@ struct Outcome {
 
 Outcome vantaro(const std::vector<std::string> &args, const std::string &cwd, const std::string &input = "")
 {
-    runbin::Options o;
-    o.cwd = cwd;
-    o.stdin_text = input;
-    o.strict_leaks = true;
-    std::vector<std::string> argv = {VANTARO_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    runbin::Result r = runbin::run(argv, o);
+    runbin::Result r = runbin::run_in(VANTARO_BIN, args, cwd, input);
     return Outcome{r.status, r.out, r.err};
 }
 

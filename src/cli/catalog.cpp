@@ -12,6 +12,7 @@
 #include "cli/growbuf.h"
 #include "cli/names.h"
 #include "f123.h"
+#include "input/input.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int browse_catalogue(const Options &o, const std::string &catalogue, int (*each)
     FileKey cat;
     key_of_path(catalogue, &cat);
     std::vector<FileKey> done{cat};
+    std::vector<std::string> zipped{catalogue};
     for (const Entry &e : list) {
         // A path that leads out of the tree is refused whatever the entry
         // is; the catalogue itself is browsed once; an S-57 entry of text
@@ -151,6 +153,18 @@ int browse_catalogue(const Options &o, const std::string &catalogue, int (*each)
         if (e.have_impl && e.impl != "BIN") {
             note(o, catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
             close_member(&m);
+            continue;
+        }
+        if (root < 0 && in_exists(dir + rel)) {
+            // A member of a zip archive, read in place (its folder is the
+            // archive's, with no directory to resolve in); once each.
+            bool again = false;
+            for (const std::string &z : zipped)
+                again = again || z == dir + rel;
+            if (!again) {
+                zipped.push_back(dir + rel);
+                if (each(dir + rel, nullptr) != 0) rc = 1;
+            }
             continue;
         }
         if (err != 0) {

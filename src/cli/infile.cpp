@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "f123.h"
+#include "input/input.h"
 
 // The library reads by seeking, and a FIFO or a terminal would hold the run
 // in its open or its first read. The name is therefore opened here first,
@@ -22,6 +23,11 @@ bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **
                 std::string *why)
 {
     if (asked != nullptr) *asked = false;
+    // Standard input, streams, gzip files and archive members.
+    if (int got = given_fd >= 0 ? -1 : in_open(name, int_level, ice, ccs, fpin); got >= 0) {
+        if (asked != nullptr) *asked = in_reason().empty();
+        return got == 1;
+    }
     int fd = given_fd >= 0 ? dup(given_fd) : open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (why != nullptr) *why = std::strerror(errno);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "select/select.h"
+
 struct Options {
     int interactive = 0;              // -i
     bool quiet = false;               // -q
@@ -16,6 +18,7 @@ struct Options {
     const char *catalog = nullptr;    // --catalog
     bool updates = false;             // --updates
     const char *write_cell = nullptr; // --write-cell
+    sel123 sel;                       // --tag, --records, --stats
     std::vector<std::string> files;
 };
 

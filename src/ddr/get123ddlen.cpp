@@ -3,6 +3,7 @@
 #include "f123.h"
 #include "base/err123.h"
 #include "ddr/ddr123.h"
+#include "files/str123.h"
 
 int get123ddlen_fm(fm *rec, long *ddr_len)
 {
@@ -29,6 +30,12 @@ int get123ddlen_fm(fm *rec, long *ddr_len)
         // the file, since callers size a buffer by it.
         FILE *fp = rec->fp;
         long here = std::ftell(fp);
+        // A stream of unknown size: what it still holds is read ahead.
+        if (long ahead = here >= 0 && len > here ? str123left(fp, len - here) : -1; ahead >= 0) {
+            if (ahead < len - here) return err123read(rec, F123_E_DDR);
+            *ddr_len = len;
+            return 1;
+        }
         if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return err123fail(rec, F123_E_IO);
         long size = std::ftell(fp);
         if (std::fseek(fp, here, SEEK_SET) != 0 || size < 0 || len > size) return err123read(rec, F123_E_DDR);

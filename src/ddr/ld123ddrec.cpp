@@ -10,6 +10,7 @@
 #include "files/block123.h"
 #include "files/files123.h"
 #include "base/cs123.h"
+#include "files/str123.h"
 
 namespace {
 
@@ -249,6 +250,10 @@ int ld123ddrec_fm(fm *rec)
                 return 0;
             }
             left -= d->fd_len;
+        } else if (long ahead = str123left(fp, d->fd_len); ahead >= 0 && ahead < d->fd_len) {
+            // A stream ends before the field does.
+            str123toend(fp);
+            return 0;
         }
         bool ok;
         if (v == 0) {

@@ -5,6 +5,7 @@
 #include "base/err123.h"
 #include "ddr/ddr123.h"
 #include "files/files123.h"
+#include "files/str123.h"
 
 int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
 {
@@ -23,6 +24,7 @@ int rd123ddrec_fm(fm *rec, char *string, long str_size, int *status)
     if (!g123fstr(fp, string, len)) return err123read(rec, F123_E_DDR);
     if (!set123stat_fm(rec, status)) return err123read(rec, F123_E_IO);
     if (*status != STAT_EOF) *status = STAT_END_REC;
+    str123settle(fp); // a stream need not keep the DDR's bytes any longer
     rec->sf_state_dd = SDD_WHOLE;
     return 1;
 }

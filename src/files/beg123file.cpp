@@ -9,6 +9,7 @@
 #include "f123.h"
 #include "base/err123.h"
 #include "base/mem123.h"
+#include "files/files123.h"
 
 fm *fm_hd = nullptr;
 fm *cur_fm = nullptr;
@@ -60,7 +61,11 @@ int beg123file(const char *f_name, char mode, long *int_level, char *ice, char *
 
     *fp = std::fopen(f_name, fmode);
     if (*fp == nullptr) return err123fail(nullptr, F123_E_OPEN);
+    return beg123list(f_name, m, int_level, ice, ccs, fp);
+}
 
+int beg123list(const char *f_name, char m, long *int_level, char *ice, char *ccs, FILE **fp)
+{
     if (!init_done) {
         fm_hd = nullptr;
         cur_fm = nullptr;

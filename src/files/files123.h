@@ -10,6 +10,15 @@
 
 #include "f123.h"
 
+// The open of beg123file after its stream is open: lists the file (mode
+// 'r' or 'w') and, for reading, probes the leader. A failure before the
+// file is listed closes *fp and sets it null.
+int beg123list(const char *f_name, char m, long *int_level, char *ice, char *ccs, FILE **fp);
+
+// The progress hook of set123prog (null: none) and its argument.
+extern f123prog_fn f123prog;
+extern void *f123prog_ctx;
+
 // Releases a tag pair list from its head; returns null to store back.
 tl *del123tagp(tl *t);
 

@@ -32,6 +32,9 @@ int set123stat_fm(fm *f, int *status)
     if (f->open_mode != 'r') return 1;
     FILE *fp = f->fp;
     int c = std::getc(fp);
+    // A stream that fails where a record could begin has not ended: its
+    // failure (a reader's, a damaged archive's) is the caller's.
+    if (c == EOF && std::ferror(fp)) return 0;
     if (c == EOF || c == 0x1a || c == '^' || std::feof(fp)) *status = STAT_EOF;
     if (c != EOF && !std::feof(fp)) {
         // Put the byte back: the stream's position is as before the read.

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "ddfbuild.h"
@@ -112,6 +113,30 @@ std::string shell_quote(const std::string &s)
             q += c;
     }
     return q + "'";
+}
+
+
+Result run_in(const std::string &bin, const std::vector<std::string> &args, const std::string &cwd,
+              const std::string &input, bool strict_leaks)
+{
+    Options o;
+    o.cwd = cwd;
+    o.stdin_text = input;
+    o.strict_leaks = strict_leaks;
+    std::vector<std::string> argv = {bin};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, o);
+}
+
+std::vector<std::string> files_below(const std::string &root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    if (!fs::is_directory(root)) return files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace runbin

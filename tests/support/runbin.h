@@ -35,6 +35,16 @@ struct Options {
 // Runs argv[0] with the arguments argv[1..].
 Result run(const std::vector<std::string> &argv, const Options &opt = {});
 
+// Runs `bin` with `args` in cwd, `input` on its standard input, memory held
+// at exit counted as a leak unless `strict_leaks` is false: the end-to-end
+// tests' usual run.
+Result run_in(const std::string &bin, const std::vector<std::string> &args, const std::string &cwd,
+              const std::string &input = "", bool strict_leaks = true);
+
+// Every regular file below `root` but its notes (.md), sorted; none when
+// root is no folder (the real-file tests skip then).
+std::vector<std::string> files_below(const std::string &root);
+
 // `s` quoted for the shell.
 std::string shell_quote(const std::string &s);
 

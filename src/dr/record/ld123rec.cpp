@@ -12,6 +12,7 @@
 #include "ddr/ddr123.h"
 #include "files/block123.h"
 #include "files/files123.h"
+#include "files/str123.h"
 
 namespace {
 
@@ -105,6 +106,13 @@ const long kCheckAreaAbove = 1L << 20;
 int area_fits(FILE *fp, long fld_len)
 {
     if (fld_len <= kCheckAreaAbove) return 1;
+    // A stream of unknown size is read ahead as far as the area reaches.
+    long ahead = str123left(fp, fld_len);
+    if (ahead >= 0) {
+        if (ahead >= fld_len) return 1;
+        str123toend(fp);
+        return 0;
+    }
     long here = std::ftell(fp);
     if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) return 0;
     long end = std::ftell(fp);
@@ -184,9 +192,10 @@ int load(fm *f, int how, int *at)
     if (f->open_mode == 'r') {
         long pos = std::ftell(fp);
         if (pos < 0) return 0;
-        ++f->rec_num;
+        if (++f->rec_num == 1) str123settle(fp);
         f->rec_pos = pos;
         if (!note_position(f, pos)) return 0;
+        if (f123prog != nullptr) f123prog(f123prog_ctx, f->rec_num, pos);
     }
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
@@ -264,6 +273,9 @@ ERR123_COLD int load_failed(fm *f, int at, long failed_before)
 {
     if (mem123_failed != failed_before) return err123read(f, F123_E_NOMEM);
     FILE *fp = f->fp;
+    // The stream failed (a reader's failure, a damaged archive): no end of
+    // the file, and no fault of the record's bytes.
+    if (std::ferror(fp)) return err123read(f, F123_E_IO);
     bool at_end = std::feof(fp) != 0;
     switch (at) {
     case AT_LEADER:
