@@ -29,7 +29,7 @@ using ddfb::Field;
 
 // The pieces of a small file that each case changes: the DDR's fields, the
 // data records, what follows them, and the DDR leader.
-struct Spec {
+struct Layout {
     bool fc9 = false;
     char level = '2';
     std::string pairs = "0001LINE";
@@ -44,7 +44,7 @@ struct Spec {
 
 std::string line(long id) { return "LE01" + std::string(6 - std::to_string(id).size(), '0') + std::to_string(id) + FT; }
 
-std::string ddr_of(const Spec &s)
+std::string ddr_of(const Layout &s)
 {
     const std::string c0 = s.fc9 ? "0000;&   " : "0000;&";
     std::vector<Field> d{{"0000", c0 + "CHECK FIXTURE" + UT + s.pairs + FT},
@@ -55,7 +55,7 @@ std::string ddr_of(const Spec &s)
     return ddfb::record(s.fc9 ? ddfb::ddr_leader9(s.level) : ddfb::ddr_leader(s.level), d);
 }
 
-std::string build(const Spec &s)
+std::string build(const Layout &s)
 {
     std::string out = ddr_of(s);
     std::vector<std::vector<Field>> recs = s.records;
@@ -111,12 +111,12 @@ long nth(const std::string &b, const std::string &what, int n = 0)
     return at == std::string::npos ? -1 : (long)at;
 }
 
-// A case of the descriptive record: the spec as `edit` makes it, the
+// A case of the descriptive record: the layout as `edit` makes it, the
 // finding at the first `marker` of the file (and `delta` bytes on).
-Case ddr_case(const char *rule, const std::function<void(Spec &)> &edit, const std::string &marker, long delta = 0)
+Case ddr_case(const char *rule, const std::function<void(Layout &)> &edit, const std::string &marker, long delta = 0)
 {
     return {rule, CHK_WARNING, 0, [=](long &off) {
-                Spec s;
+                Layout s;
                 edit(s);
                 const std::string b = build(s);
                 off = nth(b, marker);
@@ -130,7 +130,7 @@ std::vector<Case> cases()
     std::vector<Case> c;
     // ---- descriptive record
     c.push_back({"ddr.entry-past-record", CHK_WARNING, 0, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.extra_desc = {{"AREA", ddfb::desc("1600;&", "AREA FIELD", "MODN", "(A(4))")}};
                      s.pairs = "0001LINE0001AREA";
                      std::string ddr = ddr_of(s);
@@ -145,32 +145,32 @@ std::vector<Case> cases()
                          out += ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(i), {"LINE", line(i)}, {"AREA", "AR01" + std::string(1, FT)}});
                      return out;
                  }});
-    c.push_back(ddr_case("format.group-no-count", [](Spec &s) {
+    c.push_back(ddr_case("format.group-no-count", [](Layout &s) {
         s.labels = "MODN!RCID!OBRP";
         s.formats = "(A(4),(I(6)),A(2))";
         s.records = {{ddfb::dr_0001(1), {"LINE", "LE01000001LE" + std::string(1, FT)}}};
     }, "(I(6))"));
-    c.push_back(ddr_case("format.after-close", [](Spec &s) { s.formats = "(A(4),I(6))(5)"; }, "(5)"));
-    c.push_back(ddr_case("format.unbalanced-close", [](Spec &s) { s.formats = "(A(4),I(6)))"; }, ")))", 2));
-    c.push_back(ddr_case("format.unbalanced-open", [](Spec &s) { s.formats = "((A(4),I(6))"; }, "((A(4)"));
-    c.push_back(ddr_case("label.star-alone", [](Spec &s) { s.labels = "*"; }, std::string(1, UT) + "*" + UT, 1));
-    c.push_back(ddr_case("ddr.tag-pair-odd", [](Spec &s) { s.pairs = "0001LINE00"; }, "0001LINE00"));
-    c.push_back(ddr_case("ddr.tag-pair-undescribed", [](Spec &s) { s.pairs = "0001LINELINEPOLY"; }, "POLY"));
-    c.push_back(ddr_case("ddr.field-unused", [](Spec &s) {
+    c.push_back(ddr_case("format.after-close", [](Layout &s) { s.formats = "(A(4),I(6))(5)"; }, "(5)"));
+    c.push_back(ddr_case("format.unbalanced-close", [](Layout &s) { s.formats = "(A(4),I(6)))"; }, ")))", 2));
+    c.push_back(ddr_case("format.unbalanced-open", [](Layout &s) { s.formats = "((A(4),I(6))"; }, "((A(4)"));
+    c.push_back(ddr_case("label.star-alone", [](Layout &s) { s.labels = "*"; }, std::string(1, UT) + "*" + UT, 1));
+    c.push_back(ddr_case("ddr.tag-pair-odd", [](Layout &s) { s.pairs = "0001LINE00"; }, "0001LINE00"));
+    c.push_back(ddr_case("ddr.tag-pair-undescribed", [](Layout &s) { s.pairs = "0001LINELINEPOLY"; }, "POLY"));
+    c.push_back(ddr_case("ddr.field-unused", [](Layout &s) {
         s.extra_desc = {{"AREA", ddfb::desc("1600;&", "AREA FIELD", "MODN", "(A(4))")}};
     }, "AREA"));
-    c.push_back(ddr_case("ddr.unknown-escape", [](Spec &s) {
+    c.push_back(ddr_case("ddr.unknown-escape", [](Layout &s) {
         s.fc9 = true;
         s.line_controls = "1600;&%/Q";
     }, "%/Q"));
-    c.push_back(ddr_case("format.binary-width", [](Spec &s) {
+    c.push_back(ddr_case("format.binary-width", [](Layout &s) {
         s.fc9 = true;
         s.formats = "(A(4),b13)";
         s.records = {{ddfb::dr_0001(1), {"LINE", "LE01" + ddfb::bin(7, 3) + FT}}};
     }, "b13"));
     // ---- data records
     c.push_back({"value.bits-zero", CHK_WARNING, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.labels = "MODN!BITS";
                      s.formats = "(A(4),B)";
                      s.records = {{ddfb::dr_0001(1), {"LINE", "LE01" "18" "\xff" + std::string(1, FT)}},
@@ -180,7 +180,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"field.no-terminator", CHK_WARNING, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.fc9 = true;
                      s.records = {{ddfb::dr_0001(1), {"LINE", line(1)}}, {ddfb::dr_0001(2), {"LINE", "LE01000002"}}};
                      std::string b = build(s);
@@ -188,7 +188,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"field.ut-before-ft", CHK_ERROR, 1, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.fc9 = true;
                      s.labels = "X!Y";
                      s.formats = "(2b14)";
@@ -199,7 +199,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"field.ucs2-odd", CHK_WARNING, 1, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.fc9 = true;
                      s.line_controls = "1600;&%/A";
                      s.labels = "NAME";
@@ -210,7 +210,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"dir.repeated-tag", CHK_WARNING, 1, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.level = '3';
                      s.records = {{ddfb::dr_0001(1), ddfb::dr_0001(1), {"LINE", line(1)}}};
                      std::string b = build(s);
@@ -219,7 +219,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"record.length-mismatch", CHK_WARNING, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      ddfb::Leader zero = ddfb::dr_leader();
                      zero.rec_len = "00000";
                      s.leaders = {ddfb::dr_leader(), zero};
@@ -228,7 +228,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"record.map-varies", CHK_WARNING, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      ddfb::Leader wide = ddfb::dr_leader();
                      wide.len_size = 3;
                      s.leaders = {ddfb::dr_leader(), wide};
@@ -237,7 +237,7 @@ std::vector<Case> cases()
                      return b;
                  }});
     c.push_back({"file.trailing-padding", CHK_WARNING, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.tail = std::string(2, FT);
                      std::string b = build(s);
                      off = (long)b.size() - 2;
@@ -245,21 +245,21 @@ std::vector<Case> cases()
                  }});
     // ---- notes
     c.push_back({"file.eof-mark", CHK_NOTE, 2, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.tail = "^^^^";
                      std::string b = build(s);
                      off = (long)b.size() - 4;
                      return b;
                  }});
     c.push_back({"leader.reuse", CHK_NOTE, 1, [](long &off) {
-                     std::string b = ddr_of(Spec());
+                     std::string b = ddr_of(Layout());
                      off = (long)b.size() + 6;
                      b += ddfb::record(ddfb::dr_leader('R'), {ddfb::dr_0001(1), {"LINE", line(1)}});
                      b += ddfb::area({ddfb::dr_0001(2), {"LINE", line(2)}});
                      return b;
                  }});
     c.push_back({"record.length-zero", CHK_NOTE, 1, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.labels = "TEXT";
                      s.formats = "(A)";
                      ddfb::Leader zero = ddfb::dr_leader();
@@ -272,49 +272,49 @@ std::vector<Case> cases()
                  }});
     // ---- errors: faults that stop the browse
     c.push_back({"leader.invalid", CHK_ERROR, 2, [](long &off) {
-                     std::string b = build(Spec());
-                     std::string first = ddr_of(Spec()) + ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(1), {"LINE", line(1)}});
+                     std::string b = build(Layout());
+                     std::string first = ddr_of(Layout()) + ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(1), {"LINE", line(1)}});
                      off = (long)first.size();
                      return patched(b, (size_t)off + 20, "X");
                  }});
     c.push_back({"dir.undescribed-tag", CHK_ERROR, 1, [](long &off) {
-                     Spec s;
+                     Layout s;
                      s.records = {{ddfb::dr_0001(1), {"POLY", line(1)}}};
                      std::string b = build(s);
                      off = nth(b, "POLY");
                      return b;
                  }});
     c.push_back({"record.cut", CHK_ERROR, 2, [](long &off) {
-                     std::string b = build(Spec());
-                     off = (long)(ddr_of(Spec()) + ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(1), {"LINE", line(1)}})).size();
+                     std::string b = build(Layout());
+                     off = (long)(ddr_of(Layout()) + ddfb::record(ddfb::dr_leader(), {ddfb::dr_0001(1), {"LINE", line(1)}})).size();
                      return b.substr(0, b.size() - 3);
                  }});
     c.push_back({"ddr.leader", CHK_ERROR, 0, [](long &off) {
                      off = 0;
-                     return patched(build(Spec()), 21, "x"); // the entry map
+                     return patched(build(Layout()), 21, "x"); // the entry map
                  }});
     c.push_back({"leader.id", CHK_ERROR, 1, [](long &off) {
-                     std::string b = build(Spec());
-                     off = (long)ddr_of(Spec()).size() + 6;
+                     std::string b = build(Layout());
+                     off = (long)ddr_of(Layout()).size() + 6;
                      return patched(b, (size_t)off, "X");
                  }});
     c.push_back({"dir.malformed", CHK_ERROR, 1, [](long &off) {
                      // a letter in the length of the first record's second
                      // entry (entries of 4 + 2 + 1 characters)
-                     std::string b = build(Spec());
-                     off = (long)ddr_of(Spec()).size() + 24 + 7;
+                     std::string b = build(Layout());
+                     off = (long)ddr_of(Layout()).size() + 24 + 7;
                      return patched(b, (size_t)off + 5, "x");
                  }});
     c.push_back({"ddr.directory", CHK_ERROR, 0, [](long &off) {
                      // a letter in the length of the second entry (entries
                      // of 4 + 2 + 2 characters)
-                     std::string b = build(Spec());
+                     std::string b = build(Layout());
                      off = 24 + 8;
                      return patched(b, (size_t)off + 4, "x");
                  }});
     c.push_back({"ddr.cut", CHK_ERROR, 0, [](long &off) {
                      off = 0;
-                     return build(Spec()).substr(0, 100);
+                     return build(Layout()).substr(0, 100);
                  }});
     return c;
 }
@@ -350,7 +350,7 @@ TEST(Check, EachRuleFromItsFixture)
 TEST(Check, WellFormedFilesGiveNothingAboveANote)
 {
     for (bool fc9 : {false, true}) {
-        Spec s;
+        Layout s;
         s.fc9 = fc9;
         const chk123file f = check_bytes(build(s));
         for (const chk123find &x : f.finds) EXPECT_EQ(x.sev, CHK_NOTE) << listing(f);
@@ -365,7 +365,7 @@ TEST(Check, WellFormedFilesGiveNothingAboveANote)
 // leader's length puts the next record, and names its faults too.
 TEST(Check, ResynchronisesPastAFaultyRecord)
 {
-    Spec s;
+    Layout s;
     s.records = {{ddfb::dr_0001(1), {"POLY", line(1)}}, {ddfb::dr_0001(2), {"LINE", line(2)}},
                  {ddfb::dr_0001(3), {"AREA", line(3)}}};
     const chk123file f = check_bytes(build(s));
@@ -479,7 +479,7 @@ TEST(Check, ExchangeSetCatalogue)
 TEST(Check, CatalogueCrcsMissingAndUnlisted)
 {
     ddfb::ScratchFiles set("cat");
-    const std::string cell = build(Spec());
+    const std::string cell = build(Layout());
     set.put("A.DDF", cell);
     set.put("EXTRA.DDF", cell);
     // the CRC-32 of the cell, as the zlib reference value of its bytes
@@ -515,10 +515,10 @@ TEST(Check, CatalogueCrcsMissingAndUnlisted)
 TEST(Check, CommandLineLinesJsonAndStatus)
 {
     ddfb::ScratchFiles dir("cli");
-    Spec warn;
+    Layout warn;
     warn.formats = "(A(4),I(6)))";
     const std::string w = dir.put("W.DDF", build(warn));
-    Spec bad;
+    Layout bad;
     bad.records = {{ddfb::dr_0001(1), {"POLY", line(1)}}};
     const std::string e = dir.put("E.DDF", build(bad));
 

@@ -330,7 +330,7 @@ PyType_Slot Subfield_slots[] = {
     {Py_tp_doc, const_cast<char *>("One subfield of a data record: label, format, raw bytes and typed value.")},
     {0, nullptr}};
 
-PyType_Spec Subfield_spec = {"vantaro.Subfield", sizeof(SubfieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Subfield_slots};
+PyType_Spec Subfield_type_def = {"vantaro.Subfield", sizeof(SubfieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Subfield_slots};
 
 // ---- Field -------------------------------------------------------------
 
@@ -381,7 +381,7 @@ PyType_Slot Field_slots[] = {
     {Py_tp_doc, const_cast<char *>("One field of a data record: its tag and its subfields, flat and in rows.")},
     {0, nullptr}};
 
-PyType_Spec Field_spec = {"vantaro.Field", sizeof(FieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Field_slots};
+PyType_Spec Field_type_def = {"vantaro.Field", sizeof(FieldObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Field_slots};
 
 // ---- Record ------------------------------------------------------------
 
@@ -477,7 +477,7 @@ PyType_Slot Record_slots[] = {
                                    "of that tag.")},
     {0, nullptr}};
 
-PyType_Spec Record_spec = {"vantaro.Record", sizeof(RecordObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Record_slots};
+PyType_Spec Record_type_def = {"vantaro.Record", sizeof(RecordObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, Record_slots};
 
 // ---- Reader ------------------------------------------------------------
 
@@ -957,7 +957,7 @@ PyType_Slot Reader_slots[] = {
     {Py_tp_doc, const_cast<char *>("The reader's core: an open file walked record by record.")},
     {0, nullptr}};
 
-PyType_Spec Reader_spec = {"vantaro._vantaro._Reader", sizeof(ReaderObject), 0,
+PyType_Spec Reader_type_def = {"vantaro._vantaro._Reader", sizeof(ReaderObject), 0,
                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, Reader_slots};
 
 // ---- Writer ------------------------------------------------------------
@@ -1138,7 +1138,7 @@ PyType_Slot Writer_slots[] = {
     {Py_tp_doc, const_cast<char *>("The writer's core: a file made through the value builder.")},
     {0, nullptr}};
 
-PyType_Spec Writer_spec = {"vantaro._vantaro._Writer", sizeof(WriterObject), 0,
+PyType_Spec Writer_type_def = {"vantaro._vantaro._Writer", sizeof(WriterObject), 0,
                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, Writer_slots};
 
 // ---- Module ------------------------------------------------------------
@@ -1155,9 +1155,9 @@ PyMethodDef module_methods[] = {
     {"reason_text", reason_text, METH_O, "reason_text(code): the library's text of a reason code."},
     {nullptr, nullptr, 0, nullptr}};
 
-int add_type(PyObject *m, PyType_Spec *spec, PyTypeObject **out, const char *name)
+int add_type(PyObject *m, PyType_Spec *def, PyTypeObject **out, const char *name)
 {
-    PyObject *t = PyType_FromSpec(spec);
+    PyObject *t = PyType_FromSpec(def);
     if (t == nullptr) return -1;
     if (out != nullptr) *out = reinterpret_cast<PyTypeObject *>(Py_NewRef(t));
     return PyModule_AddObject(m, name, t) < 0 ? (Py_DECREF(t), -1) : 0;
@@ -1194,9 +1194,9 @@ PyMODINIT_FUNC PyInit__vantaro(void)
         nullptr, defaults);
     Py_DECREF(defaults);
     if (Error == nullptr || PyModule_AddObject(m, "Error", Py_NewRef(Error)) < 0 ||
-        add_type(m, &Subfield_spec, &SubfieldType, "Subfield") < 0 ||
-        add_type(m, &Field_spec, &FieldType, "Field") < 0 || add_type(m, &Record_spec, &RecordType, "Record") < 0 ||
-        add_type(m, &Reader_spec, nullptr, "_Reader") < 0 || add_type(m, &Writer_spec, nullptr, "_Writer") < 0) {
+        add_type(m, &Subfield_type_def, &SubfieldType, "Subfield") < 0 ||
+        add_type(m, &Field_type_def, &FieldType, "Field") < 0 || add_type(m, &Record_type_def, &RecordType, "Record") < 0 ||
+        add_type(m, &Reader_type_def, nullptr, "_Reader") < 0 || add_type(m, &Writer_type_def, nullptr, "_Writer") < 0) {
         Py_DECREF(m);
         return nullptr;
     }
