@@ -93,6 +93,9 @@ long enter_field(fm *f, vw123 *st, dr *d)
     st->at_d = d;
     st->at_i = i;
     st->given = 0;
+    // What the view keeps of the descriptions' texts is kept within a field.
+    st->fmt_last_e = nullptr;
+    for (vw123lab &c : st->labs) c.n = 0;
     f->cur_dr = d;
     const vw123fld *e = &st->flds[i];
     if (e->first >= 0) {
@@ -105,7 +108,9 @@ long enter_field(fm *f, vw123 *st, dr *d)
     st->vi = st->vend = -1;
     st->cursor = e->start;
     f->bit_cnt = 0;
-    return load123cut(f, &st->cursor, st->end, 1, &st->s) ? F123_OK : F123_E_FIELD;
+    if (!load123cut(f, &st->cursor, st->end, 1, &st->s)) return F123_E_FIELD;
+    st->s.nul_free = st->nul_free;
+    return F123_OK;
 }
 
 // The format text of element e, as the description writes it: a binary form
@@ -154,16 +159,47 @@ __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
     return t;
 }
 
+// Whether entry t holds the text of element e. The element's parts are
+// compared too: a tree released and made anew may put another element where
+// this one was.
+STEP123_INLINE bool holds(const vw123fmt *t, const fc *e)
+{
+    return t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
+           t->bf_form == e->bf_form && t->bf_type == e->bf_type && t->bf_wdig == e->bf_wdig;
+}
+
+// The cache is looked up first in the element's own entry, then in the
+// other entries of its group of VW123_WAYS, so that elements of one field
+// whose addresses meet in one entry do not push each other out value after
+// value; a new text goes into its own entry when that is free, else into the
+// group's entries by turns. The element of the value before is tried first
+// (a field of one repeated element, an image's pixels).
 STEP123_INLINE const vw123fmt *format_of(vw123 *st, const fc *e)
 {
+    if (e == st->fmt_last_e) return st->fmt_last;
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(e);
-    vw123fmt *t = &st->fmts[((a >> 4) ^ (a >> 10)) % VW123_FMTS];
-    // The element's parts are compared too: a tree released and made anew
-    // may put another element where this one was.
-    if (t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
-        t->bf_form == e->bf_form && t->bf_type == e->bf_type && t->bf_wdig == e->bf_wdig)
-        return t;
-    return make_format(t, e);
+    unsigned home = static_cast<unsigned>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 58) % VW123_FMTS;
+    vw123fmt *t = &st->fmts[home];
+    if (!holds(t, e)) {
+        vw123fmt *g = &st->fmts[home & ~(VW123_WAYS - 1u)];
+        t = nullptr;
+        for (unsigned w = 0; w < VW123_WAYS; ++w) {
+            if (holds(&g[w], e)) {
+                t = &g[w];
+                break;
+            }
+        }
+        if (t == nullptr) {
+            if (st->fmts[home].e != nullptr) {
+                st->fmt_turn = (st->fmt_turn + 1) % VW123_WAYS;
+                home = (home & ~(VW123_WAYS - 1u)) + st->fmt_turn;
+            }
+            t = const_cast<vw123fmt *>(make_format(&st->fmts[home], e));
+        }
+    }
+    st->fmt_last_e = e;
+    st->fmt_last = t;
+    return t;
 }
 
 // The label text of the value at hand: the current label of each label set,
@@ -181,6 +217,19 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
         v->label = lab != nullptr ? lab : "";
         v->label_len = lab != nullptr ? static_cast<long>(std::strlen(lab)) : 0;
         return 1;
+    }
+    // The joined texts of the last few combinations of labels are kept:
+    // the labels of the sets go round in step value after value.
+    for (unsigned k = 0; k < VW123_LABS; ++k) {
+        const vw123lab *c = &st->labs[k];
+        long i = 0;
+        const lp *e = first;
+        for (; e != nullptr && i < c->n && e->cur == c->key[i]; e = e->next) ++i;
+        if (e == nullptr && i == c->n && i > 0) {
+            v->label = c->text;
+            v->label_len = c->len;
+            return 1;
+        }
     }
     long need = 0;
     for (lp *e = first; e != nullptr; e = e->next) {
@@ -207,6 +256,17 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
     }
     v->label = st->lab;
     v->label_len = pos;
+    long sets = 0;
+    for (const lp *e = first; e != nullptr && sets <= VW123_LABSETS; e = e->next) ++sets;
+    if (sets <= VW123_LABSETS && pos < static_cast<long>(sizeof st->labs[0].text)) {
+        st->lab_turn = (st->lab_turn + 1) % VW123_LABS;
+        vw123lab *c = &st->labs[st->lab_turn];
+        long i = 0;
+        for (const lp *e = first; e != nullptr; e = e->next) c->key[i++] = e->cur;
+        c->n = i;
+        std::memcpy(c->text, st->lab, static_cast<size_t>(pos));
+        c->len = pos;
+    }
     return 1;
 }
 
@@ -405,19 +465,36 @@ int next_general(fm *f, f123view **out)
 int vw123next(fm *f, f123view **out)
 {
     vw123 *st = f->vw_hd;
-    // The common step: the next value of a field whose values the load
-    // kept, right after the value before it.
-    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_VALUES && st->vi >= 0 && st->vi < st->vend &&
-        st->given > 0 && f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr) {
-        f123view *v = &st->cur;
-        *out = v;
-        v->status = STAT_MID;
-        if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
-            lp *e = f->lp_hd->next;
-            incre123lab(e->next, e->first, &e->cur);
+    // The common step: the next value of a field, right after the value
+    // before it, from the values the load kept or cut again.
+    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_VALUES && st->given > 0 &&
+        f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr) {
+        const bool kept = st->vi >= 0;
+        if (kept ? st->vi < st->vend : st->s.kind != DEC_DONE) {
+            f123view *v = &st->cur;
+            *out = v;
+            v->status = STAT_MID;
+            if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+                lp *e = f->lp_hd->next;
+                incre123lab(e->next, e->first, &e->cur);
+            }
+            if (kept) {
+                const vw123val &val = st->vals[st->vi++];
+                return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
+            }
+            const long mark = f->err_n;
+            f->sf_fmt = SF_NONE;
+            v->value = "";
+            v->size = 0;
+            v->len = 0;
+            dec123val cut;
+            if (dec123step(&st->s, &st->cursor, st->end, st->scratch, &cut) != 1) {
+                v->status = STAT_FAIL;
+                return fail(f, mark, &v->status, F123_E_FIELD);
+            }
+            const vw123val val{cut.p, cut.kept, cut.len, cut.fmt, cut.new_row};
+            return deliver(f, st, v, f->cur_dd, st->at_d, val, st->s.kind == DEC_DONE, st->fc9, mark);
         }
-        const vw123val &val = st->vals[st->vi++];
-        return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
     }
     return next_general(f, out);
 }

@@ -152,6 +152,7 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
 {
     dr123dec s;
     if (!load123cut(f, cursor, end, 1, &s)) return 0;
+    s.nul_free = st->nul_free;
     if (*keep && st->vals == nullptr) {
         st->vals = static_cast<vw123val *>(mem123get(VW123_VALS * sizeof(vw123val)));
         if (st->vals == nullptr) return 0;
@@ -237,6 +238,9 @@ int load(fm *f, int how, int *at)
     }
     int ok = g123fstr(fp, area, fld_len);
     if (ok) *at = AT_FIELDS;
+    // An area without NUL bytes (the usual case) spares every text value
+    // the search for one.
+    if (ok && st != nullptr) st->nul_free = std::memchr(area, '\0', static_cast<size_t>(fld_len)) == nullptr;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;

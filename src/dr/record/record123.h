@@ -37,7 +37,19 @@ struct vw123fmt {
     int binary;
     char text[F123_FMTSZ];
 };
-enum { VW123_FMTS = 64 };
+// Entries of the cache, looked up in groups of VW123_WAYS (a power of two
+// that divides VW123_FMTS).
+enum { VW123_FMTS = 64, VW123_WAYS = 4 };
+
+// A joined label text of several label sets, kept with the labels it was
+// joined from (n of them; 0: the entry is free).
+enum { VW123_LABS = 4, VW123_LABSETS = 4 };
+struct vw123lab {
+    long n;
+    const sl *key[VW123_LABSETS];
+    long len;
+    char text[64];
+};
 
 // One value of a record as the view's load cut it: where it stands in the
 // field area, its bytes (a text's NUL byte and those behind it too), the
@@ -76,6 +88,7 @@ struct vw123 {
     vw123val *vals;       // the values cut at the load (owned, VW123_VALS entries once made)
     long nvals;
     int lists;            // the record's fields have their value lists
+    int nul_free;         // the area holds no NUL byte
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
@@ -92,6 +105,11 @@ struct vw123 {
     long lab_cap;
     char num[24];         // an array descriptor item's text
     vw123fmt fmts[VW123_FMTS];
+    unsigned fmt_turn;    // the way of a group the next new format text goes into
+    const fc *fmt_last_e; // the element of the value delivered last, and its text
+    const vw123fmt *fmt_last;
+    vw123lab labs[VW123_LABS]; // joined label texts of the field at hand
+    unsigned lab_turn;
     f123view cur;         // the subfield delivered last
 };
 

@@ -60,6 +60,8 @@ struct dr123dec {
     char *fend;
     const dd *desc;   // the field's description: where its rows of labels end
     const fc *pend;   // DEC_PEND: the format of the empty value to come
+    int nul_free;     // the bytes the values are cut from hold no NUL, so a
+                      // text's length is its bytes' (set by the caller)
 };
 
 // A delimited value ended by its delimiter with only the field's terminator
