@@ -4,9 +4,14 @@
 // nor deep nesting can exhaust the stack.
 #include "f123.h"
 #include "base/mem123.h"
+#include "files/files123.h"
+
+long fmt123released = 0;
 
 fc *del123fmt(fc *ct_ptr)
 {
+    // What is kept of a tree's walk (the subfield view's) is kept no longer.
+    if (ct_ptr != nullptr) ++fmt123released;
     fc *node = ct_ptr;
     while (node != nullptr) {
         if (node->left != nullptr) {

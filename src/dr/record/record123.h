@@ -41,6 +41,23 @@ struct vw123fmt {
 // that divides VW123_FMTS).
 enum { VW123_FMTS = 64, VW123_WAYS = 4 };
 
+// What the format walk of one tree delivers from its start (its first
+// VW123_WALKLEN elements at most, n of them), kept while no tree has been
+// released since (gen, as fmt123released was): the view's load takes a
+// field's formats from it instead of walking.
+// After the n elements the walk stands with end_fcr its iteration root and
+// depth counts on its stack (top first; -1: more than VW123_WALKDEPTH).
+enum { VW123_WALKS = 16, VW123_WALKLEN = 128, VW123_WALKDEPTH = 8 };
+struct vw123walk {
+    const fc *root;
+    long gen;
+    long n;
+    const fc *seq[VW123_WALKLEN];
+    fc *end_fcr;
+    long depth;
+    long counts[VW123_WALKDEPTH];
+};
+
 // A joined label text of several label sets, kept with the labels it was
 // joined from (n of them; 0: the entry is free).
 enum { VW123_LABS = 4, VW123_LABSETS = 4 };
@@ -89,6 +106,7 @@ struct vw123 {
     long nvals;
     int lists;            // the record's fields have their value lists
     int nul_free;         // the area holds no NUL byte
+    vw123walk *walks;     // the walks of the trees met (VW123_WALKS entries, owned), or null
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;

@@ -206,6 +206,18 @@ STEP123_INLINE int fmt123next(fm *f, char *f_dtyp, long *f_width, char *f_delim)
     return ok;
 }
 
+// The next elementary format of decomposition s: taken from what is known of
+// the walk while it lasts, else by the walk.
+STEP123_INLINE int dec123format(dr123dec *s, char *f_dtyp, long *f_width, char *f_delim)
+{
+    if (s->walk != nullptr) {
+        if (s->walk_k < s->walk_n)
+            return f123step::deliver(s->f, const_cast<fc *>(s->walk[s->walk_k++]), f_dtyp, f_width, f_delim);
+        if (!dec123walksync(s)) return 0;
+    }
+    return fmt123next(s->f, f_dtyp, f_width, f_delim);
+}
+
 // One value of a decomposition: where its bytes are, how many of them the
 // value list keeps (a fixed-width text keeps NUL bytes and what follows
 // them), the length a reader delivers, the format element it was cut by,
@@ -334,12 +346,13 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // in_str_end, the field's end. A bit string is assembled in scratch
 // (GLB_STR_SIZE bytes); every other value stays where it is. Values longer
 // than GLB_STR_SIZE fail, as they always have. 0 on failure.
-STEP123_INLINE int cut_value(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9, char *scratch,
-                     int nul_free, dec123val *v, int *ended, int *kind)
+STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9,
+                             char *scratch, int nul_free, dec123val *v, int *ended, int *kind)
 {
+    fm *f = s->f;
     char d_type = 0, delim = 0;
     long fwidth = 0;
-    if (!fmt123next(f, &d_type, &fwidth, &delim)) return 0;
+    if (!dec123format(s, &d_type, &fwidth, &delim)) return 0;
     if (fc9 && (d_type != 'B' || f->cur_fc->bf_form != 0)) {
         *kind = FV_FIXED;
         return cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, nul_free, v, ended);
@@ -499,7 +512,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         if (s->made == 0 && only_terminator(*in_str, s->fend, s->lex2)) {
             // A field that holds only its terminator has one empty value,
             // labelled and formatted by the first label and format.
-            if (!fmt123next(s->f, nullptr, nullptr, nullptr)) return 0;
+            if (!dec123format(s, nullptr, nullptr, nullptr)) return 0;
             v->p = nullptr;
             v->kept = 0;
             v->len = 0;
@@ -517,7 +530,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
     int kind = FV_DELIM;
     int ended = 0;
     v->new_row = (!s->vector && s->k == 0) ? 1 : 0;
-    if (!cut_value(s->f, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, s->nul_free, v, &ended, &kind))
+    if (!cut_value(s, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, s->nul_free, v, &ended, &kind))
         return 0;
     ++s->made;
     if (fc9) {

@@ -62,7 +62,23 @@ struct dr123dec {
     const fc *pend;   // DEC_PEND: the format of the empty value to come
     int nul_free;     // the bytes the values are cut from hold no NUL, so a
                       // text's length is its bytes' (set by the caller)
+    // The format elements the walk delivers from the field's start, as known
+    // beforehand (walk_n of them; null: none), and how many were taken: the
+    // steps take them in place of walking while they last.
+    const fc *const *walk;
+    long walk_n, walk_k;
+    fc *walk_root;
+    // Where the walk stands after all walk_n: its iteration root and the
+    // walk_depth counts of its stack, top first (walk_depth < 0: unknown).
+    fc *walk_fcr;
+    const long *walk_counts;
+    long walk_depth;
 };
+
+// Brings the format iterator of s's file to where the s->walk_k elements
+// taken from s->walk would have left it (the last taken is the current
+// format), and lets go of s->walk. 0 when a step fails (or no memory).
+int dec123walksync(dr123dec *s);
 
 // A delimited value ended by its delimiter with only the field's terminator
 // behind it (UT FT) ends the field when it completes a row of the field's
