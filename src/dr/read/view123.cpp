@@ -41,14 +41,51 @@ int load(fm *f, int *status)
 
 int has_label_sets(const dd *desc) { return desc->labels != nullptr && desc->labels->nxt_lset != nullptr; }
 
+// The label pointers of desc's label sets (setup123lb's), made from the
+// entries of the list at hand: the list of the field before, or one a
+// caller left, is reused rather than released and made again. 0 when no
+// memory (the entries made so far go with the next free123lab).
+int relabel(fm *f, const dd *desc)
+{
+    if (!has_label_sets(desc)) {
+        free123lab_fm(f);
+        return 1;
+    }
+    lp *head = f->lp_hd;
+    if (head == nullptr) return setup123lb_fm(f);
+    f->cur_lp = head;
+    lp *tail = head;
+    lp *e = head->next;
+    for (sl *set = desc->labels->nxt_lset; set != nullptr; set = set->nxt_lset) {
+        if (e == nullptr) {
+            e = static_cast<lp *>(mem123get(sizeof(lp)));
+            if (e == nullptr) return 0;
+            tail->next = e;
+        }
+        e->first = desc->cat_rep != nullptr ? desc->cat_rep : set;
+        e->cur = set;
+        tail = e;
+        e = e->next;
+    }
+    tail->next = del123lp(e);
+    return 1;
+}
+
+// True when stepping the labels leaves them as they are: every set holds
+// one label, on which its cursor stands.
+bool labels_stay(const fm *f)
+{
+    for (const lp *e = f->lp_hd != nullptr ? f->lp_hd->next : nullptr; e != nullptr; e = e->next)
+        if (e->cur != e->first || (e->cur != nullptr && e->cur->nxt_lab != nullptr)) return false;
+    return true;
+}
+
 // Entering a field's values: label cursor, format cursors.
-int start_values(fm *f, dd *desc)
+int start_values(fm *f, vw123 *st, dd *desc)
 {
     f->sf_state_dr = SDR_VALUES;
-    // A list left by a caller that moved the reader by other means would
-    // otherwise be lost when the new one is hung from lp_hd.
-    free123lab_fm(f);
-    if (has_label_sets(desc) && !setup123lb_fm(f)) return 0;
+    if (!relabel(f, desc)) return 0;
+    st->lab_stay = labels_stay(f);
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
     return 1;
@@ -378,7 +415,6 @@ int next_general(fm *f, f123view **out)
     if ((state != SDR_FIELD && state != SDR_DIMS && state != SDR_VALUES) || f->cur_dr == nullptr ||
         f->cur_dr == f->dr_hd) {
         f->sf_state_dr = SDR_FIELD;
-        free123lab_fm(f);
         if (f->cur_dr == nullptr && !load(f, status)) return fail(f, mark, status, F123_E_RECORD);
         // Records without fields (interchange level 3) are passed over; each
         // load consumes bytes of the file, so this ends with the file.
@@ -422,9 +458,9 @@ int next_general(fm *f, f123view **out)
             f->sf_fmt = SF_HELD;
             return 1;
         }
-        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+        if (!start_values(f, st, desc)) return fail(f, mark, status, F123_E_NOMEM);
     } else if (f->sf_state_dr != SDR_VALUES) {
-        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+        if (!start_values(f, st, desc)) return fail(f, mark, status, F123_E_NOMEM);
         if (*status != STAT_BEG_REC) *status = STAT_BEG_FLD;
     }
 
@@ -474,9 +510,14 @@ int vw123next(fm *f, f123view **out)
             f123view *v = &st->cur;
             *out = v;
             v->status = STAT_MID;
-            if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+            if (!st->lab_stay && f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+                // The first set's next label, as incre123lab steps it.
                 lp *e = f->lp_hd->next;
-                incre123lab(e->next, e->first, &e->cur);
+                sl *c = e->cur;
+                if (c != nullptr && c->nxt_lab != nullptr)
+                    e->cur = c->nxt_lab;
+                else
+                    incre123lab(e->next, e->first, &e->cur);
             }
             if (kept) {
                 const vw123val &val = st->vals[st->vi++];

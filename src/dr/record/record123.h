@@ -127,6 +127,7 @@ struct vw123 {
     const fc *fmt_last_e; // the element of the value delivered last, and its text
     const vw123fmt *fmt_last;
     vw123lab labs[VW123_LABS]; // joined label texts of the field at hand
+    bool lab_stay;        // stepping its labels leaves them as they are
     unsigned lab_turn;
     f123view cur;         // the subfield delivered last
 };

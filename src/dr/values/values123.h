@@ -152,6 +152,8 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
 int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
 int ret123pdm_fm(fm *f, long *pdm);
+// The same for the field's description desc, already looked up.
+int ret123pdm_dd(fm *f, const dd *desc, long *pdm);
 
 // True when the n-th value (from 1) of a field of description d completes a
 // row of its labels, or d has no labels: where a delimiter followed by the
