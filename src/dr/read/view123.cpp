@@ -146,7 +146,10 @@ long enter_field(fm *f, vw123 *st, dr *d)
     st->cursor = e->start;
     f->bit_cnt = 0;
     if (!load123cut(f, &st->cursor, st->end, 1, &st->s)) return F123_E_FIELD;
-    st->s.nul_free = st->nul_free;
+    // The texts before the first NUL byte from here are spared the search
+    // for one.
+    const void *nul = std::memchr(e->start, '\0', static_cast<size_t>(st->end - e->start));
+    st->s.nul_end = nul != nullptr ? static_cast<const char *>(nul) : st->end;
     return F123_OK;
 }
 
@@ -157,12 +160,7 @@ long enter_field(fm *f, vw123 *st, dr *d)
 __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
 {
     t->e = e;
-    t->d_type = e->d_type;
-    t->u_delim = e->u_delim;
-    t->bf_form = e->bf_form;
-    t->width = e->width;
-    t->bf_type = e->bf_type;
-    t->bf_wdig = e->bf_wdig;
+    t->gen = desc123released;
     char *text = t->text;
     std::memset(text, 0, sizeof t->text);
     long n = 0;
@@ -196,13 +194,22 @@ __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
     return t;
 }
 
-// Whether entry t holds the text of element e. The element's parts are
-// compared too: a tree released and made anew may put another element where
-// this one was.
-STEP123_INLINE bool holds(const vw123fmt *t, const fc *e)
+// Whether entry t holds the text of element e: a tree released and made
+// anew may put another element where this one was, so an entry made before
+// any tree was released since holds nothing.
+STEP123_INLINE bool holds(const vw123fmt *t, const fc *e) { return t->e == e && t->gen == desc123released; }
+
+// The length of label s's text, kept per label entry like the format texts.
+STEP123_INLINE long label_len(vw123 *st, const sl *s)
 {
-    return t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
-           t->bf_form == e->bf_form && t->bf_type == e->bf_type && t->bf_wdig == e->bf_wdig;
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(s);
+    auto &k = st->lab_lens[((a >> 4) ^ (a >> 10)) % VW123_LABLENS];
+    if (k.s != s || k.gen != desc123released) {
+        k.s = s;
+        k.gen = desc123released;
+        k.len = static_cast<long>(std::strlen(s->label));
+    }
+    return k.len;
 }
 
 // The cache is looked up first in the element's own entry, then in the
@@ -250,9 +257,14 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
         return 1;
     }
     if (first->next == nullptr) {
-        const char *lab = first->cur != nullptr ? first->cur->label : nullptr;
-        v->label = lab != nullptr ? lab : "";
-        v->label_len = lab != nullptr ? static_cast<long>(std::strlen(lab)) : 0;
+        const sl *c = first->cur;
+        if (c != nullptr && c->label != nullptr) {
+            v->label = c->label;
+            v->label_len = label_len(st, c);
+        } else {
+            v->label = "";
+            v->label_len = 0;
+        }
         return 1;
     }
     // The joined texts of the last few combinations of labels are kept:

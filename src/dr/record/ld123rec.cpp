@@ -161,8 +161,8 @@ const vw123walk *walk_of(fm *f, vw123 *st, fc *root)
     vw123walk *w = &st->walks[home];
     for (unsigned k = 0; k < VW123_WALKS; ++k) {
         vw123walk *c = &st->walks[(home + k) % VW123_WALKS];
-        if (c->root == root && c->gen == fmt123released) return c;
-        if (c->root == nullptr || c->gen != fmt123released) {
+        if (c->root == root && c->gen == desc123released) return c;
+        if (c->root == nullptr || c->gen != desc123released) {
             w = c;
             break;
         }
@@ -194,9 +194,18 @@ const vw123walk *walk_of(fm *f, vw123 *st, fc *root)
         return nullptr;
     }
     w->root = root;
-    w->gen = fmt123released;
+    w->gen = desc123released;
     w->n = n;
     return w;
+}
+
+// The first NUL byte at or after `from` before `end`, or end: the texts cut
+// before it are spared the search for one.
+const char *nul_from(const char *from, const char *end)
+{
+    if (from >= end) return from;
+    const void *nul = std::memchr(from, '\0', static_cast<size_t>(end - from));
+    return nul != nullptr ? static_cast<const char *>(nul) : end;
 }
 
 // Cuts and checks every value of field e for the view, and keeps them while
@@ -208,7 +217,7 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
 {
     dr123dec s;
     if (!load123cut(f, cursor, end, 1, &s)) return 0;
-    s.nul_free = st->nul_free;
+    s.nul_end = nul_from(e->start, end);
     // A formatted field's formats come from its tree's walk as kept.
     fc *root = f->cur_dd != nullptr ? f->cur_dd->fmt_rt : nullptr;
     if (s.kind == DEC_FV && root != nullptr && f->cur_fc == root && f->cur_fcr == root) {
@@ -309,9 +318,6 @@ int load(fm *f, int how, int *at)
     }
     int ok = g123fstr(fp, area, fld_len);
     if (ok) *at = AT_FIELDS;
-    // An area without NUL bytes (the usual case) spares every text value
-    // the search for one.
-    if (ok && st != nullptr) st->nul_free = std::memchr(area, '\0', static_cast<size_t>(fld_len)) == nullptr;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;

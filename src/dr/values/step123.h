@@ -303,7 +303,7 @@ inline int cut_delimited9(const char *cur, const char *fend, char delim, long *n
 // lexical level 2, A values end at a two-byte terminator). *ended is set
 // when the value took the field's final terminator. 0 when it fails.
 STEP123_INLINE int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
-                int nul_free, dec123val *v, int *ended)
+                const char *nul_end, dec123val *v, int *ended)
 {
     char *cur = *in_str;
     *ended = 0;
@@ -327,7 +327,7 @@ STEP123_INLINE int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim
     // first NUL, as in any file.
     v->p = cur;
     v->kept = n;
-    v->len = (e->bf_form == 0 && !text2 && !nul_free) ? text_len(cur, n) : n;
+    v->len = (e->bf_form == 0 && !text2 && cur + n > nul_end) ? text_len(cur, n) : n;
     v->fmt = e;
     return 1;
 }
@@ -347,7 +347,7 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // (GLB_STR_SIZE bytes); every other value stays where it is. Values longer
 // than GLB_STR_SIZE fail, as they always have. 0 on failure.
 STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9,
-                             char *scratch, int nul_free, dec123val *v, int *ended, int *kind)
+                             char *scratch, const char *nul_end, dec123val *v, int *ended, int *kind)
 {
     fm *f = s->f;
     char d_type = 0, delim = 0;
@@ -355,7 +355,7 @@ STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char 
     if (!dec123format(s, &d_type, &fwidth, &delim)) return 0;
     if (fc9 && (d_type != 'B' || f->cur_fc->bf_form != 0)) {
         *kind = FV_FIXED;
-        return cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, nul_free, v, ended);
+        return cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, nul_end, v, ended);
     }
     char *before = *in_str;
     *ended = 0;
@@ -430,7 +430,7 @@ STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char 
     // the reader does not deliver); a fixed-width value keeps all its bytes,
     // so that a NUL inside it and the bytes behind it are written back as
     // they were read.
-    long n = nul_free ? cut : text_len(before, cut);
+    long n = before + cut <= nul_end ? cut : text_len(before, cut);
     v->p = before;
     v->kept = fwidth > 0 ? cut : n;
     v->len = n;
@@ -464,7 +464,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         // every byte.
         v->p = text + start;
         v->kept = i - start;
-        v->len = s->nul_free ? i - start : text_len(v->p, i - start);
+        v->len = text + i <= s->nul_end ? i - start : text_len(v->p, i - start);
         v->fmt = nullptr;
         ++s->in_row;
         ++s->made;
@@ -482,7 +482,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         // The whole field as one value: its bytes without the terminator, up
         // to a NUL byte.
         v->p = s->text;
-        v->len = s->nul_free && s->n > 0 ? s->n : text_len(s->text, s->n);
+        v->len = s->n > 0 && s->text + s->n <= s->nul_end ? s->n : text_len(s->text, s->n);
         v->kept = v->len;
         v->fmt = nullptr;
         v->new_row = 1;
@@ -530,7 +530,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
     int kind = FV_DELIM;
     int ended = 0;
     v->new_row = (!s->vector && s->k == 0) ? 1 : 0;
-    if (!cut_value(s, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, s->nul_free, v, &ended, &kind))
+    if (!cut_value(s, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, s->nul_end, v, &ended, &kind))
         return 0;
     ++s->made;
     if (fc9) {

@@ -60,8 +60,9 @@ struct dr123dec {
     char *fend;
     const dd *desc;   // the field's description: where its rows of labels end
     const fc *pend;   // DEC_PEND: the format of the empty value to come
-    int nul_free;     // the bytes the values are cut from hold no NUL, so a
-                      // text's length is its bytes' (set by the caller)
+    const char *nul_end; // the bytes before this hold no NUL, so the length of
+                         // a text within them is its bytes' (set by the
+                         // caller; null: nothing is known)
     // The format elements the walk delivers from the field's start, as known
     // beforehand (walk_n of them; null: none), and how many were taken: the
     // steps take them in place of walking while they last.
