@@ -552,6 +552,20 @@ int vw123next(fm *f, f123view **out)
     return next_general(f, out);
 }
 
+// rd123view without the copy: *view is the library's own, valid as its
+// pointers are (a failure's is a view of status STAT_FAIL).
+int rd123viewref(FILE *fp, const f123view **view)
+{
+    static const f123view failed{};
+    if (view == nullptr) return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
+    *view = &failed;
+    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    f123view *v = nullptr;
+    int ok = vw123next(cur_fm, &v);
+    if (v != nullptr) *view = v;
+    return ok;
+}
+
 int rd123view(FILE *fp, f123view *view)
 {
     if (view == nullptr) return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
