@@ -510,7 +510,9 @@ int next_general(fm *f, f123view **out)
 
 } // namespace
 
-int vw123next(fm *f, f123view **out)
+namespace {
+
+STEP123_INLINE int next_subfield(fm *f, f123view **out)
 {
     vw123 *st = f->vw_hd;
     // The common step: the next value of a field, right after the value
@@ -552,16 +554,34 @@ int vw123next(fm *f, f123view **out)
     return next_general(f, out);
 }
 
+// get123level's selection of the file of fp (cur_fm), inline for the
+// view's entry point.
+STEP123_INLINE bool select_file(FILE *fp)
+{
+    fm *r = nullptr;
+    if (fp != nullptr && fm_hd != nullptr) {
+        r = fm_hd->next; // the head stands for no file
+        while (r != nullptr && r->fp != fp) r = r->next;
+    }
+    cur_fm = r;
+    return r != nullptr;
+}
+
+} // namespace
+
+int vw123next(fm *f, f123view **out) { return next_subfield(f, out); }
+
 // rd123view without the copy: *view is the library's own, valid as its
-// pointers are (a failure's is a view of status STAT_FAIL).
+// pointers are (a failure's is a view of status STAT_FAIL). The common
+// step is inline here: the browse reads every subfield through it.
 int rd123viewref(FILE *fp, const f123view **view)
 {
     static const f123view failed{};
     if (view == nullptr) return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
     *view = &failed;
-    if (!get123level(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    if (!select_file(fp)) return err123fail(nullptr, F123_E_NOFILE);
     f123view *v = nullptr;
-    int ok = vw123next(cur_fm, &v);
+    int ok = next_subfield(cur_fm, &v);
     if (v != nullptr) *view = v;
     return ok;
 }

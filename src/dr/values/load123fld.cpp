@@ -121,9 +121,11 @@ namespace {
 
 int part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s, int nolist)
 {
-    *s = dr123dec{};
+    // The decomposition's set-up (dec123fv, dec123rows ...) clears s and keeps
+    // these; a field that fails before it leaves s unused.
     s->f = f;
     s->nolist = nolist;
+    s->kind = DEC_DONE;
     if (f == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
     dr *d = f->cur_dr;
     dd *desc = f->cur_dd;
