@@ -135,8 +135,9 @@ int add(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len,
         ok = ret123match_fm(rec, tag);
         ok = ok && load123fld_fm(rec, &cursor, copy + str_len, 1);
         // A field whose decomposition stops short of its end would lose the
-        // rest when written.
-        ok = ok && cursor == copy + str_len && field->values != nullptr;
+        // rest when written; one of no value at all is no subfield for the
+        // subfield reader, which fails on it.
+        ok = ok && cursor == copy + str_len && field->values != nullptr && field->values->nxt_vset != nullptr;
         if (!ok) why = mem123_failed != failed_before ? F123_E_NOMEM : F123_E_FIELD;
         // In a file of nine-character field controls a width that ends on
         // the field's terminator is cut short before it by the rule of such

@@ -163,8 +163,8 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
     return ok;
 }
 
-// Grows a block of n elements of `size` bytes to hold `need`; 0 when no
-// memory is left (the block stays as it was).
+// Grows a block of *cap elements of `size` bytes to hold `need` of them; 0
+// when no memory is left (the block stays as it was).
 int grow(void **block, long *cap, long need, size_t size)
 {
     if (need <= *cap) return 1;
