@@ -104,6 +104,8 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a fixed-width value one byte short", IN_RECORD, fld("ATID", 'D', "NP0112345" + FTs), F123_E_WIDTH},
         {"a field whose bytes do not fit its format", IN_RECORD, fld("SADR", 'D', "ab" + FTs), F123_E_FIELD},
         {"a fixed-width value one byte too long", IN_RECORD, fld("ATID", 'D', "NP011234567" + FTs), F123_E_FIELD},
+        // the subfield reader fails on a field without a subfield
+        {"a field that holds no value", IN_RECORD, fld("NOTE", 'D', UTs + FTs), F123_E_FIELD},
         {"a second leader identifier in one record", IN_RECORD, fld("ATID", 'R', "NP01     1" + FTs), F123_E_LEADID},
         {"a leader identifier that is none", IN_RECORD, fld("ATID", 'X', "NP01     1" + FTs), F123_E_LEADID},
         {"a field out of the DDR's order", IN_RECORD, fld("0001", 'D', "9" + FTs), F123_E_ORDER},
