@@ -16,14 +16,21 @@
 //    (the same file, the same bytes) after the run;
 //  - a listed path taken is relative, with '/' only and no "..", and one
 //    refused says why; a name as shown holds no control byte and is UTF-8.
-// Input: one byte of settings, then entries separated by line feeds, each a
-// kind byte, the name, and after a tab what the kind takes (a link's text,
-// a file's bytes, an IMPL).
+// The check of the catalogue and its files (chk123run) runs over the same
+// folder, also with CRCS subfields right, wrong and unreadable.
+// Input: one byte of settings (bit 0 JSON, 1 reports into a folder of their
+// own, 2 every other report abandoned, 3-4 the CRCS subfields, 5 also the
+// check of files by name), then entries separated by line feeds, each a
+// kind byte (0 the sample, 1 bytes of its own, 2 a link, 3 a folder, 4
+// nothing, 5 a file not listed, 6 a hard link to the catalogue, 7 the
+// sample with an IMPL), the name, and after a tab what the kind takes (a
+// link's text, a file's bytes, an IMPL).
 #include <fcntl.h>
 #include <ftw.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
@@ -41,6 +48,7 @@
 // them empty, as a run of the program does.
 #include "cli/names.cpp"
 
+#include "check/check123.h"
 #include "cli/catalog.h"
 #include "cli/infile.h"
 #include "cli/outfile.h"
@@ -309,6 +317,43 @@ std::vector<Spec> entries_of(const uint8_t *data, size_t size)
     return list;
 }
 
+// The bytes a kind puts at its name.
+std::string made_bytes(const Spec &e)
+{
+    return e.kind == 0 || e.kind == 7 ? ddfb::sample_tr01le01() : e.kind == 1 ? e.extra : std::string();
+}
+
+// The catalogue of the entries (all but those made and not listed): RCID,
+// FILE, IMPL and, by `crcs`, no CRCS, the CRC-32 of the bytes made, a wrong
+// one, or a text that is no number.
+std::string catalogue_of(const std::vector<Spec> &list, int crcs)
+{
+    using ddfb::Field;
+    const std::string UT(1, ddfb::UT), FT(1, ddfb::FT);
+    std::vector<Field> ddr = {
+        {"0000", std::string("0000;&") + "CATALOGUE" + UT + "0001CATD" + FT},
+        ddfb::ddr_0001(),
+        {"CATD", ddfb::desc("1600;&", "CATALOG/DIRECTORY", crcs ? "RCID!FILE!IMPL!CRCS" : "RCID!FILE!IMPL",
+                            crcs ? "(I,3A)" : "(I,2A)")},
+    };
+    std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
+    long id = 0;
+    for (const Spec &e : list) {
+        if (e.kind == 5) continue;
+        std::vector<std::string> units = {std::to_string(++id), e.name, e.kind == 7 ? e.extra : std::string("BIN")};
+        if (crcs != 0) {
+            const std::string b = made_bytes(e);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08lX",
+                          crc32(0L, reinterpret_cast<const Bytef *>(b.data()), static_cast<uInt>(b.size())) ^
+                              (crcs == 2 ? 1UL : 0UL));
+            units.push_back(crcs == 3 ? "CRC?" : hex);
+        }
+        out += ddfb::record(ddfb::dr_leader('D'), {ddfb::dr_0001(id), {"CATD", ddfb::fld(units)}});
+    }
+    return out;
+}
+
 std::string scratch_root()
 {
     static std::string root;
@@ -376,10 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string catalogue = set_dir + "/CATD.DDF";
 
     // The catalogue, then what its entries make.
-    std::vector<std::pair<std::string, std::string>> listed;
-    for (const Spec &e : list)
-        if (e.kind != 5) listed.emplace_back(e.name, e.kind == 7 ? e.extra : std::string("BIN"));
-    make_file(catalogue, ddfb::catalogue_module(listed));
+    make_file(catalogue, catalogue_of(list, (set >> 3) & 3));
     for (const Spec &e : list) {
         std::string rel, text;
         if (!makeable(e.name, &rel)) continue;
@@ -387,8 +429,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::string at = set_dir + "/" + rel;
         switch (e.kind) {
         case 0:
-        case 7: make_file(at, ddfb::sample_tr01le01()); break;
-        case 1: make_file(at, e.extra); break;
+        case 1:
+        case 7: make_file(at, made_bytes(e)); break;
         case 2:
             if (link_text(scratch, rel, e.extra, &text)) (void)symlink(text.c_str(), at.c_str());
             break;
@@ -439,6 +481,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     names_add_input(k);
     hush();
     browse_catalogue(run.opt, catalogue, each);
+    // The check of the same catalogue and what it lists (it writes nothing).
+    chk123run({}, catalogue.c_str(), run.opt.json);
+    if (set & 0x20) chk123run({catalogue, set_dir + "/" + base_name(list.empty() ? "" : list[0].name)}, nullptr, run.opt.json);
     unhush();
     g_run = nullptr;
     fz::check(run.fault, "cli");
