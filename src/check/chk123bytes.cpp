@@ -538,8 +538,11 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
                 w.records = rec;
                 return;
             }
-            for (const Entry &e : reuse_ents)
+            for (const Entry &e : reuse_ents) {
+                // an entry past the reused area was reported at the R record
+                if (e.pos + e.len > reuse_area) continue;
                 check_field(k, rec, e.tag, data + pos + e.pos, e.len, (long)(pos + e.pos), (long)(pos + e.pos), seen);
+            }
             place_values(vals, vi, rec, reuse_ents, (long)pos);
             pos += (size_t)reuse_area;
             continue;
