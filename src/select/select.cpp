@@ -103,21 +103,16 @@ struct Counts {
     std::vector<long> n, bytes;
     // The slot of k, tried first where the last one was found and after it
     // (subfields come round in the same order), in `hint`.
-    size_t slot(const char *k, size_t &hint)
+    size_t slot(const char *k, size_t kn, size_t &hint)
     {
-        if (hint < keys.size() && same(keys[hint], k)) return hint;
-        if (hint + 1 < keys.size() && same(keys[hint + 1], k)) return ++hint;
-        if (!keys.empty() && same(keys[0], k)) return hint = 0;
-        return hint = slot(std::string(k));
+        if (hint < keys.size() && same(keys[hint], k, kn)) return hint;
+        if (hint + 1 < keys.size() && same(keys[hint + 1], k, kn)) return ++hint;
+        if (!keys.empty() && same(keys[0], k, kn)) return hint = 0;
+        return hint = slot(std::string(k, kn));
     }
-    static bool same(const std::string &key, const char *k)
+    static bool same(const std::string &key, const char *k, size_t kn)
     {
-        const char *a = key.c_str();
-        while (*a != '\0' && *a == *k) {
-            ++a;
-            ++k;
-        }
-        return *a == *k;
+        return key.size() == kn && std::memcmp(key.data(), k, kn) == 0;
     }
     size_t slot(const std::string &k)
     {
@@ -166,15 +161,22 @@ struct Summary {
         }
     }
 
-    void subfield(const char *tag, const char *label, const char *format)
+    // The texts as the view gives them: a label or format text counts up
+    // to a NUL byte in it, as a C string would.
+    void subfield(const f123view &v)
     {
-        size_t i = fields.slot(tag, field_hint);
+        size_t i = fields.slot(v.tag, std::strlen(v.tag), field_hint);
         if (labels.size() < fields.keys.size()) {
             labels.resize(fields.keys.size());
             label_hint.resize(fields.keys.size());
         }
-        ++labels[i].n[labels[i].slot(label, label_hint[i])];
-        ++formats.n[formats.slot(format, format_hint)];
+        ++labels[i].n[labels[i].slot(v.label, text_len(v.label, v.label_len), label_hint[i])];
+        ++formats.n[formats.slot(v.format, text_len(v.format, v.format_len), format_hint)];
+    }
+    static size_t text_len(const char *p, long n)
+    {
+        const void *nul = n > 0 ? std::memchr(p, '\0', static_cast<size_t>(n)) : nullptr;
+        return nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - p) : n > 0 ? static_cast<size_t>(n) : 0;
     }
 };
 
@@ -268,22 +270,23 @@ std::string json_summary(const std::string &file, const Summary &m)
     return s + "}\n";
 }
 
-// The summary's loop: the library's reader and check inlined into it, as
-// in the browse's plain loop, so that it reads at the browse's speed.
-__attribute__((flatten)) void count_all(FILE *fpin, Summary &m, Buf &str, Buf &descr, const sel123fail &failed)
+// The summary's loop: every subfield read and checked, counted by its
+// record, field tag, label and format.
+void count_all(FILE *fpin, Summary &m, const sel123fail &failed)
 {
-    char frmts[kFrmts] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    f123view v;
     bool new_record = true;
-    int status = 0;
-    long len = 0;
-    while (next(fpin, str, descr, tag, frmts, &len, &status, new_record ? m.records + 1 : m.records, failed, true)) {
+    for (;;) {
+        if (!rd123view(fpin, &v)) {
+            failed(new_record ? m.records + 1 : m.records, "ERROR READING DATA RECORD SUBFIELD", nullptr);
+            return;
+        }
         if (new_record) m.record_begun();
-        new_record = status == STAT_END_REC;
-        m.subfield(tag, descr.p, frmts);
-        if (status == STAT_EOF) {
+        new_record = v.status == STAT_END_REC;
+        m.subfield(v);
+        if (v.status == STAT_EOF) {
             m.eof = true;
-            break;
+            return;
         }
     }
 }
@@ -301,7 +304,7 @@ bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, 
         m.err_reason = fail(record, text, nullptr);
         return m.err_reason;
     };
-    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) count_all(fpin, m, str, descr, failed);
+    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) count_all(fpin, m, failed);
     const std::string s = js != nullptr ? json_summary(file, m) : text_summary(file, m);
     if (js != nullptr) js_raw(js, s);
     else rep123text(out, s.data(), s.size());
