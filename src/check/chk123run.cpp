@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path123.h"
+#include "check/catd123.h"
 #include "check/chkint123.h"
 #include "f123.h"
 
@@ -176,93 +178,17 @@ chk123find finding(chk123sev sev, const char *rule, long rec, long off, const st
     return f;
 }
 
-// A subfield's text without the blanks around it.
-std::string trimmed(const char *s)
+// The CATD entries of a catalogue (a regular file), read through the library.
+std::vector<catd123entry> listed(const std::string &name)
 {
-    const std::string t = s;
-    const std::string::size_type b = t.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
-}
-
-// One CATD entry: its record, FILE, IMPL and CRCS subfields.
-struct Listed {
-    long record = 0, offset = 0;
-    std::string file, impl, crcs;
-};
-
-// The CATD entries of a catalogue, read through the library.
-std::vector<Listed> listed(const std::string &name)
-{
-    std::vector<Listed> list;
+    std::vector<catd123entry> list;
     FILE *fp = nullptr;
     long level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !beg123file(name.c_str(), 'R', &level, ice, ccs, &fp)) {
-        if (fp != nullptr) end123file(&fp);
-        return list;
-    }
-    std::vector<char> str(5000), descr(5000);
-    long ddr_len = 0, str_len = 0, records = 0;
-    int status = 0;
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char leadid = ' ';
-    bool new_record = true, in_catd = false;
-    if (get123ddlen(fp, &ddr_len) && ddr_len >= 0) {
-        if ((size_t)ddr_len + 2 > str.size()) str.resize((size_t)ddr_len + 2);
-        if ((size_t)ddr_len + 2 > descr.size()) descr.resize((size_t)ddr_len + 2);
-    }
-    if (rd123ddrec(fp, str.data(), (long)str.size(), &status)) {
-        for (;;) {
-            if (!rd123sfld(fp, tag, &leadid, str.data(), (long)str.size(), &str_len, &status)) break;
-            if (str_len >= (long)str.size()) {
-                str.resize((size_t)str_len + 1);
-                if (!get123sfld(fp, str.data(), (long)str.size(), &str_len)) break;
-            }
-            if (!chk123sfld(fp, tag, descr.data(), (long)descr.size(), frmts, sizeof frmts)) break;
-            if (new_record) {
-                ++records;
-                new_record = false;
-            }
-            const bool catd = std::strcmp(tag, "CATD") == 0;
-            if (catd && (!in_catd || status == STAT_BEG_REC || status == STAT_BEG_FLD)) {
-                Listed l;
-                l.record = records;
-                l.offset = cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : 0;
-                list.push_back(l);
-            }
-            in_catd = catd && status != STAT_END_FLD && status != STAT_END_REC && status != STAT_EOF;
-            if (catd && !list.empty()) {
-                if (std::strcmp(descr.data(), "FILE") == 0) list.back().file = trimmed(str.data());
-                if (std::strcmp(descr.data(), "IMPL") == 0) list.back().impl = trimmed(str.data());
-                if (std::strcmp(descr.data(), "CRCS") == 0) list.back().crcs = trimmed(str.data());
-            }
-            if (status == STAT_END_REC) new_record = true;
-            if (status == STAT_EOF) break;
-        }
-    }
-    end123file(&fp);
+    if (path123isreg(name) && beg123file(name.c_str(), 'R', &level, ice, ccs, &fp)) list = catd123read(fp);
+    if (fp != nullptr) end123file(&fp);
     return list;
-}
-
-// A listed path relative to the catalogue's folder ('\' read as '/'), or
-// empty when it is empty, absolute or climbs out through "..".
-std::string relative(const std::string &value)
-{
-    std::string p = value;
-    for (char &c : p)
-        if (c == '\\') c = '/';
-    if (p.empty() || p[0] == '/' || (p.size() >= 2 && p[1] == ':')) return std::string();
-    std::string::size_type at = 0;
-    for (;;) {
-        std::string::size_type e = p.find('/', at);
-        if (p.compare(at, e == std::string::npos ? std::string::npos : e - at, "..") == 0) return std::string();
-        if (e == std::string::npos) break;
-        at = e + 1;
-    }
-    return p;
 }
 
 // CRCS: hexadecimal digits, leading zeros possibly left out.
@@ -278,20 +204,6 @@ bool parse_crc(const std::string &s, unsigned long &v)
         v = v * 16 + (unsigned long)d;
     }
     return true;
-}
-
-std::string dir_part(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -364,11 +276,12 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
     std::vector<chk123file> all;
     all.push_back(chk123check(catalog));
     chk123file entries;
-    const std::string dir = dir_part(catalog);
+    const std::string dir = path123dir(catalog);
     std::vector<std::string> done{catalog};
     std::vector<std::string> names;
-    for (const Listed &l : listed(catalog)) {
-        const std::string rel = relative(l.file);
+    for (const catd123entry &l : listed(catalog)) {
+        std::string why;
+        const std::string rel = catd123path(l.file, &why);
         if (rel.empty()) {
             entries.finds.push_back(finding(CHK_ERROR, "catalog.path", l.record, l.offset,
                                             "listed path '" + line_name(l.file) +
@@ -384,7 +297,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             continue;
         }
         bool seen = false;
-        for (const std::string &d : done) seen = seen || same_file(d, path);
+        for (const std::string &d : done) seen = seen || path123same(d, path);
         chk123file f;
         if (!seen && (l.impl.empty() || l.impl == "BIN")) {
             f = chk123check(path);
@@ -428,8 +341,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             if (n == "." || n == "..") continue;
             struct stat st;
             if (stat((dir + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            bool named = same_file(dir + n, catalog);
-            for (const std::string &l : names) named = named || l == n || same_file(dir + l, dir + n);
+            bool named = path123same(dir + n, catalog);
+            for (const std::string &l : names) named = named || l == n || path123same(dir + l, dir + n);
             if (!named) extra.push_back(n);
         }
         closedir(d);

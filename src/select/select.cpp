@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/buf123.h"
 #include "f123.h"
+#include "report/browse123.h"
 #include "report/ddr123view.h"
 #include "report/text123.h"
 
@@ -20,23 +22,7 @@ const char EOR[] = "\n##### End of Record ##################################";
 const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
 const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
 
-// A buffer that grows to what the library reports it needs.
-struct Buf {
-    char *p = nullptr;
-    long size = 0;
-    ~Buf() { std::free(p); }
-    bool reserve(long need)
-    {
-        if (need <= size) return true;
-        long n = size ? size : 256;
-        while (n < need) n *= 2;
-        char *q = static_cast<char *>(std::realloc(p, static_cast<size_t>(n)));
-        if (q == nullptr) return false;
-        p = q;
-        size = n;
-        return true;
-    }
-};
+using Buf = buf123;
 
 // A line of JSON of the writer's own, after what it has composed.
 void js_raw(js123out *o, const std::string &s) { out123text(&o->out, s.data(), s.size()); }
@@ -54,13 +40,36 @@ std::string num(long v) { return std::to_string(v); }
 
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
 
+// A failure of the run: what the driver shows (*err), and in a selected
+// report (not the summary, which holds the failure itself) its line.
+struct Failed {
+    FILE *fpin;
+    br123error *err;
+    rep123out *out;
+    js123out *js;
+    bool summary;
+    long *at_record = nullptr, *at_offset = nullptr; // the summary's: where it failed
+    void operator()(long record, const char *text, const char *line) const
+    {
+        if (at_record != nullptr) *at_record = record;
+        if (at_offset != nullptr) *at_offset = record > 0 ? record_offset() : -1;
+        err->set = true;
+        err->text = text;
+        err->line = summary ? "" : line;
+        err->why = br123reason(fpin);
+        if (summary) return;
+        if (js != nullptr) js123error(js, record, text, err->why.empty() ? nullptr : err->why.c_str());
+        else rep123text(out, line, std::strlen(line));
+    }
+};
+
 // Reads the DDR into str; false after telling the failure.
-bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const sel123fail &fail, bool summary)
+bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const Failed &fail)
 {
     int status = 0;
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0 || !str.reserve(*ddr_len + 1 > 5000 ? *ddr_len + 1 : 5000) ||
         !descr.reserve(*ddr_len + 2 > 100 ? *ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
-        fail(0, "ERROR READING DDR", summary ? nullptr : "\n*** ERROR READING DDR ***");
+        fail(0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
         return false;
     }
     return true;
@@ -71,16 +80,16 @@ bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const sel123fail 
 const long kFrmts = F123_FMTSZ > 100 ? F123_FMTSZ : 100;
 
 bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, long *len, int *status, long record,
-          const sel123fail &fail, bool summary)
+          const Failed &fail)
 {
     char leadid = ' ';
     if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, len, status) ||
         (*len >= str.size && (!str.reserve(*len + 1) || !get123sfld(fpin, str.p, str.size, len)))) {
-        fail(record, "ERROR READING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR READING DATA RECORD SUBFIELD");
+        fail(record, "ERROR READING DATA RECORD SUBFIELD", "\nERROR READING DATA RECORD SUBFIELD");
         return false;
     }
     if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, kFrmts)) {
-        fail(record, "ERROR CHECKING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR CHECKING DATA RECORD SUBFIELD");
+        fail(record, "ERROR CHECKING DATA RECORD SUBFIELD", "\nERROR CHECKING DATA RECORD SUBFIELD");
         return false;
     }
     return true;
@@ -272,13 +281,13 @@ std::string json_summary(const std::string &file, const Summary &m)
 
 // The summary's loop: every subfield read and checked, counted by its
 // record, field tag, label and format.
-void count_all(FILE *fpin, Summary &m, const sel123fail &failed)
+void count_all(FILE *fpin, Summary &m, const Failed &failed)
 {
     f123view v;
     bool new_record = true;
     for (;;) {
         if (!rd123view(fpin, &v)) {
-            failed(new_record ? m.records + 1 : m.records, "ERROR READING DATA RECORD SUBFIELD", nullptr);
+            failed(new_record ? m.records + 1 : m.records, "ERROR READING DATA RECORD SUBFIELD", "");
             return;
         }
         if (new_record) m.record_begun();
@@ -291,20 +300,18 @@ void count_all(FILE *fpin, Summary &m, const sel123fail &failed)
     }
 }
 
-bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, const sel123fail &fail)
+bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, br123error *err)
 {
     Summary m;
     Buf str, descr;
     long ddr_len = 0;
-    // Failures are told on the console and kept in the summary.
-    auto failed = [&](long record, const char *text, const char *) {
-        m.err_record = record;
-        m.err_offset = record > 0 ? record_offset() : -1;
-        m.err_text = text;
-        m.err_reason = fail(record, text, nullptr);
-        return m.err_reason;
-    };
-    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) count_all(fpin, m, failed);
+    // A failure is kept in the summary (and told by the driver).
+    const Failed failed{fpin, err, out, js, true, &m.err_record, &m.err_offset};
+    if (read_ddr(fpin, str, descr, &ddr_len, failed)) count_all(fpin, m, failed);
+    if (err->set) {
+        m.err_text = err->text;
+        m.err_reason = err->why;
+    }
     const std::string s = js != nullptr ? json_summary(file, m) : text_summary(file, m);
     if (js != nullptr) js_raw(js, s);
     else rep123text(out, s.data(), s.size());
@@ -368,12 +375,13 @@ std::string sel123head(const sel123 &s)
 }
 
 bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int reverse, rep123out *out, js123out *js,
-                const sel123fail &fail)
+                br123error *err)
 {
-    if (s.stats) return summary(fpin, file, out, js, fail);
+    if (s.stats) return summary(fpin, file, out, js, err);
+    const Failed fail{fpin, err, out, js, false};
     Buf str, descr;
     long ddr_len = 0;
-    if (!read_ddr(fpin, str, descr, &ddr_len, fail, false)) return false;
+    if (!read_ddr(fpin, str, descr, &ddr_len, fail)) return false;
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
@@ -390,8 +398,7 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     int status = 0;
     bool new_record = true, new_field = true;
     for (;;) {
-        if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail,
-                  false))
+        if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail))
             return false;
         if (new_record) {
             ++records;
