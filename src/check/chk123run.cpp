@@ -121,10 +121,25 @@ bool explains(int code, const char *rule)
     }
 }
 
-bool by_place(const chk123find &a, const chk123find &b)
+// Puts findings in the order of their places (offset, then record),
+// findings of one place in the order they came: the places are sorted as
+// small keys, and each finding is moved once.
+void sort_by_place(std::vector<chk123find> &finds)
 {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    return a.record < b.record;
+    struct Place {
+        long offset, record;
+        size_t at;
+    };
+    std::vector<Place> order(finds.size());
+    for (size_t i = 0; i < finds.size(); ++i) order[i] = Place{finds[i].offset, finds[i].record, i};
+    std::sort(order.begin(), order.end(), [](const Place &a, const Place &b) {
+        if (a.offset != b.offset) return a.offset < b.offset;
+        return a.record != b.record ? a.record < b.record : a.at < b.at;
+    });
+    std::vector<chk123find> sorted;
+    sorted.reserve(finds.size());
+    for (const Place &p : order) sorted.push_back(std::move(finds[p.at]));
+    finds.swap(sorted);
 }
 
 void put_json_string(std::string &o, const std::string &s)
@@ -267,7 +282,7 @@ chk123file chk123check(const std::string &file)
         out.finds.push_back(finding(CHK_NOTE, "check.stopped", w.stopped, at,
                                     "the next record cannot be framed: the check stops here"));
     }
-    std::stable_sort(out.finds.begin(), out.finds.end(), by_place);
+    sort_by_place(out.finds);
     return out;
 }
 
@@ -353,7 +368,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
     }
     std::vector<chk123find> &own = all.front().finds;
     own.insert(own.end(), entries.finds.begin(), entries.finds.end());
-    std::stable_sort(own.begin(), own.end(), by_place);
+    sort_by_place(own);
     return all;
 }
 

@@ -4,7 +4,8 @@
 // the full report's lines of what it selects.
 #include "select/select.h"
 
-#include <cstdlib>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -27,16 +28,27 @@ using Buf = buf123;
 // A line of JSON of the writer's own, after what it has composed.
 void js_raw(js123out *o, const std::string &s) { out123text(&o->out, s.data(), s.size()); }
 
-std::string js_str(const std::string &s)
+// Appends the JSON string of t to s.
+void put_js(std::string &s, const std::string &t)
 {
-    std::string out(6 * s.size() + 2, '\0');
-    size_t put = 0;
-    js123string(&out[0], s.data(), s.size(), &put);
-    out.resize(put);
-    return out;
+    const size_t at = s.size();
+    s.resize(at + 6 * t.size() + 2);
+    size_t n = 0;
+    js123string(&s[at], t.data(), t.size(), &n);
+    s.resize(at + n);
 }
 
-std::string num(long v) { return std::to_string(v); }
+// Appends printf's text of fmt to s (the summaries' and heads' numbers).
+void put(std::string &s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void put(std::string &s, const char *fmt, ...)
+{
+    char b[128];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    if (n > 0) s.append(b, static_cast<size_t>(n) < sizeof b ? static_cast<size_t>(n) : sizeof b - 1);
+}
 
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
 
@@ -197,29 +209,33 @@ void pad(std::string &s, const std::string &t, size_t w)
 
 std::string text_summary(const std::string &file, const Summary &m)
 {
-    std::string s = "\n\nSDTS Summary\n\nInput DDF file:  " + file + "\n\n";
-    s += "Records:       " + num(m.records) + "\n";
+    std::string s = "\n\nSDTS Summary\n\nInput DDF file:  ";
+    s += file;
+    put(s, "\n\nRecords:       %ld\n", m.records);
     if (m.records > 0) {
-        s += "Smallest:      record " + num(m.small_rec) + ", " + num(m.small_len) + " bytes\n";
-        s += "Largest:       record " + num(m.large_rec) + ", " + num(m.large_len) + " bytes\n";
+        put(s, "Smallest:      record %ld, %ld bytes\n", m.small_rec, m.small_len);
+        put(s, "Largest:       record %ld, %ld bytes\n", m.large_rec, m.large_len);
     }
-    s += m.reuse_from > 0 ? "Leader reuse:  from record " + num(m.reuse_from) + ", " + num(m.reused) +
-                                " records under it\n"
-                          : "Leader reuse:  none\n";
+    if (m.reuse_from > 0) put(s, "Leader reuse:  from record %ld, %ld records under it\n", m.reuse_from, m.reused);
+    else s += "Leader reuse:  none\n";
     if (m.eof) {
         s += "End:           END OF FILE\n";
     } else {
-        s += "End:           " + m.err_text + " in " +
-             (m.err_record == 0 ? std::string("the DDR") : "data record " + num(m.err_record)) +
-             (m.err_offset >= 0 && m.err_record > 0 ? " (at byte " + num(m.err_offset) + ")" : std::string()) +
-             (m.err_reason.empty() ? std::string() : ": " + m.err_reason) + "\n";
+        s += "End:           ";
+        s += m.err_text;
+        if (m.err_record == 0) s += " in the DDR";
+        else put(s, " in data record %ld", m.err_record);
+        if (m.err_offset >= 0 && m.err_record > 0) put(s, " (at byte %ld)", m.err_offset);
+        if (!m.err_reason.empty()) {
+            s += ": ";
+            s += m.err_reason;
+        }
+        s += '\n';
     }
     s += "\nField Count      Bytes\n----- ----- ----------\n";
     for (size_t i = 0; i < m.fields.keys.size(); ++i) {
         pad(s, m.fields.keys[i], 5);
-        char b[64];
-        std::snprintf(b, sizeof b, " %5ld %10ld\n", m.fields.n[i], m.fields.bytes[i]);
-        s += b;
+        put(s, " %5ld %10ld\n", m.fields.n[i], m.fields.bytes[i]);
     }
     s += "\nField Subfield      Count\n----- -------- ----------\n";
     for (size_t i = 0; i < m.fields.keys.size() && i < m.labels.size(); ++i) {
@@ -227,53 +243,57 @@ std::string text_summary(const std::string &file, const Summary &m)
             pad(s, m.fields.keys[i], 5);
             s += ' ';
             pad(s, m.labels[i].keys[k], 8);
-            char b[32];
-            std::snprintf(b, sizeof b, " %10ld\n", m.labels[i].n[k]);
-            s += b;
+            put(s, " %10ld\n", m.labels[i].n[k]);
         }
     }
     s += "\nFormat     Values\n------ ----------\n";
     for (size_t i = 0; i < m.formats.keys.size(); ++i) {
         pad(s, m.formats.keys[i], 6);
-        char b[32];
-        std::snprintf(b, sizeof b, " %10ld\n", m.formats.n[i]);
-        s += b;
+        put(s, " %10ld\n", m.formats.n[i]);
     }
     return s;
 }
 
 std::string json_summary(const std::string &file, const Summary &m)
 {
-    std::string s = "{\"type\":\"stats\",\"file\":" + js_str(file) + ",\"records\":" + num(m.records);
+    std::string s = "{\"type\":\"stats\",\"file\":";
+    put_js(s, file);
+    put(s, ",\"records\":%ld", m.records);
     if (m.records > 0) {
-        s += ",\"smallest\":{\"record\":" + num(m.small_rec) + ",\"length\":" + num(m.small_len) + "}";
-        s += ",\"largest\":{\"record\":" + num(m.large_rec) + ",\"length\":" + num(m.large_len) + "}";
+        put(s, ",\"smallest\":{\"record\":%ld,\"length\":%ld}", m.small_rec, m.small_len);
+        put(s, ",\"largest\":{\"record\":%ld,\"length\":%ld}", m.large_rec, m.large_len);
     }
     s += ",\"leader_reuse\":";
-    s += m.reuse_from > 0 ? "{\"from\":" + num(m.reuse_from) + ",\"records\":" + num(m.reused) + "}" : "null";
+    if (m.reuse_from > 0) put(s, "{\"from\":%ld,\"records\":%ld}", m.reuse_from, m.reused);
+    else s += "null";
     s += ",\"fields\":[";
     for (size_t i = 0; i < m.fields.keys.size(); ++i) {
-        if (i > 0) s += ',';
-        s += "{\"tag\":" + js_str(m.fields.keys[i]) + ",\"count\":" + num(m.fields.n[i]) +
-             ",\"bytes\":" + num(m.fields.bytes[i]) + ",\"subfields\":[";
+        s += i > 0 ? ",{\"tag\":" : "{\"tag\":";
+        put_js(s, m.fields.keys[i]);
+        put(s, ",\"count\":%ld,\"bytes\":%ld,\"subfields\":[", m.fields.n[i], m.fields.bytes[i]);
         for (size_t k = 0; i < m.labels.size() && k < m.labels[i].keys.size(); ++k) {
-            if (k > 0) s += ',';
-            s += "{\"label\":" + js_str(m.labels[i].keys[k]) + ",\"count\":" + num(m.labels[i].n[k]) + "}";
+            s += k > 0 ? ",{\"label\":" : "{\"label\":";
+            put_js(s, m.labels[i].keys[k]);
+            put(s, ",\"count\":%ld}", m.labels[i].n[k]);
         }
         s += "]}";
     }
     s += "],\"formats\":[";
     for (size_t i = 0; i < m.formats.keys.size(); ++i) {
-        if (i > 0) s += ',';
-        s += "{\"format\":" + js_str(m.formats.keys[i]) + ",\"values\":" + num(m.formats.n[i]) + "}";
+        s += i > 0 ? ",{\"format\":" : "{\"format\":";
+        put_js(s, m.formats.keys[i]);
+        put(s, ",\"values\":%ld}", m.formats.n[i]);
     }
     s += "],\"end\":";
     if (m.eof) {
         s += "{\"type\":\"end\"}";
     } else {
-        s += "{\"type\":\"error\",\"record\":" + num(m.err_record) + ",\"offset\":" + num(m.err_offset) +
-             ",\"message\":" + js_str(m.err_text);
-        if (!m.err_reason.empty()) s += ",\"reason\":" + js_str(m.err_reason);
+        put(s, "{\"type\":\"error\",\"record\":%ld,\"offset\":%ld,\"message\":", m.err_record, m.err_offset);
+        put_js(s, m.err_text);
+        if (!m.err_reason.empty()) {
+            s += ",\"reason\":";
+            put_js(s, m.err_reason);
+        }
         s += "}";
     }
     return s + "}\n";
@@ -364,12 +384,16 @@ std::string sel123head(const sel123 &s)
     std::string h = "Selected:";
     if (!s.tags.empty()) {
         h += " fields";
-        for (size_t i = 0; i < s.tags.size(); ++i) h += (i == 0 ? " " : ",") + s.tags[i];
+        for (size_t i = 0; i < s.tags.size(); ++i) {
+            h += i == 0 ? ' ' : ',';
+            h += s.tags[i];
+        }
         if (s.ranged) h += ";";
     }
     if (s.ranged) {
-        h += s.first == s.last ? " record " + num(s.first)
-                               : " records " + num(s.first) + "-" + (s.last > 0 ? num(s.last) : std::string());
+        if (s.first == s.last) put(h, " record %ld", s.first);
+        else if (s.last > 0) put(h, " records %ld-%ld", s.first, s.last);
+        else put(h, " records %ld-", s.first);
     }
     return h + "\n";
 }
@@ -385,9 +409,16 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
-        std::string line = "{\"type\":\"selection\",\"file\":" + js_str(file) + ",\"tags\":[";
-        for (size_t i = 0; i < s.tags.size(); ++i) line += (i ? "," : "") + js_str(s.tags[i]);
-        line += "],\"first\":" + num(s.first) + ",\"last\":" + (s.last > 0 ? num(s.last) : std::string("null")) + "}\n";
+        std::string line = "{\"type\":\"selection\",\"file\":";
+        put_js(line, file);
+        line += ",\"tags\":[";
+        for (size_t i = 0; i < s.tags.size(); ++i) {
+            if (i > 0) line += ',';
+            put_js(line, s.tags[i]);
+        }
+        put(line, "],\"first\":%ld,\"last\":", s.first);
+        if (s.last > 0) put(line, "%ld}\n", s.last);
+        else line += "null}\n";
         js_raw(js, line);
     }
     const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
@@ -432,11 +463,14 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
             }
             if (s.last > 0 && records >= s.last) {
                 // Read no further than the last record selected.
+                std::string t;
                 if (js != nullptr) {
-                    js_raw(js, "{\"type\":\"end\",\"file\":" + js_str(file) + ",\"records\":" + num(records) +
-                                   ",\"stopped\":true}\n");
+                    t = "{\"type\":\"end\",\"file\":";
+                    put_js(t, file);
+                    put(t, ",\"records\":%ld,\"stopped\":true}\n", records);
+                    js_raw(js, t);
                 } else {
-                    const std::string t = "\n##### Stopped after record " + num(records) + " #####\n";
+                    put(t, "\n##### Stopped after record %ld #####\n", records);
                     rep123text(out, t.data(), t.size());
                 }
                 rep123fc9end();
