@@ -376,40 +376,58 @@ bool chk123print(FILE *out, const chk123file &f, bool json)
 {
     long count[3] = {0, 0, 0};
     std::string o;
+    char b[96];
     const std::string name = line_name(f.file);
+    // A JSON member: the string, or null when it is empty.
+    auto member = [&](const char *key, const std::string &v) {
+        o += key;
+        if (v.empty()) o += "null";
+        else put_json_string(o, v);
+    };
     for (const chk123find &x : f.finds) {
         ++count[x.sev];
-        o.clear();
         if (json) {
-            o += "{\"type\":\"finding\",\"file\":";
+            o = "{\"type\":\"finding\",\"file\":";
             put_json_string(o, f.file);
             o += ",\"severity\":\"";
             o += sev_name(x.sev);
             o += "\",\"rule\":\"";
             o += x.rule;
-            o += "\",\"record\":" + std::to_string(x.record) + ",\"offset\":" + std::to_string(x.offset) + ",\"tag\":";
-            if (x.tag.empty()) o += "null";
-            else put_json_string(o, x.tag);
-            o += ",\"label\":";
-            if (x.label.empty()) o += "null";
-            else put_json_string(o, x.label);
+            std::snprintf(b, sizeof b, "\",\"record\":%ld,\"offset\":%ld", x.record, x.offset);
+            o += b;
+            member(",\"tag\":", x.tag);
+            member(",\"label\":", x.label);
             o += ",\"text\":";
             put_json_string(o, x.text);
             o += "}\n";
         } else {
-            o = name + ": " + sev_name(x.sev) + " " + x.rule + ": record " + std::to_string(x.record) + ", byte " +
-                std::to_string(x.offset);
-            if (!x.tag.empty()) o += ", field " + x.tag;
-            if (!x.tag.empty() && !x.label.empty()) o += ", subfield " + x.label;
-            o += ": " + x.text + "\n";
+            o = name;
+            o += ": ";
+            o += sev_name(x.sev);
+            o += ' ';
+            o += x.rule;
+            std::snprintf(b, sizeof b, ": record %ld, byte %ld", x.record, x.offset);
+            o += b;
+            if (!x.tag.empty()) {
+                o += ", field ";
+                o += x.tag;
+                if (!x.label.empty()) {
+                    o += ", subfield ";
+                    o += x.label;
+                }
+            }
+            o += ": ";
+            o += x.text;
+            o += '\n';
         }
         std::fwrite(o.data(), 1, o.size(), out);
     }
     if (json) {
         o = "{\"type\":\"summary\",\"file\":";
         put_json_string(o, f.file);
-        o += ",\"errors\":" + std::to_string(count[CHK_ERROR]) + ",\"warnings\":" + std::to_string(count[CHK_WARNING]) +
-             ",\"notes\":" + std::to_string(count[CHK_NOTE]) + ",\"records\":" + std::to_string(f.records) + "}\n";
+        std::snprintf(b, sizeof b, ",\"errors\":%ld,\"warnings\":%ld,\"notes\":%ld,\"records\":%ld}\n",
+                      count[CHK_ERROR], count[CHK_WARNING], count[CHK_NOTE], static_cast<long>(f.records));
+        o += b;
         std::fwrite(o.data(), 1, o.size(), out);
     }
     return count[CHK_ERROR] == 0;

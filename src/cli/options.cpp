@@ -64,11 +64,13 @@ const char *value_wanted(int opt)
     }
 }
 
-int usage(std::string &why, const std::string &text)
+int usage(std::string &why, const char *text)
 {
     why = text;
     return OPTIONS_USAGE;
 }
+
+int usage(std::string &why, const std::string &text) { return usage(why, text.c_str()); }
 
 // The options one by one; OPTIONS_RUN when every one was understood.
 int read_options(int argc, char **argv, Options &o, bool &take_stdin, std::string &why)
@@ -137,15 +139,10 @@ int read_options(int argc, char **argv, Options &o, bool &take_stdin, std::strin
 }
 
 // The settings together: the text of the first that do not go together,
-// or empty.
-std::string refused(const Options &o)
+// or null (the run names no file: the caller's).
+const char *refused(const Options &o)
 {
     const bool to_stdout = o.out_path != nullptr && std::strcmp(o.out_path, "-") == 0;
-    if (o.catalog == nullptr && o.files.empty()) {
-        if (o.out_dir != nullptr) return std::string("no FILE given (-d took ") + o.out_dir + " as its folder)";
-        if (o.out_path != nullptr) return std::string("no FILE given (-o took ") + o.out_path + " as its path)";
-        return "no FILE given";
-    }
     if (o.catalog != nullptr && !o.files.empty()) return "--catalog takes no other files";
     if (o.out_path != nullptr && o.out_dir != nullptr) return "-o and -d exclude each other";
     if (o.out_path != nullptr && !to_stdout && (o.catalog != nullptr || o.files.size() > 1))
@@ -166,7 +163,7 @@ std::string refused(const Options &o)
     if (o.check && (o.interactive || o.quiet || o.ddr_only || o.updates || o.out_path != nullptr ||
                     o.out_dir != nullptr))
         return "--check prints on standard output: not with -i, -q, -o, -d, --ddr or --updates";
-    return std::string();
+    return nullptr;
 }
 
 } // namespace
@@ -189,6 +186,14 @@ int parse_options(int argc, char **argv, Options *o, std::string *why)
         return OPTIONS_USAGE;
     }
     if (streamed && o->out_path == nullptr && o->out_dir == nullptr && !o->ddr_only && !o->check) o->out_path = "-";
-    *why = refused(*o);
-    return why->empty() ? OPTIONS_RUN : OPTIONS_USAGE;
+    if (o->catalog == nullptr && o->files.empty()) {
+        *why = "no FILE given";
+        if (o->out_dir != nullptr) *why += std::string(" (-d took ") + o->out_dir + " as its folder)";
+        else if (o->out_path != nullptr) *why += std::string(" (-o took ") + o->out_path + " as its path)";
+        return OPTIONS_USAGE;
+    }
+    const char *no = refused(*o);
+    if (no == nullptr) return OPTIONS_RUN;
+    *why = no;
+    return OPTIONS_USAGE;
 }

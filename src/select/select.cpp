@@ -1,7 +1,7 @@
 // Selected reports (--tag, --records) and the summary (--stats): a plain
-// loop over rd123sfld and chk123sfld per run, the report lines written by
-// the same writers as the full report's, so a selected report holds exactly
-// the full report's lines of what it selects.
+// loop over the subfield view (rd123view) per run, the report lines written
+// by the same writers as the full report's, so a selected report holds
+// exactly the full report's lines of what it selects.
 #include "select/select.h"
 
 #include <cstdarg>
@@ -76,32 +76,12 @@ struct Failed {
 };
 
 // Reads the DDR into str; false after telling the failure.
-bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const Failed &fail)
+bool read_ddr(FILE *fpin, Buf &str, long *ddr_len, const Failed &fail)
 {
     int status = 0;
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0 || !str.reserve(*ddr_len + 1 > 5000 ? *ddr_len + 1 : 5000) ||
-        !descr.reserve(*ddr_len + 2 > 100 ? *ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
+        !rd123ddrec(fpin, str.p, str.size, &status)) {
         fail(0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
-        return false;
-    }
-    return true;
-}
-
-// One subfield read and checked; false after telling the failure.
-// The format text's room, as the browse gives it.
-const long kFrmts = F123_FMTSZ > 100 ? F123_FMTSZ : 100;
-
-bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, long *len, int *status, long record,
-          const Failed &fail)
-{
-    char leadid = ' ';
-    if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, len, status) ||
-        (*len >= str.size && (!str.reserve(*len + 1) || !get123sfld(fpin, str.p, str.size, len)))) {
-        fail(record, "ERROR READING DATA RECORD SUBFIELD", "\nERROR READING DATA RECORD SUBFIELD");
-        return false;
-    }
-    if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, kFrmts)) {
-        fail(record, "ERROR CHECKING DATA RECORD SUBFIELD", "\nERROR CHECKING DATA RECORD SUBFIELD");
         return false;
     }
     return true;
@@ -323,11 +303,11 @@ void count_all(FILE *fpin, Summary &m, const Failed &failed)
 bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, br123error *err)
 {
     Summary m;
-    Buf str, descr;
+    Buf str;
     long ddr_len = 0;
     // A failure is kept in the summary (and told by the driver).
     const Failed failed{fpin, err, out, js, true, &m.err_record, &m.err_offset};
-    if (read_ddr(fpin, str, descr, &ddr_len, failed)) count_all(fpin, m, failed);
+    if (read_ddr(fpin, str, &ddr_len, failed)) count_all(fpin, m, failed);
     if (err->set) {
         m.err_text = err->text;
         m.err_reason = err->why;
@@ -403,9 +383,9 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
 {
     if (s.stats) return summary(fpin, file, out, js, err);
     const Failed fail{fpin, err, out, js, false};
-    Buf str, descr;
+    Buf str;
     long ddr_len = 0;
-    if (!read_ddr(fpin, str, descr, &ddr_len, fail)) return false;
+    if (!read_ddr(fpin, str, &ddr_len, fail)) return false;
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
@@ -422,36 +402,38 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
         js_raw(js, line);
     }
     const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
-    char frmts[kFrmts] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    long records = 0, len = 0;
-    int status = 0;
+    f123view v;
+    char last_tag[sizeof v.tag] = "";
+    long records = 0;
     bool new_record = true, new_field = true;
     for (;;) {
-        if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail))
+        if (!rd123view(fpin, &v)) {
+            fail(new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
+                 "\nERROR READING DATA RECORD SUBFIELD");
             return false;
+        }
+        const int status = v.status;
         if (new_record) {
             ++records;
             new_field = true;
         }
         const bool in_range = records >= s.first && (s.last == 0 || records <= s.last);
-        const bool begins_field = new_field || status == STAT_BEG_FLD || std::strcmp(tag, last_tag) != 0;
-        std::memcpy(last_tag, tag, sizeof last_tag);
+        const bool begins_field = new_field || status == STAT_BEG_FLD || std::memcmp(v.tag, last_tag, sizeof last_tag) != 0;
+        std::memcpy(last_tag, v.tag, sizeof last_tag);
         new_field = false;
         if (in_range && js != nullptr && new_record) js123record(js, records, record_offset());
         new_record = false;
-        if (in_range && selected_tag(s, tag)) {
-            f123sfmt q;
-            const f123sfmt *q9 = fc9 && get123sfmt(fpin, &q) ? &q : nullptr;
+        if (in_range && selected_tag(s, v.tag)) {
+            // The full report's lines (src/report/browse123), of what is selected.
+            const f123sfmt *q9 = fc9 ? &v.sfmt : nullptr;
             if (js != nullptr) {
-                if (begins_field) js123field(js, tag);
-                js123subfield(js, descr.p, frmts, str.p, len, reverse, q9);
+                if (begins_field) js123field(js, v.tag);
+                js123view(js, &v, reverse, q9);
             } else {
                 const char *text = nullptr;
-                size_t tn = q9 != nullptr ? rep123fc9text(q9, str.p, len, &text) : REP123_ASIS;
-                if (tn != REP123_ASIS) rep123data(out, tag, descr.p, frmts, len, text, tn, nullptr);
-                else rep123line(out, tag, descr.p, frmts, str.p, len, reverse, nullptr);
+                const size_t tn = fc9 ? rep123fc9text(q9, v.value, v.len, &text) : REP123_ASIS;
+                if (tn != REP123_ASIS) rep123viewdata(out, &v, text, tn, nullptr);
+                else rep123view(out, &v, reverse, nullptr);
             }
         }
         if (status == STAT_END_FLD) new_field = true;
