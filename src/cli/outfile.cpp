@@ -293,6 +293,14 @@ bool out_write_named(const std::string &path,
         *why = std::strerror(errno);
         return false;
     }
+    // Something at the name that is neither a file nor a link (a FIFO, a
+    // device, a directory) is left as it is.
+    struct stat st;
+    if (fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        close(dirfd);
+        *why = "not a regular file";
+        return false;
+    }
     OutFile o;
     if (!out_open(&o, dirfd, base, false, why)) return false;
     if (o.straight) {
