@@ -51,11 +51,15 @@ void error(const std::string &file, const std::string &text)
 }
 
 // Writes the cell to `path` through the run's writer (aside, then renamed
-// into place), or straight when the run gives none.
+// into place), or straight when the run gives none (a cell that could not
+// be written whole is then removed).
 bool write_out(const s57run_opts &o, const s57::Cell &cell, const std::string &path, std::string &why)
 {
     auto fill = [&](const std::string &name, std::string &w) { return s57::write_cell(cell, name, w); };
-    return o.write_aside ? o.write_aside(path, fill, why) : fill(path, why);
+    if (o.write_aside) return o.write_aside(path, fill, why);
+    if (fill(path, why)) return true;
+    std::remove(path.c_str());
+    return false;
 }
 
 // A file of the system's temporary folder for the cell that is reported but
