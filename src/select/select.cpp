@@ -75,12 +75,12 @@ struct Failed {
     }
 };
 
-// Reads the DDR into str; false after telling the failure.
-bool read_ddr(FILE *fpin, Buf &str, long *ddr_len, const Failed &fail)
+// Reads the DDR into str (*status: STAT_EOF when no record follows it);
+// false after telling the failure.
+bool read_ddr(FILE *fpin, Buf &str, long *ddr_len, int *status, const Failed &fail)
 {
-    int status = 0;
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0 || !str.reserve(*ddr_len + 1 > 5000 ? *ddr_len + 1 : 5000) ||
-        !rd123ddrec(fpin, str.p, str.size, &status)) {
+        !rd123ddrec(fpin, str.p, str.size, status)) {
         fail(0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
         return false;
     }
@@ -307,7 +307,12 @@ bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, 
     long ddr_len = 0;
     // A failure is kept in the summary (and told by the driver).
     const Failed failed{fpin, err, out, js, true, &m.err_record, &m.err_offset};
-    if (read_ddr(fpin, str, &ddr_len, failed)) count_all(fpin, m, failed);
+    int status = 0;
+    if (read_ddr(fpin, str, &ddr_len, &status, failed)) {
+        // A file of its DDR alone is read to its end.
+        if (status == STAT_EOF) m.eof = true;
+        else count_all(fpin, m, failed);
+    }
     if (err->set) {
         m.err_text = err->text;
         m.err_reason = err->why;
@@ -385,7 +390,8 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     const Failed fail{fpin, err, out, js, false};
     Buf str;
     long ddr_len = 0;
-    if (!read_ddr(fpin, str, &ddr_len, fail)) return false;
+    int status = 0;
+    if (!read_ddr(fpin, str, &ddr_len, &status, fail)) return false;
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
@@ -406,13 +412,24 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     char last_tag[sizeof v.tag] = "";
     long records = 0;
     bool new_record = true, new_field = true;
+    // A file of its DDR alone is read to its end.
+    if (status == STAT_EOF) {
+        if (js != nullptr) {
+            js123end_line(js, 0);
+        } else {
+            rep123text(out, DOLLARS, sizeof DOLLARS - 1);
+            rep123text(out, EOFL, sizeof EOFL - 1);
+            rep123text(out, DOLLARS, sizeof DOLLARS - 1);
+        }
+        return true;
+    }
     for (;;) {
         if (!rd123view(fpin, &v)) {
             fail(new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
                  "\nERROR READING DATA RECORD SUBFIELD");
             return false;
         }
-        const int status = v.status;
+        status = v.status;
         if (new_record) {
             ++records;
             new_field = true;
