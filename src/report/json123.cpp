@@ -4,7 +4,6 @@
 // sequence; an invalid byte becomes U+FFFD and the value also gets "hex".
 #include "report/json123.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "f123.h"
 #include "base/word123.h"
+#include "report/jsnum123.h"
 #include "report/num123.h"
 #include "report/report123.h"
 #include "report/text123.h"
@@ -174,71 +174,13 @@ inline bool plain16(const char *s, size_t n)
 bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
 
 // Writes `,"number":N` at p for the text v[0..n) of a value of format letter
-// t (I, R or S) when the text, without the blanks that pad a fixed width,
-// is a decimal number: for I an integer (sign and digits, written without
-// leading zeros), for R and S digits with a point and an exponent if any,
-// written as the shortest text that reads back to the same double (a text
-// out of the double's range gives none). Returns the end (p when no number).
-// At most n + 40 bytes are written.
-char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
+// t (I, R or S) when it is a number (js123number); returns the end (p when
+// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written.
+inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
 {
-    size_t a = 0, b = n;
-    if (fixed) {
-        while (a < b && v[a] == ' ') ++a;
-        while (b > a && v[b - 1] == ' ') --b;
-    }
-    size_t i = a;
-    bool neg = false;
-    if (i < b && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
-    const size_t d0 = i;
-    while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-    size_t digits = i - d0;
-    if (t == 'I') {
-        if (digits == 0 || i != b) return p;
-        size_t z = d0;
-        while (z + 1 < b && v[z] == '0') ++z;
-        p = put_lit(p, ",\"number\":");
-        if (neg && !(b - z == 1 && v[z] == '0')) *p++ = '-';
-        std::memcpy(p, v + z, b - z);
-        return p + (b - z);
-    }
-    if (i < b && v[i] == '.') {
-        ++i;
-        const size_t f0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        digits += i - f0;
-    }
-    if (digits == 0) return p;
-    if (i < b && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < b && (v[i] == '+' || v[i] == '-')) ++i;
-        const size_t e0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        if (i == e0) return p;
-    }
-    if (i != b || b - a > 510) return p;
-    char text[512];
-    std::memcpy(text, v + a, b - a);
-    text[b - a] = '\0';
-    const double d = std::strtod(text, nullptr);
-    if (!std::isfinite(d)) return p;
-    char out[32];
-    if (d == std::floor(d) && std::fabs(d) < 1e15) {
-        // A whole number as an integer ("-2.5E3" is -2500).
-        std::snprintf(out, sizeof out, "%.0f", d);
-    } else {
-        for (int prec = 1; prec <= 17; ++prec) {
-            std::snprintf(out, sizeof out, "%.*g", prec, d);
-            if (std::strtod(out, nullptr) == d) break;
-        }
-    }
-    // "%g" writes "inf" and "nan" only for values excluded above; its other
-    // texts are JSON numbers but for a '+' in the exponent, which JSON
-    // allows too.
-    const size_t on = std::strlen(out);
-    p = put_lit(p, ",\"number\":");
-    std::memcpy(p, out, on);
-    return p + on;
+    char *q = put_lit(p, ",\"number\":");
+    const size_t k = js123number(q, t, fixed, v, n);
+    return k != 0 ? q + k : p;
 }
 
 // Whether a converted text value (ISO 8859-1 or UCS-2) holds a NUL: a zero
