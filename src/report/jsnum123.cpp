@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/word123.h"
 #include "report/num123.h"
 
 namespace {
@@ -41,7 +42,7 @@ char *put_g(char *p, bool neg, const char *dg, long n, long x)
         *p++ = dg[0];
         if (n > 1) {
             *p++ = '.';
-            std::memcpy(p, dg + 1, static_cast<size_t>(n - 1));
+            copy123n(p, dg + 1, n - 1);
             p += n - 1;
         }
         *p++ = 'e';
@@ -51,11 +52,11 @@ char *put_g(char *p, bool neg, const char *dg, long n, long x)
         return num123::put_long(p, e);
     }
     if (x >= 0) {
-        std::memcpy(p, dg, static_cast<size_t>(x + 1));
+        copy123n(p, dg, x + 1);
         p += x + 1;
         if (n > x + 1) {
             *p++ = '.';
-            std::memcpy(p, dg + x + 1, static_cast<size_t>(n - x - 1));
+            copy123n(p, dg + x + 1, n - x - 1);
             p += n - x - 1;
         }
         return p;
@@ -63,7 +64,7 @@ char *put_g(char *p, bool neg, const char *dg, long n, long x)
     *p++ = '0';
     *p++ = '.';
     for (long k = -1; k > x; --k) *p++ = '0';
-    std::memcpy(p, dg, static_cast<size_t>(n));
+    copy123n(p, dg, n);
     return p + n;
 }
 
@@ -111,6 +112,16 @@ char *put_double(char *out, const char *s)
     return put_g(p, d < 0, dg, n, xneg ? -x : x);
 }
 
+// The number of the text s[0..n) (n at most 510) through strtod; returns
+// its length.
+size_t through_strtod(char *out, const char *s, size_t n)
+{
+    char text[512];
+    std::memcpy(text, s, n);
+    text[n] = '\0';
+    return static_cast<size_t>(put_double(out, text) - out);
+}
+
 } // namespace
 
 size_t js123number(char *out, char t, bool fixed, const char *v, size_t n)
@@ -132,7 +143,7 @@ size_t js123number(char *out, char t, bool fixed, const char *v, size_t n)
         size_t z = d0;
         while (z + 1 < b && v[z] == '0') ++z;
         if (neg && !(b - z == 1 && v[z] == '0')) *p++ = '-';
-        std::memcpy(p, v + z, b - z);
+        copy123n(p, v + z, static_cast<long>(b - z));
         return static_cast<size_t>(p - out) + (b - z);
     }
     size_t f0 = i, frac_len = 0;
@@ -155,12 +166,16 @@ size_t js123number(char *out, char t, bool fixed, const char *v, size_t n)
     }
     if (i != b || b - a > 510) return 0;
 
-    // The significant digits: the integer digits then the fraction's, k-th
-    // of them at digit(k), less the zeros before the first and after the last.
+    // The digits, those of the integer part then the fraction's, side by
+    // side; the significant ones run from the first to the last that is not
+    // 0. A text of more digits than fit here goes to strtod.
     const size_t m = int_len + frac_len;
-    auto digit = [&](size_t k) { return k < int_len ? v[d0 + k] : v[f0 + k - int_len]; };
+    char dg[32];
+    if (m > sizeof dg) return through_strtod(out, v + a, b - a);
+    copy123n(dg, v + d0, static_cast<long>(int_len));
+    copy123n(dg + int_len, v + f0, static_cast<long>(frac_len));
     size_t first = 0;
-    while (first < m && digit(first) == '0') ++first;
+    while (first < m && dg[first] == '0') ++first;
     if (first == m) {
         // Zero, whatever its exponent.
         if (neg) *p++ = '-';
@@ -168,24 +183,17 @@ size_t js123number(char *out, char t, bool fixed, const char *v, size_t n)
         return static_cast<size_t>(p - out);
     }
     size_t last = m - 1;
-    while (digit(last) == '0') --last;
+    while (dg[last] == '0') --last;
     const long sig = static_cast<long>(last - first + 1);
     const long x = static_cast<long>(int_len) - 1 - static_cast<long>(first) + ex;
-    if (sig > 15 || x < -300 || x > 300) {
-        char text[512];
-        std::memcpy(text, v + a, b - a);
-        text[b - a] = '\0';
-        return static_cast<size_t>(put_double(out, text) - out);
-    }
-    char dg[16];
-    for (long k = 0; k < sig; ++k) dg[k] = digit(first + static_cast<size_t>(k));
+    if (sig > 15 || x < -300 || x > 300) return through_strtod(out, v + a, b - a);
     if (x - (sig - 1) >= 0 && x < 15) {
         // A whole number below 1e15 as an integer: its digits, then zeros.
         if (neg) *p++ = '-';
-        std::memcpy(p, dg, static_cast<size_t>(sig));
+        copy123n(p, dg + first, sig);
         p += sig;
         for (long k = sig; k <= x; ++k) *p++ = '0';
         return static_cast<size_t>(p - out);
     }
-    return static_cast<size_t>(put_g(p, neg, dg, sig, x) - out);
+    return static_cast<size_t>(put_g(p, neg, dg + first, sig, x) - out);
 }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "f123.h"
-#include "base/word123.h"
 #include "report/jsnum123.h"
 #include "report/num123.h"
 #include "report/report123.h"
@@ -143,30 +142,46 @@ bool is_json_number(const char *s, size_t n)
     return i == n;
 }
 
-// True when all of the n bytes at s (n at most 16) stand for themselves:
-// checked two words at a time, the bytes past n as a plain letter.
-inline bool plain16(const char *s, size_t n)
+// The high bit of some byte set when a byte of w does not stand for itself
+// in a JSON string; 0 when all eight do (see js123string).
+inline std::uint64_t unplain8(std::uint64_t w)
 {
-    if (n > 16) return false;
-    if (n <= 2) {
-        // One or two bytes: looked up.
-        return (n < 1 || PLAIN.t[static_cast<unsigned char>(s[0])]) &&
-               (n < 2 || PLAIN.t[static_cast<unsigned char>(s[1])]);
-    }
-    char b[16];
-    std::memset(b, 'a', sizeof b);
-    copy123n(b, s, static_cast<long>(n));
     const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    std::uint64_t bad = 0;
-    for (int k = 0; k < 2; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, b + 8 * k, 8);
-        bad |= w & highs;                              // 0x80 and above
-        bad |= (w - ones * 0x20) & ~w & highs;         // below 0x20
-        bad |= zero123bytes(w ^ (ones * '"'));
-        bad |= zero123bytes(w ^ (ones * '\\'));
+    return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
+}
+
+// Writes the n bytes at s (n at most 16) quoted at p when all of them stand
+// for themselves and returns the end; nullptr (nothing written) when one
+// does not. Two overlapping words (of 8 or 4 bytes) cover the text, so
+// nothing outside s[0..n) is read, nor outside p[0..n + 2) written.
+inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, size_t n)
+{
+    if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        if (unplain8(a) | unplain8(b)) return nullptr;
+        std::memcpy(p + 1, &a, 8);
+        std::memcpy(p + 1 + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (unplain8(a | static_cast<std::uint64_t>(b) << 32)) return nullptr;
+        std::memcpy(p + 1, &a, 4);
+        std::memcpy(p + 1 + n - 4, &b, 4);
+    } else if (n > 0) {
+        // One to three bytes: the first, middle and last, beside plain letters.
+        const unsigned char c0 = static_cast<unsigned char>(s[0]), c1 = static_cast<unsigned char>(s[n / 2]),
+                            c2 = static_cast<unsigned char>(s[n - 1]);
+        if (unplain8(0x6161616161000000ULL | c0 | c1 << 8 | static_cast<std::uint64_t>(c2) << 16)) return nullptr;
+        p[1] = static_cast<char>(c0);
+        p[1 + n / 2] = static_cast<char>(c1);
+        p[n] = static_cast<char>(c2);
     }
-    return bad == 0;
+    p[0] = '"';
+    p[n + 1] = '"';
+    return p + n + 2;
 }
 
 // Whether a format text (I(6), R, S(,)) gives a fixed width: its letter is
@@ -218,12 +233,7 @@ std::string converted_with_nuls(const f123sfmt *q, const char *v, size_t n)
 inline char *put_short(char *p, const char *s, size_t n)
 {
     if (n <= 16) {
-        if (plain16(s, n)) {
-            *p = '"';
-            copy123n(p + 1, s, static_cast<long>(n));
-            p[n + 1] = '"';
-            return p + n + 2;
-        }
+        if (char *e = put_plain16(p, s, n)) return e;
     }
     size_t put = 0;
     js123string(p, s, n, &put);
@@ -429,7 +439,11 @@ void js123record(js123out *o, long number, long offset)
 void js123field(js123out *o, const char *tag)
 {
     if (!o->in_record) return;
-    rawz(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
+    if (o->in_field) {
+        raw(o, "]},{\"tag\":");
+    } else {
+        raw(o, "{\"tag\":");
+    }
     const size_t n = std::strlen(tag);
     if (n <= 16 && room(o, 6 * n + 2)) {
         // A tag is short and most often plain.
@@ -532,9 +546,10 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
     if (!room(o, 7 * vl + 64)) return;
     p = put_lit(o->out.buf + o->out.len, ",\"value\":");
     const char t = frmts[0];
-    if (vl <= 16 && plain16(val, vl)) {
+    char *e = vl <= 16 ? put_plain16(p, val, vl) : nullptr;
+    if (e != nullptr) {
         // A short text that stands for itself, the common value.
-        p = put_short(p, val, vl);
+        p = e;
         if (t == 'I' || t == 'R' || t == 'S') p = put_number(p, t, fixed_width(frmts, fl), val, vl);
         *p++ = '}';
         o->out.len = static_cast<size_t>(p - o->out.buf);
