@@ -11,6 +11,7 @@
 #include <string>
 
 #include "f123.h"
+#include "base/word123.h"
 #include "report/jsnum123.h"
 #include "report/num123.h"
 #include "report/report123.h"
@@ -35,11 +36,6 @@ struct Plain {
 constexpr Plain PLAIN;
 
 using num123::put_long;
-
-// The JSON string of a label or format text s[0..n) at p; returns the end.
-// A text of at most 16 bytes that all stand for themselves is copied as it
-// stands; any other goes through js123string.
-char *put_short(char *p, const char *s, size_t n);
 
 // A literal at p; returns the end.
 template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
@@ -80,13 +76,24 @@ void num(js123out *o, long v)
     o->out.len = static_cast<size_t>(put_long(o->out.buf + o->out.len, v) - o->out.buf);
 }
 
+// The two hex digits of every byte value, side by side.
+struct Hex2 {
+    char t[512];
+    constexpr Hex2() : t()
+    {
+        for (int c = 0; c < 256; ++c) {
+            t[2 * c] = HEX[c >> 4];
+            t[2 * c + 1] = HEX[c & 15];
+        }
+    }
+};
+constexpr Hex2 HEX2;
+
 // Writes the two hex digits of each of n bytes at p; returns the end.
 inline char *put_hex_digits(char *p, const char *v, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        p[0] = HEX[c >> 4];
-        p[1] = HEX[c & 15];
+        std::memcpy(p, HEX2.t + 2 * static_cast<unsigned char>(v[i]), 2);
         p += 2;
     }
     return p;
@@ -230,7 +237,10 @@ std::string converted_with_nuls(const f123sfmt *q, const char *v, size_t n)
     return t;
 }
 
-inline char *put_short(char *p, const char *s, size_t n)
+// The JSON string of a label or format text s[0..n) at p; returns the end.
+// A text of at most 16 bytes that all stand for themselves is copied as it
+// stands; any other goes through js123string.
+inline __attribute__((always_inline)) char *put_short(char *p, const char *s, size_t n)
 {
     if (n <= 16) {
         if (char *e = put_plain16(p, s, n)) return e;
@@ -497,7 +507,7 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
             // An integer's decimal is always a JSON number; a float's may be
             // inf or nan.
             if (q->bf_type == 1 || q->bf_type == 2 || is_json_number(text, tn)) {
-                std::memcpy(p, text, tn);
+                copy123n(p, text, static_cast<long>(tn));
                 p += tn;
             } else {
                 p = put_lit(p, "null");
