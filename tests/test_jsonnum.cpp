@@ -5,6 +5,7 @@
 // texts, and against every number of every real file's JSON report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,47 +32,51 @@ std::string now(char t, bool fixed, const std::string &v)
     return std::string(out.data(), n);
 }
 
-// The former formatter: the same text test, then strtod, a whole number
-// below 1e15 by "%.0f", any other by the shortest "%.{1..17}g" that strtod
-// reads back to the same double.
+// Whether s is digits only (and not empty, unless may_be_empty).
+bool all_digits(const std::string &s, bool may_be_empty = false)
+{
+    return (may_be_empty || !s.empty()) && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// s without one leading sign.
+std::string unsigned_part(const std::string &s)
+{
+    return !s.empty() && (s[0] == '+' || s[0] == '-') ? s.substr(1) : s;
+}
+
+// Whether s is a decimal text: digits with a point (a digit on one side at
+// least), then an exponent if any.
+bool decimal_text(const std::string &s)
+{
+    const std::string m = unsigned_part(s);
+    const size_t e = m.find_first_of("eE");
+    if (e != std::string::npos && !all_digits(unsigned_part(m.substr(e + 1)))) return false;
+    const std::string mantissa = m.substr(0, e);
+    const size_t dot = mantissa.find('.');
+    const std::string whole = mantissa.substr(0, dot), frac = dot == std::string::npos ? "" : mantissa.substr(dot + 1);
+    return whole.size() + frac.size() > 0 && all_digits(whole, true) && all_digits(frac, true);
+}
+
+// The former formatter: a number text (blanks around it only in a fixed
+// width), then for I its digits without leading zeros, for R and S strtod
+// and a whole number below 1e15 by "%.0f", any other by the shortest
+// "%.{1..17}g" that strtod reads back to the same double.
 std::string reference(char t, bool fixed, const std::string &s)
 {
-    const char *v = s.data();
-    size_t a = 0, b = s.size();
+    std::string text = s;
     if (fixed) {
-        while (a < b && v[a] == ' ') ++a;
-        while (b > a && v[b - 1] == ' ') --b;
+        const size_t a = text.find_first_not_of(' ');
+        text = a == std::string::npos ? "" : text.substr(a, text.find_last_not_of(' ') - a + 1);
     }
-    size_t i = a;
-    bool neg = false;
-    if (i < b && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
-    const size_t d0 = i;
-    while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-    size_t digits = i - d0;
     if (t == 'I') {
-        if (digits == 0 || i != b) return "";
-        size_t z = d0;
-        while (z + 1 < b && v[z] == '0') ++z;
-        std::string out;
-        if (neg && !(b - z == 1 && v[z] == '0')) out += '-';
-        return out + std::string(v + z, b - z);
+        if (!all_digits(unsigned_part(text))) return "";
+        const bool neg = text[0] == '-';
+        const size_t d = text.find_first_of("0123456789");
+        const size_t z = std::min(text.find_first_not_of('0', d), text.size() - 1);
+        const std::string digits = text.substr(z);
+        return (neg && digits != "0" ? "-" : "") + digits;
     }
-    if (i < b && v[i] == '.') {
-        ++i;
-        const size_t f0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        digits += i - f0;
-    }
-    if (digits == 0) return "";
-    if (i < b && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < b && (v[i] == '+' || v[i] == '-')) ++i;
-        const size_t e0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        if (i == e0) return "";
-    }
-    if (i != b || b - a > 510) return "";
-    const std::string text(v + a, b - a);
+    if (text.size() > 510 || !decimal_text(text)) return "";
     const double d = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(d)) return "";
     char out[32];
