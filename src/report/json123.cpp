@@ -19,7 +19,7 @@
 
 namespace {
 
-const char HEX[] = "0123456789abcdef";
+constexpr char HEX[] = "0123456789abcdef";
 
 // Room for `need` more bytes; false (and nothing more written) when none.
 inline bool room(js123out *o, size_t need) { return out123room(&o->out, need); }
