@@ -317,6 +317,8 @@ TEST(AddValues, RefusedWhereTheyWouldNotReadBack)
          {"TEST", "2600;&", "T", "*X!Y", "(2B(4))"}, {bytes({0xA0})}, AT_CLOSE, 0xF0},
         {"a B(12) that leaves its row of four open", 2, {"TEST", "1600;&", "T", "A!B!C!D", "(4B(12))"}, {"23"},
          AT_CLOSE},
+        {"a format text outside the format alphabet, its row left open: the terminator would read as a value", 3,
+         {"TEST", "1600;&", "T", "X!Y!Z", "(1\xc3" "B(8);)"}, {"a", "b"}, AT_CLOSE},
         {"two B(11) fill their row", 2, {"TEST", "2600;&", "T", "*X!Y", "(2B(11))"},
          {bytes({0x12, 0x20}), bytes({0xFF, 0xE0})}, NONE, 0xE0},
         {"two B(4) fill their row", 2, {"TEST", "2600;&", "T", "*X!Y", "(2B(4))"}, {bytes({0xA0}), bytes({0x50})},
