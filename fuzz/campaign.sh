@@ -16,7 +16,7 @@ hours=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/fuzz/common.sh"
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
-targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write check report conv ddrec s57"}
+targets=${VANTARO_FUZZ_TARGETS:-$FUZZ_TARGETS}
 cores=${VANTARO_FUZZ_CORES:-$(nproc 2>/dev/null || echo 2)}
 work=$build/fuzz-work
 

@@ -10,9 +10,10 @@
 # Environment: VANTARO_FUZZ_BUILD, VANTARO_FUZZ_TARGETS as for run-fuzz.sh.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/fuzz/common.sh"
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
 cov=$build-cov
-targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write check report conv ddrec s57"}
+targets=${VANTARO_FUZZ_TARGETS:-$FUZZ_TARGETS}
 work=$build/fuzz-work
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
@@ -36,8 +37,9 @@ for t in $targets; do
   bin=$cov/fuzz/fuzz_$t
   [ -x "$bin" ] || continue
   dirs=""
-  for d in "$work/corpus-$t" "$work/seeds/$t"; do [ -d "$d" ] && dirs="$dirs $d"; done
-  [ "$t" = report ] && [ -d "$work/seeds/browse" ] && dirs="$dirs $work/seeds/browse"
+  [ -d "$work/corpus-$t" ] && dirs="$work/corpus-$t"
+  dirs="$dirs $(seed_dirs "$t" "$work" "$root/../shared/testdata")"
+  [ -n "${dirs# }" ] || dirs=""
   [ -n "$dirs" ] || { echo "coverage: no corpus for $t (run fuzz/run-fuzz.sh first)" >&2; continue; }
   # shellcheck disable=SC2086
   LLVM_PROFILE_FILE="$cov/profiles/$t-%p.profraw" "$bin" -runs=0 -max_len=65536 -timeout=30 \

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets: mkseeds DIR makes DIR/browse,
-// DIR/fields, DIR/format, DIR/check (and DIR/write) from the project's fixtures, a
+// DIR/fields, DIR/format, DIR/check (and DIR/write, and the seeds of the
+// targets of their own input forms) from the project's fixtures, a
 // sample of the broken files derived from them and the format texts of the
 // fixtures and of the hostile list.
 #include <cstdio>
@@ -78,6 +79,45 @@ void more_seeds(const std::string &dir)
     };
     i = 0;
     for (const std::string &c : ddrec) put(dir + "/ddrec", "d" + std::to_string(i++), c);
+}
+
+// The seeds of the value-row target (format text, label text, settings,
+// field bytes: see fuzz_values.cpp) and of the catalogue run (settings,
+// then entries of kind, name and what the kind takes: see fuzz_cli.cpp).
+void driver_seeds(const std::string &dir)
+{
+    for (const char *t : {"values", "cli"}) mkdir((dir + "/" + t).c_str(), 0777);
+    const std::string U = "\x1f", F = "\x1e";
+    const std::string values[] = {
+        "(A,I)\nA!B\n" + std::string(1, '\0') + "x" + U + "12" + U + "y" + U + "34" + F,
+        "(A(3),I(2))\nX!Y\n\x01" "ABC12DEF34" + F,
+        "\nX!Y!Z\n" + std::string(1, '\0') + "1" + U + "2" + U + "3" + U + "4" + F,
+        "\n\n" + std::string(1, '\0') + "12" + U + U + "34" + F,
+        "(I(1))\n*X!Y\n\x01" "1234" + F,
+        "(B(16))\nV\n\x04\x01\x02" + F,
+        "(B(4),B(4),B(8))\nP!Q!R\n\x04\xab\xcd" + F,
+        "(2(A,R))\nA!B*C!D\n\x19" "a" + U + "1.5" + U + "b" + U + "2" + F,
+        "(A(,),A(,))\nM!N\n\x08" "ab,cd,ef" + F + "gh",
+        "\n\n\x02" "2" + U + "2" + U + "2" + U + "a" + U + "b" + U + "c" + U + "d" + F,
+        "(A)\nX\n" + std::string(1, '\0') + std::string("a\0b", 3) + U + "c" + F,
+    };
+    int i = 0;
+    for (const std::string &v : values) put(dir + "/values", "v" + std::to_string(i++), v);
+    const std::string cli[] = {
+        std::string("\x00") + "\x00" "TR01LE01.DDF\n",
+        std::string("\x00") + "\x00" "A.DDF\n\x00" "B.DDF\n\x05" "A.txt\n\x02" "C.DDF\tA.DDF\n",
+        std::string("\x01") + "\x02" "up\t../outside\n\x00" "up/TR01LE01.DDF\n\x02" "abs.DDF\t/TR01LE01.DDF\n",
+        std::string("\x02") + "\x00" "sub\\A.DDF\n\x00" "sub/B.DDF\n\x00" "A.DDF\n",
+        std::string("\x04") + "\x00" "X.DDF\n\x00" "Y.DDF\n\x00" "Z.DDF\n\x06" "SAME.DDF\n",
+        std::string("\x00") + "\x00" "..\\x.DDF\n\x00" "/abs.DDF\n\x00" "C:\\x.DDF\n\x00" "\n\x04" "missing.DDF\n",
+        std::string("\x00") + "\x07" "TEXT.TXT\tASC\n\x07" "BIN.DDF\tBIN\n\x03" "dir.DDF\n",
+        std::string("\x00") + "\x00" "A\x1b[31m\n.DDF\n\x00" "caf\xc3\xa9.DDF\n\x00" "bad\xff\xfe.DDF\n",
+        std::string("\x00") + "\x02" "L\tsub\n\x00" "sub/A.DDF\n\x00" "L/A.DDF\n\x02" "loop\tloop\n\x00" "loop/x\n",
+        std::string("\x00") + "\x01" "RAW.DDF\t001202L   0600024   4404\n\x00" "CATD.DDF\n\x05" "CATD.txt\n",
+        std::string("\x00") + "\x00" "X.gz\n\x00" "X\n\x00" "X.DDF\n\x02" "X.txt\tX.DDF\n",
+    };
+    i = 0;
+    for (const std::string &c : cli) put(dir + "/cli", "c" + std::to_string(i++), c);
 }
 
 // The records of an ISO 8211 file as their raw bytes, by the record length
@@ -208,6 +248,7 @@ int main(int argc, char **argv)
         }
         std::printf("mkseeds: %d broken files, %d format texts\n", n, k);
         more_seeds(dir);
+        driver_seeds(dir);
         if (argc == 3) s57_seeds(dir, argv[2]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mkseeds: %s\n", e.what());

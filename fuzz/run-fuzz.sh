@@ -13,7 +13,7 @@ secs=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/fuzz/common.sh"
 build=${VANTARO_FUZZ_BUILD:-$root/build-fuzz}
-targets=${VANTARO_FUZZ_TARGETS:-"browse fields format write check report conv ddrec s57"}
+targets=${VANTARO_FUZZ_TARGETS:-$FUZZ_TARGETS}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 parallel=${VANTARO_FUZZ_PARALLEL:-$jobs}

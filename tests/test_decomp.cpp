@@ -169,6 +169,59 @@ TEST(Decomposition, LabelHeadWithoutSets)
     drfx::free_dd_list(head);
 }
 
+// Fills a stretch of the stack with ones, so that state read before it is
+// set shows in what follows.
+__attribute__((noinline)) void dirty_stack()
+{
+    volatile unsigned char b[8192];
+    for (auto &c : b) c = 0xff;
+}
+
+Rows rows_of(dr &field)
+{
+    Rows out;
+    if (field.values != nullptr)
+        for (dv *r = field.values->nxt_vset; r != nullptr; r = r->nxt_vset) {
+            std::vector<std::string> row;
+            for (dv *v = r; v != nullptr; v = v->nxt_val) row.push_back(v->value ? v->value : "~");
+            out.push_back(row);
+        }
+    field.values = del123drvals(field.values);
+    return out;
+}
+
+// The public row operations that no read path calls build the rows the
+// field loader builds, whatever their stack held before.
+TEST(Decomposition, PublicRowOperations)
+{
+    drfx::ScratchFm s;
+    dd *head = drfx::make_dd_list({{"LABS", "1600", "A!B", "(A,I)", {}}});
+    s.rec.dd_hd = head;
+    s.rec.cur_dd = head->next;
+    std::string area = "x" + U + "12" + U + "y" + U + "34" + F;
+    dr field{};
+    std::strcpy(field.tag, "LABS");
+    field.fd_len = static_cast<long>(area.size());
+    s.rec.cur_dr = &field;
+    long pdm = 0;
+    ASSERT_TRUE(ret123pdm(&pdm));
+    EXPECT_EQ(pdm, 2);
+    s.rec.cur_fc = s.rec.cur_fcr = head->next->fmt_rt;
+    char *cur = &area[0];
+    dirty_stack();
+    ASSERT_TRUE(ret123fv(&cur, &area[0] + area.size(), pdm, field.fd_len, 0));
+    EXPECT_EQ(cur, &area[0] + area.size());
+    EXPECT_EQ(rows_of(field), (Rows{{"x", "12"}, {"y", "34"}}));
+
+    char text[] = "1\x1f" "2\x1f" "3";
+    dirty_stack();
+    ASSERT_TRUE(ret123dv(text, 2));
+    EXPECT_EQ(rows_of(field), (Rows{{"1", "2"}, {"3"}}));
+    s.rec.dd_hd = nullptr;
+    s.rec.cur_dd = nullptr;
+    drfx::free_dd_list(head);
+}
+
 TEST(Decomposition, DimensionListInTheFieldEntry)
 {
     drfx::Decomp d = drfx::decompose({"ARRY", "2000", "", "", {}},

@@ -134,6 +134,27 @@ TEST_F(Select, StatsCountWhatTheReportHolds)
 // and its offset; --records stops reading after the last record selected (a
 // file cut after it still gives a complete selection); the head says what
 // was selected; malformed values are usage errors.
+// The inputs the selections' fuzz target found (tests/regress/select-*):
+// --records 1- is the full report, text and JSON (less its selection line).
+TEST_F(Select, RegressionInputsSelectAsTheFullReport)
+{
+    const fs::path regress = fs::path(VANTARO_SOURCE_DIR) / "tests" / "regress";
+    for (const auto &e : fs::directory_iterator(regress)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("select-", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        put(name, ddfb::read_file(e.path().string()));
+        for (const char *json : {"", "--json "}) {
+            const runbin::Result full = sh(BIN + " -q -o - " + json + q(name) + " | tail -n +2", dir);
+            const runbin::Result all =
+                sh(BIN + " -q -o - " + json + "--records 1- " + q(name) +
+                       " | tail -n +2 | sed '/^Selected: /d; /^{\"type\":\"selection\"/d'",
+                   dir);
+            EXPECT_EQ(all.out, full.out);
+        }
+    }
+}
+
 TEST_F(Select, EndsErrorsAndHeads)
 {
     const std::string sample = ddfb::sample_tr01le01();
@@ -153,6 +174,20 @@ TEST_F(Select, EndsErrorsAndHeads)
     EXPECT_EQ(r.out, "{\"type\":\"end\",\"file\":\"CUT.DDF\",\"records\":2,\"stopped\":true}\n");
     r = sh(BIN + " -q -o - --tag SADR,ATID --records 2-3 TR01LE01.DDF | grep Selected", dir);
     EXPECT_EQ(r.out, "Selected: fields SADR,ATID; records 2-3\n");
+
+    // A file of its DDR alone reads to its end, as its full report does.
+    put("DDR.DDF", sample.substr(0, static_cast<size_t>(std::stoi(sample.substr(0, 5)))));
+    for (const char *sel : {"--records 1-", "--records 2-3", "--tag SADR", "--stats"}) {
+        SCOPED_TRACE(sel);
+        r = sh(BIN + " -q -o - " + sel + " DDR.DDF", dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string(sel) == "--stats" ? "End:           END OF FILE" : "END OF FILE"),
+                  std::string::npos)
+            << r.out;
+        r = sh(BIN + " -q --json -o - " + sel + " DDR.DDF | tail -n 1", dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\"end\""), std::string::npos) << r.out;
+    }
 
     for (const char *bad : {"--records 0", "--records 3-2", "--records x", "--records 2-x", "--tag ,",
                             "--tag ''", "--stats --tag SADR", "-i --stats", "--ddr --records 1"}) {

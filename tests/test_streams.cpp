@@ -67,7 +67,8 @@ void write_gzip(const std::string &path, const std::string &bytes)
 }
 
 // A zip archive of the given members (name, bytes), deflated.
-void write_zip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
+void write_zip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members,
+               bool stored = false)
 {
     int err = 0;
     zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -75,7 +76,11 @@ void write_zip(const std::string &path, const std::vector<std::pair<std::string,
     for (const auto &m : members) {
         zip_source_t *src = zip_source_buffer(z, m.second.data(), m.second.size(), 0);
         ASSERT_NE(src, nullptr);
-        ASSERT_GE(zip_file_add(z, m.first.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+        const zip_int64_t i = zip_file_add(z, m.first.c_str(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0);
+        if (stored) {
+            ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0), 0);
+        }
     }
     ASSERT_EQ(zip_close(z), 0);
 }
@@ -90,11 +95,17 @@ protected:
 
 // Every real file through a pipe and gzipped gives the report, errors and
 // status of the file read by name (the name it is shown by aside); every
-// fourth also as JSON Lines through a pipe.
+// fourth also as JSON Lines through a pipe. So do the inputs the stream
+// reader's fuzz target found (tests/regress/stream-*).
 TEST_F(Streams, RealFilesPipedAndGzipped)
 {
-    const std::vector<std::string> files = runbin::files_below(VANTARO_TESTDATA);
-    if (files.empty()) GTEST_SKIP() << "no real files at " << VANTARO_TESTDATA;
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(fs::path(VANTARO_SOURCE_DIR) / "tests" / "regress"))
+        if (e.path().filename().string().rfind("stream-", 0) == 0) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    const std::vector<std::string> real = runbin::files_below(VANTARO_TESTDATA);
+    if (real.empty()) std::printf("no real files at %s: the regression inputs alone\n", VANTARO_TESTDATA);
+    files.insert(files.end(), real.begin(), real.end());
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string &name = files[i];
         SCOPED_TRACE(name);
@@ -283,7 +294,8 @@ TEST_F(Streams, ZippedSetsAsTheirFolders)
 }
 
 // Damaged gzip streams and archives: cut and with bits flipped (in places
-// the browse reads: a file read to its end also reads the gzip trailer),
+// the browse reads: a file read to its end also reads the gzip trailer, one
+// ended by an end marker too),
 // each gives an error and status 1, never a crash (the sanitizer build checks every
 // access); an archive without a catalogue, or whose catalogue lies outside
 // it, is refused at its open with the reason.
@@ -303,6 +315,13 @@ TEST_F(Streams, DamagedGzipAndZip)
         b[at] = static_cast<char>(b[at] ^ 0x24);
         bad.push_back({"f.gz", b});
     }
+    // A file ended by an end marker (0x1A) is still read to its stream's
+    // end: a stored member whose CRC is wrong (in both of its headers) is
+    // found out only there.
+    write_zip(dir + "/marked.zip", {{"ENC_ROOT/CATALOG.031", cell + "\x1a"}}, true);
+    std::string marked = read("marked.zip");
+    for (size_t at : {size_t(14), marked.find("PK\x01\x02") + 16}) marked[at] = static_cast<char>(marked[at] ^ 0x24);
+    bad.push_back({"m.zip", marked});
     for (size_t cut : {size_t(10), zip.size() / 3, zip.size() / 2, zip.size() - 10}) bad.push_back({"c.zip", zip.substr(0, cut)});
     for (size_t at : {size_t(20), size_t(40), zip.size() / 3, zip.size() / 2}) {
         std::string b = zip;

@@ -30,9 +30,10 @@ int get123ddlen_fm(fm *rec, long *ddr_len)
         // the file, since callers size a buffer by it.
         FILE *fp = rec->fp;
         long here = std::ftell(fp);
-        // A stream of unknown size: what it still holds is read ahead.
-        if (long ahead = here >= 0 && len > here ? str123left(fp, len - here) : -1; ahead >= 0) {
-            if (ahead < len - here) return err123read(rec, F123_E_DDR);
+        // A stream of unknown size: what it still holds is read ahead (none
+        // when the fields end before its position: they have been read).
+        if (long ahead = here >= 0 ? str123left(fp, len > here ? len - here : 0) : -1; ahead >= 0) {
+            if (len > here && ahead < len - here) return err123read(rec, F123_E_DDR);
             *ddr_len = len;
             return 1;
         }

@@ -1,7 +1,9 @@
 // Tests for the end of the file after a record: looks at the next byte
 // without consuming it; the end of the stream, 0x1A and '^' count as the end,
-// and so do field terminators (0x1E) when nothing but them is left.
+// and so do field terminators (0x1E) when nothing but them is left (a
+// stream is then read to its end, so that a failure of its reader shows).
 #include "files/files123.h"
+#include "files/str123.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ int set123stat_fm(fm *f, int *status)
             if (only_terminators_left(fp, &ok)) *status = STAT_EOF;
             if (!ok) return 0;
         }
+        // A stream ended by a marker is still read to its end: a damaged
+        // archive or gzip stream says so only there.
+        if (*status == STAT_EOF && !str123drain(fp)) return 0;
     }
     return 1;
 }

@@ -183,6 +183,19 @@ void str123toend(FILE *fp)
     if (std::fseek(fp, s->top, SEEK_SET) == 0) (void)std::getc(fp);
 }
 
+bool str123drain(FILE *fp)
+{
+    Strm *s = open_list != nullptr ? find(fp) : nullptr;
+    if (s == nullptr) return true;
+    char scrap[16 * 1024];
+    while (!s->ended && !s->failed) {
+        const long got = s->rd(s->ctx, scrap, sizeof scrap);
+        if (got < 0 || got > static_cast<long>(sizeof scrap)) s->failed = true;
+        else if (got == 0) s->ended = true;
+    }
+    return !s->failed;
+}
+
 void str123settle(FILE *fp)
 {
     Strm *s = open_list != nullptr ? find(fp) : nullptr;

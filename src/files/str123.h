@@ -23,6 +23,11 @@ long str123left(FILE *fp, long want);
 // end-of-file indicator is set as a read that met the end would have left it.
 void str123toend(FILE *fp);
 
+// The file has ended where a record could begin, at an end marker: the bytes
+// the reader still has are read and dropped, so that its own checks at its
+// end (a CRC) run. False when the reader fails; true for other streams.
+bool str123drain(FILE *fp);
+
 // The descriptive record has been read: from here on the stream keeps only a
 // window of the bytes behind its reading position. No effect on other streams.
 void str123settle(FILE *fp);

@@ -54,12 +54,12 @@ std::string num(long v) { return std::to_string(v); }
 
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
 
-// Reads the DDR into str; false after telling the failure.
-bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, const sel123fail &fail, bool summary)
+// Reads the DDR into str (*status: STAT_EOF when no record follows it);
+// false after telling the failure.
+bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, int *status, const sel123fail &fail, bool summary)
 {
-    int status = 0;
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0 || !str.reserve(*ddr_len + 1 > 5000 ? *ddr_len + 1 : 5000) ||
-        !descr.reserve(*ddr_len + 2 > 100 ? *ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, &status)) {
+        !descr.reserve(*ddr_len + 2 > 100 ? *ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, status)) {
         fail(0, "ERROR READING DDR", summary ? nullptr : "\n*** ERROR READING DDR ***");
         return false;
     }
@@ -301,7 +301,12 @@ bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, 
         m.err_reason = fail(record, text, nullptr);
         return m.err_reason;
     };
-    if (read_ddr(fpin, str, descr, &ddr_len, failed, true)) count_all(fpin, m, str, descr, failed);
+    int status = 0;
+    if (read_ddr(fpin, str, descr, &ddr_len, &status, failed, true)) {
+        // A file of its DDR alone is read to its end.
+        if (status == STAT_EOF) m.eof = true;
+        else count_all(fpin, m, str, descr, failed);
+    }
     const std::string s = js != nullptr ? json_summary(file, m) : text_summary(file, m);
     if (js != nullptr) js_raw(js, s);
     else rep123text(out, s.data(), s.size());
@@ -370,7 +375,8 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     if (s.stats) return summary(fpin, file, out, js, fail);
     Buf str, descr;
     long ddr_len = 0;
-    if (!read_ddr(fpin, str, descr, &ddr_len, fail, false)) return false;
+    int status = 0;
+    if (!read_ddr(fpin, str, descr, &ddr_len, &status, fail, false)) return false;
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
@@ -384,8 +390,18 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
     char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
     long records = 0, len = 0;
-    int status = 0;
     bool new_record = true, new_field = true;
+    // A file of its DDR alone is read to its end.
+    if (status == STAT_EOF) {
+        if (js != nullptr) {
+            js123end_line(js, 0);
+        } else {
+            rep123text(out, DOLLARS, sizeof DOLLARS - 1);
+            rep123text(out, EOFL, sizeof EOFL - 1);
+            rep123text(out, DOLLARS, sizeof DOLLARS - 1);
+        }
+        return true;
+    }
     for (;;) {
         if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail,
                   false))
@@ -402,10 +418,18 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
         new_record = false;
         if (in_range && selected_tag(s, tag)) {
             f123sfmt q;
-            const f123sfmt *q9 = fc9 && get123sfmt(fpin, &q) ? &q : nullptr;
+            const bool have_q = (fc9 || js != nullptr) && get123sfmt(fpin, &q);
+            const f123sfmt *q9 = fc9 && have_q ? &q : nullptr;
             if (js != nullptr) {
                 if (begins_field) js123field(js, tag);
-                js123subfield(js, descr.p, frmts, str.p, len, reverse, q9);
+                // The value's bytes as the browse's view holds them: an
+                // array descriptor item keeps its length 0 and its text, a
+                // text holding a NUL its bytes behind it.
+                f123view v = rep123textview(nullptr, descr.p, frmts, str.p, len);
+                long bytes = len > 0 ? len : static_cast<long>(std::strlen(str.p));
+                if (have_q && q.bytes > bytes) bytes = q.bytes;
+                v.size = bytes < str.size ? bytes : str.size - 1;
+                js123view(js, &v, reverse, q9);
             } else {
                 const char *text = nullptr;
                 size_t tn = q9 != nullptr ? rep123fc9text(q9, str.p, len, &text) : REP123_ASIS;

@@ -7,7 +7,7 @@
 int dv123rows(fm *f, const char *text, long n, long prim_dms)
 {
     if (f == nullptr || f->cur_dr == nullptr || text == nullptr || n < 0) return 0;
-    dr123dec s;
+    dr123dec s{};
     if (!dec123rows(&s, f, text, n, prim_dms)) return 0;
     return dec123run(&s, nullptr, nullptr, LONG_MAX);
 }

@@ -1,0 +1,287 @@
+// Fuzz target: the stream reader (beg123strm) and the driver's stream inputs
+// (src/input/: standard input as a pipe, gzip files, zip archive members)
+// over arbitrary bytes. Checks:
+//  - the report of the bytes read as a stream, in pieces of every size,
+//    equals the report of the same bytes read as a file (text and JSON);
+//  - a reader that fails on the way never gives a completed report;
+//  - the bytes through a pipe given as standard input, gzipped, and as the
+//    catalogue member of a zip archive (stored or deflated) report as the
+//    file does;
+//  - the gzip file and the archive cut short or with a byte changed never
+//    crash, and a report of them that completes is the undamaged one's
+//    (both formats check their data's CRC at its end);
+//  - the input itself, when it is a gzip stream or a zip archive, is opened
+//    as the program opens it.
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "f123.h"
+#include "fuzz_util.h"
+#include "input/input.h"
+#include "report/browse123.h"
+
+namespace {
+
+struct Report {
+    bool opened = false, ok = false;
+    std::string text;
+};
+
+// The report body of an open input (text, or JSON Lines), and its close.
+Report report_of(FILE *fp, bool json, const char *name)
+{
+    Report r;
+    if (fp == nullptr) return r;
+    r.opened = true;
+    char *p = nullptr;
+    size_t n = 0;
+    FILE *mem = open_memstream(&p, &n);
+    char buf[4096];
+    rep123out out;
+    js123out js;
+    br123error err;
+    int order = 0;
+    g123order(&order);
+    if (json) {
+        js123start(&js, mem, name);
+        r.ok = br123body(fp, name, order, 0, nullptr, &js, &err);
+        js123end(&js);
+    } else {
+        rep123start(&out, mem, buf, sizeof buf);
+        r.ok = br123body(fp, name, order, 0, &out, nullptr, &err);
+        rep123end(&out);
+    }
+    std::fclose(mem);
+    r.text.assign(p, n);
+    std::free(p);
+    end123file(&fp);
+    return r;
+}
+
+Report file_report(const char *path, bool json, const char *name)
+{
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+    if (!beg123file(path, 'R', &level, ice, ccs, &fp)) {
+        if (fp != nullptr) end123file(&fp);
+        fp = nullptr;
+    }
+    return report_of(fp, json, name);
+}
+
+// Bytes in pieces whose sizes follow a pattern; optionally a failure once
+// `fail_at` bytes are given.
+struct Pieces {
+    const uint8_t *data;
+    size_t size, at = 0;
+    unsigned pattern;
+    long fail_at = -1;
+    int closed = 0;
+};
+
+long piece_read(void *ctx, char *buf, long n)
+{
+    Pieces *p = static_cast<Pieces *>(ctx);
+    if (p->fail_at >= 0 && static_cast<long>(p->at) >= p->fail_at) return -1;
+    static const long SIZES[] = {1, 2, 3, 7, 24, 64, 500, 4096};
+    long want = SIZES[(p->pattern >> (3 * (p->at % 7))) & 7];
+    if (want > n) want = n;
+    if (p->fail_at >= 0 && static_cast<long>(p->at) + want > p->fail_at) want = p->fail_at - static_cast<long>(p->at);
+    const size_t left = p->size - p->at;
+    if (static_cast<size_t>(want) > left) want = static_cast<long>(left);
+    std::memcpy(buf, p->data + p->at, static_cast<size_t>(want));
+    p->at += static_cast<size_t>(want);
+    return want;
+}
+
+void piece_close(void *ctx) { ++static_cast<Pieces *>(ctx)->closed; }
+
+Report stream_report(Pieces *p, bool json, const char *name)
+{
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+    const bool opened = beg123strm(name, piece_read, piece_close, p, &level, ice, ccs, &fp) != 0;
+    if (!opened) {
+        if (fp != nullptr) end123file(&fp);
+        if (p->closed != 1) fz::check("a stream whose open failed was not closed once", "stream");
+        return Report{};
+    }
+    Report r = report_of(fp, json, name);
+    if (p->closed != 1) fz::check("a stream was not closed once by end123file", "stream");
+    return r;
+}
+
+// The input opened as the program opens its inputs (src/input), reported.
+Report driver_report(const char *name, bool json, const char *shown)
+{
+    FILE *fp = nullptr;
+    long level = 0;
+    char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+    const int got = in_open(name, &level, ice, ccs, &fp);
+    if (got == -1 && std::strcmp(name, "-") == 0) fz::check("standard input not taken as a stream", "stream");
+    if (got != 1) {
+        if (fp != nullptr) end123file(&fp);
+        return Report{};
+    }
+    return report_of(fp, json, shown);
+}
+
+void same(const Report &want, const Report &got, const char *what)
+{
+    if (want.opened == got.opened && want.ok == got.ok && want.text == got.text) return;
+    std::fprintf(stderr, "\nfile: opened %d ok %d, %zu bytes\n%.1500s\n%s: opened %d ok %d, %zu bytes\n%.1500s\n",
+                 want.opened, want.ok, want.text.size(), want.text.c_str(), what, got.opened, got.ok,
+                 got.text.size(), got.text.c_str());
+    // VANTARO_FUZZ_TRACE=1 keeps both reports whole (TMPDIR/stream-want, -got).
+    if (std::getenv("VANTARO_FUZZ_TRACE") != nullptr) {
+        const char *tmp = std::getenv("TMPDIR");
+        const std::string dir = tmp != nullptr && *tmp ? tmp : "/tmp";
+        fz::put_file((dir + "/stream-want").c_str(), want.text.data(), want.text.size());
+        fz::put_file((dir + "/stream-got").c_str(), got.text.data(), got.text.size());
+    }
+    fz::check(std::string(what) + " reports otherwise than the file", "stream");
+}
+
+std::string gzip_of(const uint8_t *data, size_t size, int level)
+{
+    const char *gz = fz::scratch_path(".gz");
+    gzFile g = gzopen(gz, (std::string("wb") + std::to_string(level)).c_str());
+    if (g == nullptr) std::abort();
+    if (size > 0 && gzwrite(g, data, static_cast<unsigned>(size)) != static_cast<int>(size)) std::abort();
+    if (gzclose(g) != Z_OK) std::abort();
+    std::string s;
+    FILE *f = std::fopen(gz, "rb");
+    char b[4096];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    std::fclose(f);
+    return s;
+}
+
+// A zip archive at `path` holding the bytes as its S-57 catalogue member.
+bool zip_with(const char *path, const uint8_t *data, size_t size, bool deflate)
+{
+    int err = 0;
+    zip_t *z = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (z == nullptr) return false;
+    zip_source_t *src = zip_source_buffer(z, data, size, 0);
+    zip_int64_t i = src == nullptr ? -1 : zip_file_add(z, "ENC_ROOT/CATALOG.031", src, ZIP_FL_OVERWRITE);
+    if (i < 0) {
+        if (src != nullptr) zip_source_free(src);
+        zip_discard(z);
+        return false;
+    }
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    return zip_close(z) == 0;
+}
+
+// The catalogue member of the zip archive `path`, as --catalog reads it.
+Report zip_report(const char *path, bool json)
+{
+    std::string member, why;
+    Report r;
+    const int got = in_zip_catalogue(path, &member, &why);
+    if (got == 1) {
+        r = driver_report(member.c_str(), json, "input");
+        in_zip_close();
+    } else if (got == 0 && why.empty()) {
+        fz::check("an archive refused without a reason", "stream");
+    }
+    return r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const char *path = fz::input_file(data, size);
+    unsigned h = 2166136261u;
+    for (size_t i = 0; i < size && i < 128; ++i) h = (h ^ data[i]) * 16777619u;
+    const bool json = (h & 1) != 0;
+    const Report file = file_report(path, json, "input");
+
+    // The stream reader itself, in pieces.
+    Pieces p{data, size, 0, h >> 1};
+    same(file, stream_report(&p, json, "input"), "the stream in pieces");
+    if (size > 0) {
+        Pieces f{data, size, 0, h >> 3};
+        f.fail_at = static_cast<long>((h >> 7) % (size + 1));
+        const Report failed = stream_report(&f, json, "input");
+        if (failed.ok) fz::check("a stream whose reader failed gave a completed report", "stream");
+    }
+
+    // Standard input as a pipe holding the bytes.
+    if (size <= 65536 && (h & 6) == 0) {
+        int fds[2];
+        if (pipe(fds) == 0) {
+            (void)fcntl(fds[1], F_SETPIPE_SZ, 65536);
+            size_t put = 0;
+            bool whole = true;
+            while (put < size) {
+                const ssize_t w = write(fds[1], data + put, size - put);
+                if (w <= 0) {
+                    whole = false;
+                    break;
+                }
+                put += static_cast<size_t>(w);
+            }
+            close(fds[1]);
+            const int saved = dup(STDIN_FILENO);
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            const Report piped = driver_report("-", json, "input");
+            dup2(saved, STDIN_FILENO);
+            close(saved);
+            if (whole) same(file, piped, "standard input");
+        }
+    }
+
+    // Gzipped, whole, cut and with a byte changed.
+    if (size <= 16384) {
+        const std::string gz = gzip_of(data, size, 1 + static_cast<int>(h % 9));
+        const char *gzpath = fz::scratch_path(".gz");
+        same(file, driver_report(gzpath, json, "input"), "the gzip file");
+        std::string bad = gz;
+        const size_t at = (h >> 8) % bad.size();
+        if ((h >> 4) & 1) bad.resize(at);
+        else bad[at] = static_cast<char>(bad[at] ^ (1 + ((h >> 16) & 0x7f)));
+        fz::put_file(gzpath, bad.data(), bad.size());
+        const Report damaged = driver_report(gzpath, json, "input");
+        if (damaged.ok) same(file, damaged, "a damaged gzip file that completes");
+    }
+
+    // The catalogue member of a zip archive, whole and damaged.
+    if (size <= 16384 && (h & 24) == 0) {
+        const char *zpath = fz::scratch_path(".zip");
+        if (zip_with(zpath, data, size, (h >> 5) & 1)) {
+            same(file, zip_report(zpath, json), "the archive member");
+            std::string z;
+            FILE *f = std::fopen(zpath, "rb");
+            char b[4096];
+            size_t n;
+            while ((n = std::fread(b, 1, sizeof b, f)) > 0) z.append(b, n);
+            std::fclose(f);
+            const size_t at = (h >> 9) % z.size();
+            if ((h >> 6) & 1) z.resize(at);
+            else z[at] = static_cast<char>(z[at] ^ (1 + ((h >> 17) & 0x7f)));
+            fz::put_file(zpath, z.data(), z.size());
+            if (std::getenv("VANTARO_FUZZ_TRACE") != nullptr) fz::put_file("stream-damaged.zip", z.data(), z.size());
+            const Report damaged = zip_report(zpath, json);
+            if (damaged.ok) same(file, damaged, "a damaged archive member that completes");
+        }
+    }
+
+    // The input as it stands, when it is a gzip stream or a zip archive.
+    if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) driver_report(path, json, "input");
+    if (size >= 4 && data[0] == 'P' && data[1] == 'K') zip_report(path, json);
+    return 0;
+}
