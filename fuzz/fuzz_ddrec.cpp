@@ -14,17 +14,13 @@
 //
 // Promises checked: a refused mk123ddrec leaves the file empty; an accepted
 // one reads back with every description as given; the file built reads
-// without a broken promise of the reader; and, with VANTARO_FUZZ_STRICT set
-// (see round_trip), what add123sfld accepted
+// without a broken promise of the reader; and what add123sfld accepted
 // reads back as added, value for value, in the records that end123rec ended
 // (fixed widths with their blank padding, bit strings without the bits
-// beyond their width); a refused value leaves nothing behind. A record is
-// compared only up to its first empty value: the writing of empty delimited
-// values is being mended. Nor is a text value with a NUL byte compared (see
-// same_value).
+// beyond their width); a refused value leaves nothing behind, and a field
+// refused when it closes takes its values with it.
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,31 +36,12 @@
 
 namespace {
 
-// VANTARO_FUZZ_STRICT set: the open findings (fuzz/findings/) are not passed
-// over, so that their inputs show them.
-bool strict()
-{
-    static const bool s = std::getenv("VANTARO_FUZZ_STRICT") != nullptr;
-    return s;
-}
-
 // VANTARO_FUZZ_TRACE set: every step of the build and its result on
 // standard error, for looking into a finding.
 bool trace()
 {
     static const bool t = std::getenv("VANTARO_FUZZ_TRACE") != nullptr;
     return t;
-}
-
-// A value that does not read back as added. The builder has open findings
-// of this kind (fuzz/findings/), more than the pass-overs below describe, so
-// the round trip stops the target only with VANTARO_FUZZ_STRICT set: the
-// bounded run checks the rest of the promises, a strict campaign looks for
-// the round trip's faults.
-void round_trip(const std::string &fault, const char *where)
-{
-    if (strict()) fz::check(fault, where);
-    if (trace()) std::fprintf(stderr, "%s: %s\n", where, fault.c_str());
 }
 
 struct Desc {
@@ -97,9 +74,6 @@ std::string trimmed(const std::string &s)
 bool same_value(const std::string &added, const std::string &read, const f123sfmt &q)
 {
     if (added == read) return true;
-    // A text value with a NUL byte is taken by the builder but read back
-    // only up to the NUL (a known finding, fuzz/findings/): not compared.
-    if (!strict() && q.d_type != 'B' && q.bf_type == 0 && added.find('\0') != std::string::npos) return true;
     if (q.d_type == 'B' && q.width > 0) {
         // a bit string: without the bits beyond its width
         const long bits = q.width;
@@ -188,8 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // the records ended, each the values it holds
     std::vector<std::vector<Value>> ended;
     std::vector<Value> pending;
-    std::vector<size_t> skip; // values of `pending` from which the record is not compared
-    std::vector<std::vector<size_t>> ended_skip;
     std::string open_tag;
     size_t open_start = 0;
     bool stopped = !made;
@@ -198,19 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // make a field the writer takes) drops its values, and nothing else.
     auto close_open = [&]() {
         if (open_tag.empty()) return;
-        if (!end123fld(fp)) {
-            pending.resize(open_start);
-            while (!skip.empty() && skip.back() >= open_start) skip.pop_back();
-        } else if (!strict()) {
-            // from an empty value on, the record is not compared: empty
-            // delimited values are being mended (one ending a field is not
-            // written; one inside a field of no format controls was lost)
-            for (size_t i = open_start; i < pending.size(); ++i)
-                if (pending[i].bytes.empty()) {
-                    skip.push_back(i);
-                    break;
-                }
-        }
+        int closed = end123fld(fp);
+        if (trace()) std::fprintf(stderr, "end123fld -> %d (%s)\n", closed, err123text(err123code(fp)));
+        if (!closed) pending.resize(open_start);
         open_tag.clear();
     };
     for (size_t i = at + 1; !stopped && i < chunks.size(); ++i) {
@@ -225,21 +187,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             close_open();
             int e = end123rec(fp);
             if (trace()) std::fprintf(stderr, "end123rec -> %d (%s)\n", e, err123text(err123code(fp)));
-            if (e) {
-                ended.push_back(pending);
-                ended_skip.push_back(skip);
-            } else {
-                stopped = true; // what a refused record end leaves is not modelled
-            }
+            if (e) ended.push_back(pending);
+            else stopped = true; // what a refused record end leaves is not modelled
             pending.clear();
-            skip.clear();
         } else if (!c.empty()) {
             size_t k = (unsigned char)c[0] % (descs.size() + 1);
             std::string tag = k < descs.size() ? descs[k].tag : std::string("ZZZZ");
             std::string v = c.substr(1);
             if (tag != open_tag) close_open();
             int added = add123sfld(fp, tag.c_str(), v.data(), (long)v.size());
-            if (trace()) std::fprintf(stderr, "add %s [%s] -> %d\n", tag.c_str(), v.c_str(), added);
+            if (trace())
+                std::fprintf(stderr, "add %s [%s] -> %d (%s)\n", tag.c_str(), shown(v).c_str(), added,
+                             err123text(err123code(fp)));
             if (added) {
                 if (tag != open_tag) {
                     open_tag = tag;
@@ -284,14 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // the values, read back subfield by subfield
     drive::Run r = drive::browse_subfields(path, false, 7);
     fz::check(r.fault, "ddrec/browse");
-    // Values are compared where every format text is made of the format
-    // alphabet: a malformed one that the DDR's check lets pass may be
-    // stepped through otherwise by the builder than by the reader (a known
-    // finding, fuzz/findings/).
-    for (const Desc &d : descs)
-        for (char c : strict() ? std::string() : d.formats)
-            if (!std::isalnum((unsigned char)c) && std::strchr("(),.;&*", c) == nullptr) return 0;
-
     long lv2 = 0;
     FILE *in = nullptr;
     if (!beg123file(path, 'r', &lv2, ice, ccs, &in)) fz::check("the built file does not open", "ddrec/read");
@@ -302,81 +253,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char tag[16] = "", leadid = ' ', descr[4096] = "", frmts[F123_FMTSZ] = "";
     long len = 0;
     size_t rec = 0, val = 0;
-    bool passed_over = false;
+    auto at_record_end = [&]() {
+        ++rec;
+        val = 0;
+    };
     while (rec < ended.size()) {
-        if (ended[rec].empty()) { ++rec; val = 0; continue; }
-        if (!rd123sfld(in, tag, &leadid, buf.data(), (long)buf.size(), &len, &status) ||
-            (len >= (long)buf.size() && (buf.assign((size_t)len + 1, 0), !get123sfld(in, buf.data(), (long)buf.size(), &len)))) {
-            // a field ending in an empty value may not read back yet
-            if (!ended_skip[rec].empty() && ended_skip[rec].front() <= val) break;
-            round_trip("a built record does not read back (record " + std::to_string(rec + 1) + ")", "ddrec/read");
-            passed_over = true;
-            break;
+        if (ended[rec].empty()) {
+            at_record_end();
+            continue;
         }
+        if (!rd123sfld(in, tag, &leadid, buf.data(), (long)buf.size(), &len, &status) ||
+            (len >= (long)buf.size() && (buf.assign((size_t)len + 1, 0), !get123sfld(in, buf.data(), (long)buf.size(), &len))))
+            fz::check("a built record does not read back (record " + std::to_string(rec + 1) + ")", "ddrec/read");
         if (!chk123sfld(in, tag, descr, sizeof descr, frmts, sizeof frmts)) frmts[0] = '\0';
         f123sfmt q{};
         if (!get123sfmt(in, &q)) q = f123sfmt{};
-        // Nor at level 1 from a field the reader takes without format
-        // controls: the builder delimits its values, the reader takes the
-        // rest of the field as one value (a known finding, fuzz/findings/).
-        if (level == 1 && q.d_type == 0 && !strict()) {
-            passed_over = true;
-            break;
-        }
         const std::vector<Value> &want = ended[rec];
-        // from an empty value ending a field on, the record is read but not
-        // compared (the value may be missing, moving the ones after it)
-        const bool skipped = !ended_skip[rec].empty() && val >= ended_skip[rec].front();
-        if (val >= want.size() && skipped) {
-            ++val;
-            if (status == STAT_END_REC || status == STAT_EOF) {
-                ++rec;
-                val = 0;
-                if (status == STAT_EOF) break;
-            }
-            continue;
-        }
-        if (val >= want.size()) {
-            // The unused bits of a field's last byte after a packed bit
-            // string read as one more bit string of zero bits; a longer one
-            // reads on through the field terminator (a known finding,
-            // fuzz/findings/).
-            const std::string got(buf.data(), (size_t)(len > 0 ? len : 0));
-            const bool zeros = got.find_first_not_of('\0') == std::string::npos;
-            if (!(q.d_type == 'B' && q.width > 0 && (zeros || !strict())))
-                round_trip("record " + std::to_string(rec + 1) + " reads back with more values than were added: " + tag +
-                              " [" + shown(got) + "] (" + frmts + ")",
-                          "ddrec/read");
-            if (status == STAT_END_REC || status == STAT_EOF) {
-                ++rec;
-                val = 0;
-                if (status == STAT_EOF) break;
-            }
-            continue;
-        }
         const std::string got(buf.data(), (size_t)(len > 0 ? len : 0));
-        if (!skipped && (std::string(tag) != want[val].tag || !same_value(want[val].bytes, got, q)))
-            round_trip("record " + std::to_string(rec + 1) + " value " + std::to_string(val + 1) + " of " + want[val].tag +
-                          " reads back as " + tag + " [" + shown(got) + "] (" + frmts + ", " + std::string(1, q.d_type ? q.d_type : '0') +
-                          " width " + std::to_string(q.width) + "), added [" + shown(want[val].bytes) + "]",
+        if (val >= want.size())
+            fz::check("record " + std::to_string(rec + 1) + " reads back with more values than were added: " + tag + " [" +
+                          shown(got) + "] (" + frmts + ")",
+                      "ddrec/read");
+        if (std::string(tag) != want[val].tag || !same_value(want[val].bytes, got, q))
+            fz::check("record " + std::to_string(rec + 1) + " value " + std::to_string(val + 1) + " of " + want[val].tag +
+                          " reads back as " + tag + " [" + shown(got) + "] (" + frmts + ", " +
+                          std::string(1, q.d_type ? q.d_type : '0') + " width " + std::to_string(q.width) + "), added [" +
+                          shown(want[val].bytes) + "]",
                       "ddrec/read");
         ++val;
         if (status == STAT_END_REC || status == STAT_EOF) {
-            // Packed bit strings beyond a field's labels are taken and lost
-            // (a known finding, fuzz/findings/): a record that ends early on
-            // a bit string is passed over.
-            const bool bits_lost = !strict() && q.d_type == 'B' && q.width > 0 && val < want.size();
-            if (val != want.size() && !bits_lost && (ended_skip[rec].empty() || ended_skip[rec].front() > val))
-                round_trip("record " + std::to_string(rec + 1) + " reads back with " + std::to_string(val) + " values of " +
+            if (val != want.size())
+                fz::check("record " + std::to_string(rec + 1) + " reads back with " + std::to_string(val) + " values of " +
                               std::to_string(want.size()),
                           "ddrec/read");
-            ++rec;
-            val = 0;
+            at_record_end();
             if (status == STAT_EOF) break;
         }
     }
-    for (; rec < ended.size() && !passed_over && (ended_skip[rec].empty() || ended_skip[rec].front() > val); ++rec, val = 0)
-        if (!ended[rec].empty()) round_trip("a built record is missing when the file is read back", "ddrec/read");
+    for (; rec < ended.size(); ++rec)
+        if (!ended[rec].empty()) fz::check("a built record is missing when the file is read back", "ddrec/read");
     end123file(&in);
     return 0;
 }

@@ -53,13 +53,7 @@ void reads_back(const std::string &path, const s57::Cell *want, const char *wher
     s57::Cell c;
     std::string why;
     if (!s57::read_file(path, f, why)) fz::check("a written cell does not read whole: " + why, where);
-    if (!s57::take_base(f, c, why)) {
-        // An open finding (fuzz/findings/s57-written-cell-without-dsid): an
-        // update can leave the merged cell without a readable DSID. It stops
-        // the target only with VANTARO_FUZZ_STRICT set, until it is mended.
-        if (std::getenv("VANTARO_FUZZ_STRICT") != nullptr) fz::check("a written cell is no cell: " + why, where);
-        return;
-    }
+    if (!s57::take_base(f, c, why)) fz::check("a written cell is no cell: " + why, where);
     if (want != nullptr && c.records.size() != want->records.size())
         fz::check("a written cell reads back with " + std::to_string(c.records.size()) + " records of " +
                       std::to_string(want->records.size()),

@@ -258,10 +258,17 @@ int ch123size(FILE **fp, long file_len);    /* truncate a written file */
  * not take back is refused: one of more than GLB_STR_SIZE - 2 bytes as
  * written, one that makes a field without format controls longer than
  * GLB_STR_SIZE, or an empty one there (its reader passes over empty
- * values); and end123fld refuses (F123_E_VALUE) a field that no form reads
- * back: an empty last value that opens a row of two or more labels behind
- * a delimited value, or, at field control length 09, that leaves its row
- * open behind a binary or fixed-width value. len < 0 takes strlen(value). The
+ * values), a text with a NUL byte (the reader delivers text up to it), and
+ * a second value of a field the reader takes as one value (one without
+ * labels, formats and field controls: every field at interchange level 1,
+ * one of the user augmented description's tag); and end123fld refuses
+ * (F123_E_VALUE) a field that no form reads back: an empty last value that
+ * opens a row of two or more labels behind a delimited value, or, at field
+ * control length 09, that leaves its row open behind a binary or
+ * fixed-width value, and any field that would not read back as exactly its
+ * values (bit strings beyond a row of labels that ends the field, a bit
+ * string that leaves its row open, read on into the unused bits or the
+ * terminator). len < 0 takes strlen(value). The
  * first value for a tag opens the field; a value for another tag, or
  * end123fld, closes it (so a field of a tag repeats by closing it between).
  * end123fld closes the open field: adds its terminator and adds it to the

@@ -284,6 +284,96 @@ TEST(AddValues, FieldsCloseByTagAndByRecord)
                                         "NAME NAME A first", "NAME NAME A second", "EOF"}));
 }
 
+TEST(AddValues, RefusedWhereTheyWouldNotReadBack)
+{
+    // A value the reader would not give back as added is refused when it is
+    // added, or, where only the whole field shows it, the field is refused
+    // when it closes: its values are dropped, and the record goes on
+    // without them. The fields accepted here read back value for value.
+    const int AT_CLOSE = -1, NONE = -2;
+    struct Case {
+        const char *what;
+        long level;
+        ds field;
+        std::vector<std::string> values;
+        int refused;              // the value refused when added, AT_CLOSE or NONE
+        int last_bits = 0xFF;     // the bits of a value's last byte that it holds
+    } cases[] = {
+        {"a NUL byte in a fixed-width text", 2, {"TEST", "1600;&", "T", "X", "(I(6))"}, {std::string("a\0b", 3)}, 0},
+        {"a NUL byte at the end of a fixed width", 3, {"TEST", "2600;&", "T", "*X", "(A(2))"},
+         {"ab", std::string("c\0", 2)}, 1},
+        {"level 1: a second value of a field read as one", 1, {"TEST", "", "T", "A!B", "(A,A)"}, {"x", "7"}, 1},
+        {"level 1: field 0001 is read as one value too", 1, {"0001", "", "ID", "A!B", "(A,I)"}, {"ENT", "'"}, 1},
+        {"level 1: one value of a field read as one", 1, {"TEST", "", "T", nullptr, nullptr}, {"x" + UTs + "y"}, 0},
+        {"level 1: one value", 1, {"TEST", "", "T", nullptr, nullptr}, {"one value"}, NONE},
+        {"a tag the reader takes as the user augmented description's", 2, {"0002", "1600;&", "T", "A!B", "(A,A)"},
+         {"A", ")"}, 1},
+        {"bit strings beyond the labels of one row", 3, {"TEST", "1600;&", "T", "X!Y", "(B(2))"},
+         {bytes({0x40}), bytes({0x80}), bytes({0xC0})}, AT_CLOSE},
+        {"one B(11) of a row of two: the second would read through the terminator", 2,
+         {"TEST", "2600;&", "T", "*X!Y", "(2B(11))"}, {bytes({0x12, 0x20})}, AT_CLOSE, 0xE0},
+        {"one B(4) of a row of two: the unused bits would read as the second", 2,
+         {"TEST", "2600;&", "T", "*X!Y", "(2B(4))"}, {bytes({0xA0})}, AT_CLOSE, 0xF0},
+        {"a B(12) that leaves its row of four open", 2, {"TEST", "1600;&", "T", "A!B!C!D", "(4B(12))"}, {"23"},
+         AT_CLOSE},
+        {"two B(11) fill their row", 2, {"TEST", "2600;&", "T", "*X!Y", "(2B(11))"},
+         {bytes({0x12, 0x20}), bytes({0xFF, 0xE0})}, NONE, 0xE0},
+        {"two B(4) fill their row", 2, {"TEST", "2600;&", "T", "*X!Y", "(2B(4))"}, {bytes({0xA0}), bytes({0x50})},
+         NONE, 0xF0},
+    };
+    for (const Case &c : cases) {
+        ddfb::Scratch dir("build");
+        FILE *fp = open_w(dir / "R.DDF", c.level);
+        ASSERT_NE(fp, nullptr);
+        const bool own_id = std::string(c.field.tag) == "0001";
+        std::vector<ds> descs;
+        if (!own_id) descs.push_back({"0001", "0100;&", "RECORD ID", nullptr, nullptr});
+        descs.push_back(c.field);
+        ASSERT_EQ(mk123ddrec(fp, "", nullptr, descs.data(), static_cast<long>(descs.size())), 1) << c.what;
+        if (!own_id) {
+            ASSERT_EQ(add123sfld(fp, "0001", "1", -1), 1) << c.what;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            const std::string &v = c.values[i];
+            int ok = add123sfld(fp, c.field.tag, v.data(), static_cast<long>(v.size()));
+            if (static_cast<int>(i) == c.refused) {
+                EXPECT_EQ(ok, 0) << c.what;
+                EXPECT_EQ(err123code(fp), F123_E_VALUE) << c.what << ": " << err123text(err123code(fp));
+            } else {
+                EXPECT_EQ(ok, 1) << c.what << ": value " << i << ": " << err123text(err123code(fp));
+                if (ok) ++kept;
+            }
+        }
+        if (c.refused == AT_CLOSE) {
+            EXPECT_EQ(end123fld(fp), 0) << c.what;
+            EXPECT_EQ(err123code(fp), F123_E_VALUE) << c.what << ": " << err123text(err123code(fp));
+            kept = 0;
+        } else if (kept > 0) {
+            EXPECT_EQ(end123fld(fp), 1) << c.what << ": " << err123text(err123code(fp));
+        }
+        if (own_id && kept == 0) {
+            ASSERT_EQ(add123sfld(fp, "0001", "1", -1), 1) << c.what;
+        }
+        EXPECT_EQ(end123rec(fp), 1) << c.what << ": " << err123text(err123code(fp));
+        ASSERT_EQ(end123file(&fp), 1) << c.what;
+        // What was accepted reads back as added; nothing else is there.
+        std::vector<std::string> raw;
+        std::vector<std::string> read = values_of(dir / "R.DDF", &raw);
+        EXPECT_EQ(read.back(), "EOF") << c.what;
+        std::vector<std::string> want;
+        if (!own_id || kept == 0) want.push_back("1");
+        for (size_t i = 0; i < kept; ++i) want.push_back(c.values[i]);
+        EXPECT_EQ(raw.size(), want.size()) << c.what;
+        for (size_t i = 0; i < want.size() && i < raw.size(); ++i) {
+            std::string got = raw[i];
+            // bit strings without the bits beyond their width
+            if (i > 0 && !got.empty()) got.back() = static_cast<char>(got.back() & c.last_bits);
+            EXPECT_EQ(wrfx::show(got), wrfx::show(want[i])) << c.what << ": value " << i;
+        }
+    }
+}
+
 // A small file built from values with the Nth allocation failing (once, and
 // from N on): the operation that meets the failure returns 0 with the reason
 // F123_E_NOMEM, the close still succeeds (at the latest when tried again

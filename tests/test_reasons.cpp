@@ -104,6 +104,8 @@ TEST(Misuse, RefusedWithItsReasonAndNothingChanged)
         {"a fixed-width value one byte short", IN_RECORD, fld("ATID", 'D', "NP0112345" + FTs), F123_E_WIDTH},
         {"a field whose bytes do not fit its format", IN_RECORD, fld("SADR", 'D', "ab" + FTs), F123_E_FIELD},
         {"a fixed-width value one byte too long", IN_RECORD, fld("ATID", 'D', "NP011234567" + FTs), F123_E_FIELD},
+        // the subfield reader fails on a field without a subfield
+        {"a field that holds no value", IN_RECORD, fld("NOTE", 'D', UTs + FTs), F123_E_FIELD},
         {"a second leader identifier in one record", IN_RECORD, fld("ATID", 'R', "NP01     1" + FTs), F123_E_LEADID},
         {"a leader identifier that is none", IN_RECORD, fld("ATID", 'X', "NP01     1" + FTs), F123_E_LEADID},
         {"a field out of the DDR's order", IN_RECORD, fld("0001", 'D', "9" + FTs), F123_E_ORDER},
@@ -183,6 +185,13 @@ TEST(ReadFailure, NamesItsReasonAndWhere)
     bad_leader[static_cast<size_t>(second_dr) + 6] = 'Q';
     std::string bad_ddr = sample;
     bad_ddr[6] = 'X';
+    // A base address of 25 leaves a record no directory entry: a record
+    // without fields, passed over at interchange level 3. As the last
+    // record it leaves no subfield for the one before it promised.
+    const long third_dr = second_dr + std::stol(sample.substr(static_cast<size_t>(second_dr), 5));
+    ASSERT_EQ(third_dr + std::stol(sample.substr(static_cast<size_t>(third_dr), 5)), static_cast<long>(sample.size()));
+    std::string last_empty = sample;
+    last_empty.replace(static_cast<size_t>(third_dr) + 12, 5, "00025");
     struct Case {
         const char *what;
         std::string bytes;
@@ -193,6 +202,7 @@ TEST(ReadFailure, NamesItsReasonAndWhere)
         {"a record cut short", sample.substr(0, static_cast<size_t>(second_dr) + 30), F123_E_RECORD, 2, second_dr},
         {"a leader identifier that is none", bad_leader, F123_E_LEADER, 2, second_dr},
         {"a tag the DDR does not describe", bad_tag, F123_E_TAG, 2, second_dr},
+        {"a last record without fields", last_empty, F123_E_NOFIELD, 3, third_dr},
     };
     ddfb::Scratch dir("reasons");
     for (const Case &c : cases) {
@@ -226,23 +236,28 @@ TEST(ReadFailure, NamesItsReasonAndWhere)
         end123file(&fp);
     }
 
-    // A whole file read to its end leaves no reason: the end is no failure.
-    const std::string path = dir / "S.DDF";
-    ddfb::write_file(path, sample);
-    FILE *fp = wrfx::open_r(path);
-    ASSERT_NE(fp, nullptr);
-    long len = 0;
-    int status = 0;
-    char buf[4096], tag[F123_TAGSZ], id = 0;
-    ASSERT_TRUE(get123ddlen(fp, &len) && rd123ddrec(fp, buf, sizeof buf, &status));
-    while (rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status) && status != STAT_EOF) {
+    // A whole file read to its end leaves no reason: the end is no failure,
+    // also when a record without fields was passed over on the way.
+    std::string middle_empty = sample;
+    middle_empty.replace(static_cast<size_t>(second_dr) + 12, 5, "00025");
+    for (const std::string &whole : {sample, middle_empty}) {
+        const std::string path = dir / "S.DDF";
+        ddfb::write_file(path, whole);
+        FILE *fp = wrfx::open_r(path);
+        ASSERT_NE(fp, nullptr);
+        long len = 0;
+        int status = 0;
+        char buf[4096], tag[F123_TAGSZ], id = 0;
+        ASSERT_TRUE(get123ddlen(fp, &len) && rd123ddrec(fp, buf, sizeof buf, &status));
+        while (rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status) && status != STAT_EOF) {
+        }
+        EXPECT_EQ(status, STAT_EOF);
+        EXPECT_EQ(rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status), 0);
+        EXPECT_EQ(status, STAT_EOF);
+        EXPECT_EQ(err123code(fp), F123_OK);
+        EXPECT_EQ(err123where(fp, nullptr, nullptr), 0);
+        end123file(&fp);
     }
-    EXPECT_EQ(status, STAT_EOF);
-    EXPECT_EQ(rd123sfld(fp, tag, &id, buf, sizeof buf, &len, &status), 0);
-    EXPECT_EQ(status, STAT_EOF);
-    EXPECT_EQ(err123code(fp), F123_OK);
-    EXPECT_EQ(err123where(fp, nullptr, nullptr), 0);
-    end123file(&fp);
 }
 
 TEST(ReasonText, EveryCodeHasItsOwn)

@@ -414,6 +414,11 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
     const size_t first_dr = std::stoul(sample.substr(0, 5));
     const size_t second_dr = first_dr + std::stoul(sample.substr(first_dr, 5));
     const std::string cut_dr = sample.substr(0, second_dr + 40);
+    // The last record given no directory entry (base address 25): the file
+    // ends behind a record without fields.
+    const size_t third_dr = second_dr + std::stoul(sample.substr(second_dr, 5));
+    std::string last_empty = sample;
+    last_empty.replace(third_dr + 12, 5, "00025");
     const long cap = 1024; // the sample's report has more than 2000 bytes
     struct Case {
         const char *what;
@@ -436,6 +441,9 @@ TEST_F(Browse, ReportThatCannotBeWrittenToItsEndIsRemoved)
          "\nERROR READING DATA RECORD SUBFIELD",
          "\nvantaro: R.DDF: data record 2 (at byte " + std::to_string(second_dr) +
              "): a data record breaks off or its field area is cut short\n"},
+        {"last record without fields", last_empty, false, 0, "\nERROR READING DATA RECORD SUBFIELD",
+         "\nERROR READING DATA RECORD SUBFIELD",
+         "\nvantaro: R.DDF: data record 3 (at byte " + std::to_string(third_dr) + "): no field or subfield is at hand\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,6 +23,7 @@
 #include "ddfbuild.h"
 #include "f123.h"
 #include "runbin.h"
+#include "s57/s57cell.h"
 
 using namespace ddfb;
 namespace fs = std::filesystem;
@@ -336,6 +337,9 @@ TEST_F(S57, AFailingFileLeavesTheCellAsAfterTheFileBefore)
         {"a DSID of another edition",
          [](std::vector<long> &at) { return update_of("2", {{vrid(120, 2)}}, &at, "41"); }, 1,
          "DSID: edition EDTN 41 where the base's is 40"},
+        {"a DSID whose issue date holds a field terminator",
+         [](std::vector<long> &at) { return update_of("2", {{vrid(120, 2)}}, &at, "40", "2020" + FTS + "303"); }, 1,
+         "DSID: no readable DSID field"},
         {"an update number out of sequence",
          [](std::vector<long> &at) { return update_of("3", {{vrid(120, 2)}}, &at); }, 1,
          "DSID: update number UPDN 3 where 2 is due"},
@@ -373,6 +377,57 @@ TEST_F(S57, AFailingFileLeavesTheCellAsAfterTheFileBefore)
         EXPECT_EQ(read("out/CELL.000"), after_first);
         EXPECT_EQ(read("out/CELL.txt"), report_after_first);
     }
+}
+
+TEST_F(S57, TheDsidRecordStaysAndAWrittenCellIsACellAgain)
+{
+    // A base whose DSID record is also named by a vector record identifier:
+    // an update that deletes or modifies that record fails whole, and the
+    // cell stands as the base.
+    std::vector<long> at;
+    std::vector<Rec> base = {{vrid(110, 9), dsid("40", "0"), dssi()}, {vrid(120, 1), elements("SG2D", {7})}};
+    put("CELL.000", file_of(cell_ddr(false), base));
+    const std::string as_base = read("CELL.000");
+    struct Case {
+        const char *what;
+        Rec record;
+        std::string reason;
+    } cases[] = {
+        {"a delete", {vrid(110, 9, 2, 2)}, "delete of the record of the DSID field"},
+        {"a modify", modify_of(vrid(110, 9), {attrs("ATTV", {{1, "x"}})}), "modify of the record of the DSID field"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        at.clear();
+        put("CELL.001", update_of("1", {k.record}, &at));
+        runbin::Result r = merge();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vantaro: CELL.001: record 2 (at byte " + num_text(at[1]) + "), RCNM 110 RCID 9: " + k.reason +
+                             "; the cell stands as before this file\nCELL.000: UPDN 0, ISDT 20200101\n");
+        Cell c = merged();
+        ASSERT_TRUE(c.ok);
+        ASSERT_EQ(c.records.size(), 2u);
+        EXPECT_EQ(tags(c.records[0]), (std::vector<std::string>{"0001", "VRID", "DSID", "DSSI"}));
+    }
+    EXPECT_EQ(read("CELL.000"), as_base);
+
+    // A cell whose DSID would not read back from the file written (a field
+    // terminator among its dates) is not written: the write fails with the
+    // reason, and no file is left.
+    s57::File f;
+    s57::Cell cell;
+    std::string why;
+    put("CELL.000", file_of(cell_ddr(false), base_records()));
+    ASSERT_TRUE(s57::read_file(dir + "/CELL.000", f, why)) << why;
+    ASSERT_TRUE(s57::take_base(f, cell, why)) << why;
+    const std::string out = dir + "/written.000";
+    ASSERT_TRUE(s57::write_cell(cell, out, why)) << why;
+    ASSERT_TRUE(fs::exists(out));
+    std::string &d = cell.records.front().fields[static_cast<size_t>(cell.dsid_index)].bytes;
+    d[cell.dsid.uadt_at + 3] = ddfb::FT;
+    EXPECT_FALSE(s57::write_cell(cell, out, why));
+    EXPECT_EQ(why, "the cell as written holds no readable DSID field in its first record");
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // ---- the series of files --------------------------------------------------------------

@@ -13,9 +13,9 @@ import vantaro
 from conftest import SAMPLE, json_report
 
 
-def outcome(path, need_reason=True):
+def outcome(path):
     """('end', records) or ('error', record, reason) of a walk in Python;
-    with need_reason, an error must carry the library's reason."""
+    an error must carry the library's reason."""
     n = 0
     try:
         with vantaro.open(path) as r:
@@ -26,10 +26,7 @@ def outcome(path, need_reason=True):
                         sf.value, sf.int, sf.raw
     except vantaro.Error as e:
         assert isinstance(e.code, int), e
-        if need_reason or e.code:
-            assert e.code > 0 and e.reason == vantaro.reason_text(e.code) and e.reason, e
-        else:
-            assert e.reason is None, e
+        assert e.code > 0 and e.reason == vantaro.reason_text(e.code) and e.reason, e
         assert e.path == path and str(e).startswith(path + ": ")
         return ("error", e.record, e.reason)
     return ("end", n)
@@ -90,9 +87,8 @@ def test_malformed_corpus_fails_as_vantaro_does(scratch):
     names = [os.path.join(scratch, n) for n, _ in index]
     # Every file is walked; every fifth is also compared with the program
     # (a process reads a few thousand files a minute).
-    got = {p: outcome(p, need_reason=False) for p in names}
+    got = {p: outcome(p) for p in names}
     failed = sum(1 for g in got.values() if g[0] == "error")
-    unexplained = []
     compared = index[::5]
     step = 1000
     for k in range(0, len(compared), step):
@@ -110,14 +106,9 @@ def test_malformed_corpus_fails_as_vantaro_does(scratch):
             assert g[0] == last["type"], "%s (%s)" % (name, what)
             if g[0] == "end":
                 assert g[1] == last["records"], "%s (%s)" % (name, what)
-            elif lines and g[2] is None:
-                # A few failures of the library leave no reason, for both.
-                assert "reason" not in last, "%s (%s)" % (name, what)
-                unexplained.append(name)
             elif lines:
                 assert last.get("reason", "").endswith(g[2]), "%s (%s)" % (name, what)
     assert failed > len(names) // 2
-    assert len(unexplained) < len(compared) // 100, unexplained[:20]
 
 
 def test_missing_file_and_folder():

@@ -447,6 +447,10 @@ bool apply_record(Cell &cell, const File &upd, const Record &u, Outcome &out)
     }
     if (found == cell.names.end())
         return fail(out, u, nt, std::string(uid.ruin == 2 ? "delete" : "modify") + " of a record not in the cell");
+    // The first record holds the data set's DSID, which the merged cell
+    // keeps in its place.
+    if (found->second == cell.records.begin())
+        return fail(out, u, nt, std::string(uid.ruin == 2 ? "delete" : "modify") + " of the record of the DSID field");
     Record &r = *found->second;
     Ident cid;
     if (ident(r, cid) != 1) return fail(out, u, nt, "the cell's record has no identifier");

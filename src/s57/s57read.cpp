@@ -159,6 +159,10 @@ bool parse_dsid(const std::string &b, Dsid &d)
     d.uadt = b.substr(at, 8);
     d.isdt_at = at + 8;
     d.isdt = b.substr(at + 8, 8);
+    // A field terminator among them would end the field where the merged
+    // cell that takes them over is written and read again.
+    for (const std::string *t : {&dsnm, &d.edtn, &d.updn, &d.uadt, &d.isdt})
+        if (t->find('\x1e') != std::string::npos) return false;
     return true;
 }
 

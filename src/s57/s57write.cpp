@@ -1,6 +1,8 @@
 // Writes the merged cell through the record writer (wr123ddrec of the base's
 // DDR, add123fld, end123rec): field 0001 of every record numbered by its
-// place, the DSSI counts recounted from the records.
+// place, the DSSI counts recounted from the records. The file written is read
+// back: one that is not the cell again (a DSID that does not read back) is
+// removed, and the write fails.
 #include <cstdio>
 
 #include "f123.h"
@@ -78,6 +80,34 @@ std::string reason(FILE *fp)
     return err123text(code);
 }
 
+// Whether the file at path reads back as cell: every record, the first
+// with the cell's DSID texts. *no tells what is amiss.
+bool reads_as(const Cell &cell, const std::string &path, std::string &no)
+{
+    File back;
+    std::string why;
+    if (!read_file(path, back, why)) {
+        no = "does not read back: " + why;
+        return false;
+    }
+    if (back.records.size() != cell.records.size()) {
+        no = "reads back with " + std::to_string(back.records.size()) + " records of " +
+             std::to_string(cell.records.size());
+        return false;
+    }
+    Dsid d;
+    const Field *df = nullptr;
+    if (!back.records.empty())
+        for (const Field &f : back.records.front().fields)
+            if (f.tag == "DSID") df = &f;
+    if (df == nullptr || !parse_dsid(df->bytes, d) || d.edtn != cell.dsid.edtn || d.updn != cell.dsid.updn ||
+        d.uadt != cell.dsid.uadt || d.isdt != cell.dsid.isdt) {
+        no = "holds no readable DSID field in its first record";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool write_cell(const Cell &cell, const std::string &path, std::string &why)
@@ -124,6 +154,14 @@ bool write_cell(const Cell &cell, const std::string &path, std::string &why)
     if (!end123file(&fp)) {
         why = "cannot finish " + path + ": " + reason(nullptr);
         if (fp != nullptr) end123file(&fp);
+        return false;
+    }
+    // The cell must be a cell again, as it was given: a file that is none
+    // is removed.
+    std::string no;
+    if (!reads_as(cell, path, no)) {
+        std::remove(path.c_str());
+        why = "the cell as written " + no;
         return false;
     }
     return true;

@@ -38,6 +38,34 @@ int widths_kept(dr *f)
     return 1;
 }
 
+// Whether the values of field f are those added to the field w built,
+// value for value, as the reader delivers them (bit strings without the
+// bits beyond their width).
+int as_built(dr *f, const wf *w)
+{
+    long i = 0, at = 0;
+    if (f->values != nullptr)
+        for (dv *row = f->values->nxt_vset; row != nullptr; row = row->nxt_vset)
+            for (dv *v = row; v != nullptr; v = v->nxt_val, ++i) {
+                if (i >= w->values) return 0;
+                const dv123info *info = dv123meta(v);
+                const long n = w->ends[i] - at;
+                const char *want = w->want + at;
+                at = w->ends[i];
+                if (info->len != n) return 0;
+                if (n == 0) continue;
+                const char *got = v->value;
+                if (got == nullptr) return 0;
+                const fc *e = info->fmt;
+                long tail = e != nullptr && e->d_type == 'B' && e->width > 0 && e->bf_form == 0 ? e->width % 8 : 0;
+                if (std::memcmp(got, want, static_cast<size_t>(tail ? n - 1 : n)) != 0) return 0;
+                if (tail && ((static_cast<unsigned char>(got[n - 1]) ^ static_cast<unsigned char>(want[n - 1])) &
+                             (0xFFu << (8 - tail)) & 0xFFu))
+                    return 0;
+            }
+    return i == w->values;
+}
+
 void release(dr *f)
 {
     f->dim_lptr = del123dim(f->dim_lptr);
@@ -47,7 +75,9 @@ void release(dr *f)
 
 } // namespace
 
-int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
+namespace {
+
+int add(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len, const wf *built)
 {
     if (rec->open_mode != 'w') return err123fail(rec, F123_E_MODE);
     if (rec->dl_hd == nullptr || rec->dd_hd == nullptr) return err123fail(rec, F123_E_NODDR);
@@ -105,8 +135,9 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
         ok = ret123match_fm(rec, tag);
         ok = ok && load123fld_fm(rec, &cursor, copy + str_len, 1);
         // A field whose decomposition stops short of its end would lose the
-        // rest when written.
-        ok = ok && cursor == copy + str_len && field->values != nullptr;
+        // rest when written; one of no value at all is no subfield for the
+        // subfield reader, which fails on it.
+        ok = ok && cursor == copy + str_len && field->values != nullptr && field->values->nxt_vset != nullptr;
         if (!ok) why = mem123_failed != failed_before ? F123_E_NOMEM : F123_E_FIELD;
         // In a file of nine-character field controls a width that ends on
         // the field's terminator is cut short before it by the rule of such
@@ -115,6 +146,10 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
         if (ok && !is123fc9(rec) && !widths_kept(field)) {
             ok = 0;
             why = F123_E_WIDTH;
+        }
+        if (ok && built != nullptr && !as_built(field, built)) {
+            ok = 0;
+            why = F123_E_VALUE;
         }
     }
     mem123put(copy);
@@ -148,6 +183,18 @@ int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long
     else if (first) rec->rl_hd->lead_id = leadid;
     rec->cur_dr = field;
     return 1;
+}
+
+} // namespace
+
+int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len)
+{
+    return add(rec, tag, leadid, rd_str, str_len, nullptr);
+}
+
+int add123fld_wf(fm *rec, const wf *w, char leadid, const char *rd_str, long str_len)
+{
+    return add(rec, w->tag, leadid, rd_str, str_len, w);
 }
 
 int add123fld(FILE *fp, const char *tag, char leadid, const char *rd_str, long str_len)

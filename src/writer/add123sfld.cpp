@@ -80,6 +80,15 @@ void put_bits(wf *w, const unsigned char *v, long bits)
 
 bool numeric(char d_type) { return d_type == 'I' || d_type == 'R' || d_type == 'S'; }
 
+// Whether the reader takes the field's data as one value: a field with
+// neither labels nor formats nor field controls (every field at interchange
+// level 1, a field of the user augmented description's tag).
+bool read_whole(const dd *desc)
+{
+    return desc->fmt_rt == nullptr && (desc->labels == nullptr || desc->labels->nxt_lset == nullptr) &&
+           desc->fd_cntrl[0] == '\0';
+}
+
 void free_stack(rs *e)
 {
     while (e != nullptr) {
@@ -123,7 +132,12 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
     st->cur_fcr = w->cur_fcr;
     st->rs_hd = nullptr;
     if (w->desc->fmt_rt == nullptr) {
-        // Without format controls every value is delimited text.
+        // Without format controls every value is delimited text; a field
+        // read as one value takes one.
+        if (w->values > 0 && read_whole(w->desc)) {
+            *why = F123_E_VALUE;
+            return 0;
+        }
         *d_type = 'A';
         *width = 0;
         *delim = 0;
@@ -147,6 +161,51 @@ int next_format(fm *rec, wf *w, step *st, char *d_type, long *width, char *delim
     rec->rs_hd = rs_was;
     if (!ok) *why = F123_E_FORMAT;
     return ok;
+}
+
+// Grows a block of *cap elements of `size` bytes to hold `need` of them; 0
+// when no memory is left (the block stays as it was).
+int grow(void **block, long *cap, long need, size_t size)
+{
+    if (need <= *cap) return 1;
+    long c = *cap > 0 ? *cap : 16;
+    while (c < need) c *= 2;
+    void *b = mem123get(static_cast<size_t>(c) * size);
+    if (b == nullptr) return 0;
+    if (*cap > 0) std::memcpy(b, *block, static_cast<size_t>(*cap) * size);
+    mem123put(*block);
+    *block = b;
+    *cap = c;
+    return 1;
+}
+
+// Puts the value as the reader will deliver it behind the values of
+// w->want, as value number w->values, without counting it yet: fixed-width
+// text with its padding, a bit string without the bits beyond its width,
+// anything else as given. 0 when no memory is left.
+int remember(wf *w, const char *v, long n, char d_type, long width, const fc *e, long *end)
+{
+    const bool fixed_text = (e == nullptr || e->bf_form == 0) && d_type != 'B' && width > 0;
+    const long size = fixed_text ? width : n;
+    void *want = w->want;
+    if (!grow(&want, &w->want_cap, w->want_len + size, 1)) return 0;
+    w->want = static_cast<char *>(want);
+    void *ends = w->ends;
+    if (!grow(&ends, &w->ends_cap, w->values + 1, sizeof(long))) return 0;
+    w->ends = static_cast<long *>(ends);
+    char *p = w->want + w->want_len;
+    if (fixed_text) {
+        const long pad = width - n;
+        std::memset(p, ' ', static_cast<size_t>(width));
+        if (n > 0) std::memcpy(p + (numeric(d_type) ? pad : 0), v, static_cast<size_t>(n));
+    } else if (n > 0) {
+        std::memcpy(p, v, static_cast<size_t>(n));
+        if (d_type == 'B' && width > 0 && width % 8 != 0 && (e == nullptr || e->bf_form == 0))
+            p[n - 1] = static_cast<char>(static_cast<unsigned char>(p[n - 1]) & (0xFFu << (8 - width % 8)));
+    }
+    *end = w->want_len + size;
+    w->ends[w->values] = *end;
+    return 1;
 }
 
 // Starts a value on a byte boundary: the partial byte of packed bits before
@@ -218,6 +277,8 @@ int encode(wf *w, const char *v, long n, char d_type, long width, char delim, co
         if (n != 1 + c + bits123bytes(bits)) return refuse(F123_E_WIDTH);
     } else if (width > 0) {
         if (n > width) return refuse(F123_E_TOOLONG);
+        // The reader delivers a text up to its first NUL byte.
+        if (std::memchr(v, '\0', static_cast<size_t>(n)) != nullptr) return refuse(F123_E_VALUE);
     } else {
         // Delimited text must not hold what would end it early, nor a NUL
         // byte, at which the reader stops delivering it. The reader of a
@@ -284,8 +345,23 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
     const long failed_before = mem123_failed;
     step st;
     const char sep_before = w->sep;
+    const char *v = value != nullptr ? value : "";
+    long want_end = 0;
     int ok = next_format(rec, w, &st, &d_type, &width, &delim, &why);
-    ok = ok && encode(w, value != nullptr ? value : "", len, d_type, width, delim, st.cur_fc, &why);
+    const fc *e = w->desc->fmt_rt != nullptr ? st.cur_fc : nullptr;
+    const long len_before = w->len;
+    const int bit_pos_before = w->bit_pos;
+    const unsigned char partial_before = w->partial;
+    ok = ok && encode(w, v, len, d_type, width, delim, e, &why);
+    if (ok && !remember(w, v, len, d_type, width, e, &want_end)) {
+        // the encoding is taken back with the step
+        w->len = len_before;
+        w->bit_pos = bit_pos_before;
+        w->partial = partial_before;
+        w->sep = sep_before;
+        why = F123_E_NOMEM;
+        ok = 0;
+    }
     if (!ok) {
         // The step is dropped: a value refused leaves the field as it was.
         if (mem123_failed != failed_before) why = F123_E_NOMEM;
@@ -301,6 +377,7 @@ int add123sfld_fm(fm *rec, const char *tag, const char *value, long len)
     w->cur_fcr = st.cur_fcr;
     w->rs_hd = st.rs_hd;
     ++w->values;
+    w->want_len = want_end;
     w->prev_sep = sep_before;
     w->last_empty = w->sep != 0 && len == 0;
     rec->wf_hd = w;

@@ -2,7 +2,11 @@
 // its field terminator and adds it to the pending record, as add123fld adds
 // a field given whole, with the record's leader identifier ('D' for a
 // record's first field). The field is gone afterwards whether or not it
-// could be added; a field that was refused leaves the record as it was.
+// could be added; a field that was refused leaves the record as it was. A
+// field is refused unless it reads back as the values that were added: the
+// reader's rows end where its labels and formats say, so a value that a
+// row's end leaves behind, or one made of the bits behind the last value,
+// would be lost or invented.
 #include <cstring>
 
 #include "f123.h"
@@ -22,6 +26,8 @@ void wf123drop(fm *rec)
         e = n;
     }
     mem123put(w->buf);
+    mem123put(w->want);
+    mem123put(w->ends);
     mem123put(w);
 }
 
@@ -80,7 +86,7 @@ int end123fld_fm(fm *rec)
     if (rec->rl_hd != nullptr && (rec->rl_hd->lead_id == 'D' || rec->rl_hd->lead_id == 'R')) id = rec->rl_hd->lead_id;
     // Detached first: the add below must not see it as a field still open.
     rec->wf_hd = nullptr;
-    int ok = add123fld_fm(rec, w->tag, id, w->buf, w->len);
+    int ok = add123fld_wf(rec, w, id, w->buf, w->len);
     rec->wf_hd = w;
     wf123drop(rec);
     return ok;

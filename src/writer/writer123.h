@@ -12,6 +12,9 @@ int uld123rec_fm(fm *rec);
 int cmp123drdir_fm(fm *rec);
 int cmp123drlead_fm(fm *rec);
 int add123fld_fm(fm *rec, const char *tag, char leadid, const char *rd_str, long str_len);
+// add123fld_fm for a field built value by value (w, not null): the field is
+// refused (F123_E_VALUE) unless it reads back as exactly the values w holds.
+int add123fld_wf(fm *rec, const wf *w, char leadid, const char *rd_str, long str_len);
 int wr123ddrec_fm(fm *rec, const char *string, long str_len);
 int mk123ddrec_fm(fm *rec, const char *title, const char *tag_pairs, const ds *fields, long n_fields);
 int add123sfld_fm(fm *rec, const char *tag, const char *value, long len);
@@ -36,6 +39,13 @@ struct wf {
     char prev_sep;         // the separator owed to the value before it, or 0
     fc *cur_fc, *cur_fcr; // format iterator cursors
     rs *rs_hd;            // and its repetition stack
+    // The values added, as the reader delivers them, one after the other
+    // (bit strings without the bits beyond their width); ends[i] is where
+    // value i ends in `want`.
+    char *want;
+    long want_len, want_cap;
+    long *ends;
+    long ends_cap;
 };
 
 // Releases the field being built without adding it.

@@ -64,6 +64,19 @@ ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
     return err123read(f, code);
 }
 
+// The file ended right behind a record without fields, where the subfield
+// before it promised another record: no subfield is left to deliver. As for
+// a record cut short, the status tells the end of the file and the reason
+// is noted, at the record without fields, where it begins.
+ERR123_COLD int ended_fieldless(fm *f, long num, long pos)
+{
+    f->sf_fmt = SF_FAILED;
+    err123read(f, F123_E_NOFIELD);
+    f->err_rec = num;
+    f->err_pos = pos;
+    return 0;
+}
+
 // Sets the view on field d of the record at hand: its description, its
 // values kept at the load or its decomposition from where the field begins
 // in the area. F123_OK, or the reason of the failure.
@@ -323,7 +336,12 @@ int next_general(fm *f, f123view **out)
         // Records without fields (interchange level 3) are passed over; each
         // load consumes bytes of the file, so this ends with the file.
         while (f->cur_dr->next == nullptr) {
-            if (!load(f, status)) return fail(f, mark, status, F123_E_RECORD);
+            const bool fieldless = f->cur_dr == f->dr_hd;
+            const long num = f->rec_num, pos = f->rec_pos;
+            if (!load(f, status)) {
+                if (fieldless && *status == STAT_EOF && f->err_n == mark) return ended_fieldless(f, num, pos);
+                return fail(f, mark, status, F123_E_RECORD);
+            }
         }
         dr *d = f->cur_dr->next;
         long code = enter_field(f, st, d);
