@@ -27,7 +27,6 @@
 // link's text, a file's bytes, an IMPL).
 #include <fcntl.h>
 #include <ftw.h>
-#include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -374,32 +373,6 @@ struct Cleanup {
     }
 };
 
-// The console and error lines of the run go nowhere; the sanitizers keep
-// reporting where standard error was.
-int g_saved_out = -1, g_saved_err = -1;
-
-void hush()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (g_saved_err < 0) {
-        g_saved_out = dup(STDOUT_FILENO);
-        g_saved_err = dup(STDERR_FILENO);
-        __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(g_saved_err)));
-    }
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-}
-
-void unhush()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(g_saved_out, STDOUT_FILENO);
-    dup2(g_saved_err, STDERR_FILENO);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -479,12 +452,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FileKey k;
     key_of_path(catalogue, &k);
     names_add_input(k);
-    hush();
+    fz::hush();
     browse_catalogue(run.opt, catalogue, each);
     // The check of the same catalogue and what it lists (it writes nothing).
     chk123run({}, catalogue.c_str(), run.opt.json);
     if (set & 0x20) chk123run({catalogue, set_dir + "/" + base_name(list.empty() ? "" : list[0].name)}, nullptr, run.opt.json);
-    unhush();
+    fz::unhush();
     g_run = nullptr;
     fz::check(run.fault, "cli");
 
