@@ -12,6 +12,9 @@
 // The selections come from the input's size and bytes, so every file is a
 // seed as it stands. The text comparisons split the report into lines and
 // are made when no byte of the input is a line feed (a value may hold one).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +75,15 @@ FILE *open_file(const char *path)
     return fp;
 }
 
+// A terminal of the process's own (a pseudo-terminal), or -1.
+int open_tty()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    const char *name = ptsname(master);
+    return name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
 // The full report's body (br123body), or with `sel` the selection's
 // (sel123body, its failures written as the program writes them).
 Body body(const char *path, const sel123 *sel, bool json, int order)
@@ -87,9 +99,16 @@ Body body(const char *path, const sel123 *sel, bool json, int order)
     } else {
         rep123start(&out, sink.fp, sink.buf, sizeof sink.buf);
     }
-    // the progress line is asked for as the program asks (standard error is
-    // no terminal here: none is shown)
+    // The progress line is asked for as the program asks, with standard
+    // error a terminal while it begins (its line comes only after a second).
+    static int tty = open_tty();
+    const int saved = tty >= 0 ? dup(STDERR_FILENO) : -1;
+    if (saved >= 0) dup2(tty, STDERR_FILENO);
     prog_begin(path, fp, true);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
     if (sel == nullptr) {
         br123error err;
         b.ok = br123body(fp, path, order, 0, json ? nullptr : &out, json ? &js : nullptr, &err);

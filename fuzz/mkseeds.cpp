@@ -186,6 +186,41 @@ void s57_built_seeds(const std::string &dir)
     ups.push_back({modify_of(frid(1), {elements("FSPT", {7})})});
     int n = 0;
     for (const std::vector<Rec> &u : ups) put(dir + "/s57", "built" + std::to_string(n++), chunk(base) + update_of("1", u));
+    // Updates that fail on their fields: no terminator, pairs and elements
+    // cut short, control fields of the wrong shape, a delete that carries
+    // elements, an instruction unknown, fields the cell does not describe.
+    const std::string FT1(1, ddfb::FT);
+    const std::vector<std::vector<Rec>> bad = {
+        {modify_of(frid(1), {{"ATTF", bin(1, 2) + "a"}})},
+        {modify_of(frid(1), {{"ATTF", "\x01" + FT1}})},
+        {modify_of(frid(1), {{"NATF", bin(3, 2) + "x" + FT1}})},
+        {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), {"SG2D", bin(1, 4) + bin(2, 3) + FT1}})},
+        {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), {"SG2D", bin(1, 4) + bin(2, 4)}})},
+        {modify_of(frid(1), {control("FFPC", 1, 1, 1), {"FFPT", bin(550, 2) + bin(1, 4) + FT1}})},
+        {modify_of(frid(1), {{"FSPC", bin(1, 1) + bin(1, 2) + FT1}, elements("FSPT", {9})})},
+        {modify_of(frid(1), {control("FSPC", 2, 1, 1), elements("FSPT", {9})})},
+        {modify_of(vrid(110, 1), {control("SGCC", 1, 1, 1), elements("SG2D", {9})})},
+        {{vrid(120, 1, 2, 4)}},
+        {{vrid(140, 1, 1, 1), elements("SG2D", {4})}},
+        {{frid(1, 42, 1, 1), foid(9)}},
+        {{vrid(120, 1, 2, 1)}, {vrid(120, 1, 2, 1)}},
+        {{{"FRID", bin(100, 1) + bin(1, 2) + FT1}}},
+    };
+    for (const std::vector<Rec> &u : bad) put(dir + "/s57", "built" + std::to_string(n++), chunk(base) + update_of("1", u));
+    // A base without SG3D described, given SG3D; a base of its DDR alone;
+    // a base whose record is named twice, or too short to be named.
+    const std::string no3d = file_of(cell_ddr(false, false), {base_records()[0], base_records()[1], base_records()[3]});
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(no3d) + update_of("1", {{vrid(120, 9, 1, 1), elements("SG3D", {1})},
+                                      modify_of(vrid(120, 1), {control("SGCC", 1, 1, 1), elements("SG3D", {2})})}));
+    put(dir + "/s57", "built" + std::to_string(n++), chunk(file_of(cell_ddr(false), {})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {vrid(120, 1)}, {vrid(120, 1)}})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {{"VRID", bin(110, 1) + FT1}}})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {vrid(120, 1)}})) +
+            update_of("1", {{vrid(130, 7, 1, 1), elements("SG2D", {3})}, {frid(5, 42, 1, 1), foid(5)}}));
     // Updates whose DSID fails: another edition, a number out of sequence.
     const std::vector<Rec> one = {{vrid(120, 2)}};
     for (const std::string &u : {update_of("1", one, nullptr, "41"), update_of("3", one), update_of("1", one, nullptr, "0")})

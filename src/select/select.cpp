@@ -418,23 +418,23 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
         new_record = false;
         if (in_range && selected_tag(s, tag)) {
             f123sfmt q;
-            const bool have_q = (fc9 || js != nullptr) && get123sfmt(fpin, &q);
+            const bool have_q = get123sfmt(fpin, &q);
             const f123sfmt *q9 = fc9 && have_q ? &q : nullptr;
+            // The value's bytes as the browse's view holds them: an array
+            // descriptor item keeps its length 0 and its text, a text
+            // holding a NUL its bytes behind it.
+            f123view v = rep123textview(js != nullptr ? nullptr : tag, descr.p, frmts, str.p, len);
+            long bytes = v.binary ? len : len > 0 ? len : static_cast<long>(std::strlen(str.p));
+            if (have_q && q.bytes > bytes) bytes = q.bytes;
+            v.size = bytes < str.size ? bytes : str.size - 1;
             if (js != nullptr) {
                 if (begins_field) js123field(js, tag);
-                // The value's bytes as the browse's view holds them: an
-                // array descriptor item keeps its length 0 and its text, a
-                // text holding a NUL its bytes behind it.
-                f123view v = rep123textview(nullptr, descr.p, frmts, str.p, len);
-                long bytes = len > 0 ? len : static_cast<long>(std::strlen(str.p));
-                if (have_q && q.bytes > bytes) bytes = q.bytes;
-                v.size = bytes < str.size ? bytes : str.size - 1;
                 js123view(js, &v, reverse, q9);
             } else {
                 const char *text = nullptr;
                 size_t tn = q9 != nullptr ? rep123fc9text(q9, str.p, len, &text) : REP123_ASIS;
                 if (tn != REP123_ASIS) rep123data(out, tag, descr.p, frmts, len, text, tn, nullptr);
-                else rep123line(out, tag, descr.p, frmts, str.p, len, reverse, nullptr);
+                else rep123view(out, &v, reverse, nullptr);
             }
         }
         if (status == STAT_END_FLD) new_field = true;
