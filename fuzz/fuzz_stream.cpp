@@ -222,6 +222,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool json = (h & 1) != 0;
     const Report file = file_report(path, json, "input");
 
+    // The stream reader's refusals, each closing the reader once; seeks
+    // past a stream's end or from it refused.
+    for (int k = 0; k < 3; ++k) {
+        Pieces q{data, size, 0, h};
+        FILE *fp = nullptr;
+        long level = 0;
+        char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+        const int ok = beg123strm(k == 0 ? nullptr : "input", k == 1 ? nullptr : piece_read, piece_close, &q, &level,
+                                  ice, ccs, k == 2 ? nullptr : &fp);
+        if (ok || q.closed != 1) fz::check("a stream refused was not closed once", "stream");
+    }
+    {
+        Pieces q{data, size, 0, h};
+        FILE *fp = nullptr;
+        long level = 0;
+        char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+        if (beg123strm("input", piece_read, piece_close, &q, &level, ice, ccs, &fp)) {
+            if (std::fseek(fp, static_cast<long>(size) + 100, SEEK_SET) == 0 || std::fseek(fp, 0, SEEK_END) == 0)
+                fz::check("a stream sought past its end or from it", "stream");
+        }
+        if (fp != nullptr) end123file(&fp);
+    }
+    in_take_streams(false);
+    if (!in_exists(path)) fz::check("the input file does not exist", "stream");
+
     // The stream reader itself, in pieces.
     Pieces p{data, size, 0, h >> 1};
     same(file, stream_report(&p, json, "input"), "the stream in pieces");

@@ -221,6 +221,17 @@ void s57_built_seeds(const std::string &dir)
     put(dir + "/s57", "built" + std::to_string(n++),
         chunk(file_of(cell_ddr(false), {base_records()[0], {vrid(120, 1)}})) +
             update_of("1", {{vrid(130, 7, 1, 1), elements("SG2D", {3})}, {frid(5, 42, 1, 1), foid(5)}}));
+    // Bases whose field 0001 is text of a width, or a bit string.
+    for (const std::pair<const char *, std::string> &id :
+         {std::pair<const char *, std::string>{"(I(5))", "    1"}, {"(A)", "1"}, {"(B(16))", bin(1, 2, true)}}) {
+        std::string cell = cell_ddr(false, true, {}, id.first);
+        for (const Rec &r : base_records()) {
+            Rec f = {{"0001", id.second + FT1}};
+            f.insert(f.end(), r.begin(), r.end());
+            cell += record(dr_leader('D'), f);
+        }
+        put(dir + "/s57", "built" + std::to_string(n++), chunk(cell) + update_of("1", ups[0]));
+    }
     // Updates whose DSID fails: another edition, a number out of sequence.
     const std::vector<Rec> one = {{vrid(120, 2)}};
     for (const std::string &u : {update_of("1", one, nullptr, "41"), update_of("3", one), update_of("1", one, nullptr, "0")})

@@ -22,12 +22,13 @@ inline const std::string UTS(1, ddfb::UT);
 
 // The DDR of a cell (or, with `update`, of an update file, which also
 // describes the control fields). `sg3d`: whether SG3D is described;
-// `extra`: descriptions added at the end.
-inline std::string cell_ddr(bool update, bool sg3d = true, const std::vector<Field> &extra = {})
+// `extra`: descriptions added at the end; `id_format`: field 0001's format.
+inline std::string cell_ddr(bool update, bool sg3d = true, const std::vector<Field> &extra = {},
+                            const std::string &id_format = "(b12)")
 {
     std::vector<Field> f = {
         {"0000", "0000;&   CELL" + FTS},
-        {"0001", desc("0500;&   ", "ISO/IEC 8211 Record Identifier", "", "(b12)")},
+        {"0001", desc("0500;&   ", "ISO/IEC 8211 Record Identifier", "", id_format)},
         {"DSID", desc("1600;&   ", "Data set identification field",
                       "RCNM!RCID!EXPP!INTU!DSNM!EDTN!UPDN!UADT!ISDT!STED!PRSP!PSDN!PRED!PROF!AGEN!COMT",
                       "(b11,b14,2b11,3A,2A(8),R(4),b11,2A,b11,b12,A)")},
