@@ -7,28 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/buf123.h"
 #include "f123.h"
-
-namespace {
-
-struct Buf {
-    char *p = nullptr;
-    long size = 0;
-};
-
-bool reserve(Buf &b, long need)
-{
-    if (need <= b.size) return true;
-    long n = b.size > 0 ? b.size : 256;
-    while (n < need) n *= 2;
-    char *q = static_cast<char *>(std::realloc(b.p, static_cast<size_t>(n)));
-    if (q == nullptr) return false;
-    b.p = q;
-    b.size = n;
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,7 +25,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "readloop: cannot open %s\n", argv[1]);
         return 1;
     }
-    Buf str, descr;
+    buf123 str, descr;
     char frmt[F123_FMTSZ];
     char tag[F123_TAGSZ] = "";
     char leadid = ' ';
@@ -53,14 +33,14 @@ int main(int argc, char **argv)
     long len = 0, ddr_len = 0;
     int rc = 0;
     unsigned long long subfields = 0, records = 0, bytes = 0;
-    if (!get123ddlen(fp, &ddr_len) || ddr_len < 0 || !reserve(str, ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
-        !reserve(descr, ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fp, str.p, str.size, &status)) {
+    if (!get123ddlen(fp, &ddr_len) || ddr_len < 0 || !str.reserve(ddr_len + 1 > 5000 ? ddr_len + 1 : 5000) ||
+        !descr.reserve(ddr_len + 2 > 100 ? ddr_len + 2 : 100) || !rd123ddrec(fp, str.p, str.size, &status)) {
         std::fprintf(stderr, "readloop: cannot read the DDR of %s\n", argv[1]);
         rc = 1;
     }
     while (rc == 0) {
         if (!rd123sfld(fp, tag, &leadid, str.p, str.size, &len, &status) ||
-            (len >= str.size && (!reserve(str, len + 1) || !get123sfld(fp, str.p, str.size, &len)))) {
+            (len >= str.size && (!str.reserve(len + 1) || !get123sfld(fp, str.p, str.size, &len)))) {
             std::fprintf(stderr, "readloop: subfield %llu could not be read\n", subfields + 1);
             rc = 1;
             break;
@@ -79,8 +59,6 @@ int main(int argc, char **argv)
         }
     }
     end123file(&fp);
-    std::free(str.p);
-    std::free(descr.p);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("subfields %llu records %llu value_bytes %llu seconds %.6f\n", subfields, records, bytes, secs);
     return rc;

@@ -233,7 +233,7 @@ void fault(const std::string &what)
 }
 
 // A file of the catalogue run, browsed and reported as the program does.
-int each(const std::string &file, const Member *m)
+int each(const Options &, const std::string &file, const Member *m)
 {
     Run &r = *g_run;
     if (m != nullptr) {

@@ -113,15 +113,8 @@ Body body(const char *path, const sel123 *sel, bool json, int order)
         br123error err;
         b.ok = br123body(fp, path, order, 0, json ? nullptr : &out, json ? &js : nullptr, &err);
     } else {
-        b.ok = sel123body(fp, path, *sel, order == 0 ? 1 : 0, &out, json ? &js : nullptr,
-                          [&](long record, const char *text, const char *line) {
-                              const std::string why = br123reason(fp);
-                              if (line != nullptr) {
-                                  if (json) js123error(&js, record, text, why.empty() ? nullptr : why.c_str());
-                                  else rep123text(&out, line, std::strlen(line));
-                              }
-                              return why;
-                          });
+        br123error err;
+        b.ok = sel123body(fp, path, *sel, order == 0 ? 1 : 0, &out, json ? &js : nullptr, &err);
     }
     prog_done();
     if (json ? !js123end(&js) : !rep123end(&out)) fz::check("a report in memory could not be written", "select");

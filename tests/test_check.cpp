@@ -319,6 +319,28 @@ std::vector<Case> cases()
     return c;
 }
 
+// A record with leader identifier R whose directory entry runs past the
+// record: the entry is reported there once, and the records that reuse the
+// directory are checked without following it out of their field area.
+TEST(Check, ReusedEntryPastTheRecordIsNotFollowed)
+{
+    std::string b = ddr_of(Layout());
+    const long rec1 = (long)b.size();
+    b += ddfb::record(ddfb::dr_leader('R'), {ddfb::dr_0001(1), {"LINE", line(1)}});
+    b += ddfb::area({ddfb::dr_0001(2), {"LINE", line(2)}});
+    b = patched(b, (size_t)rec1 + 24 + 7 + 4, "99"); // the LINE entry's length
+    const chk123file f = check_bytes(b);
+    SCOPED_TRACE(listing(f));
+    int past = 0;
+    for (const chk123find &x : f.finds)
+        if (std::string(x.rule) == "dir.entry-past-record") {
+            ++past;
+            EXPECT_EQ(x.record, 1);
+        }
+    EXPECT_EQ(past, 1);
+    for (const chk123find &x : f.finds) EXPECT_NE(x.record, 2) << x.rule;
+}
+
 TEST(Check, EachRuleFromItsFixture)
 {
     for (const Case &c : cases()) {

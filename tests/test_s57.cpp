@@ -610,6 +610,20 @@ TEST_F(S57, NothingIsWrittenOverAnInput)
     for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CELL.000", "CELL.001", "R.txt", "W.000", "W.txt"}));
+    // The cell is written aside as a report is: a link at its name is
+    // replaced, never followed; a FIFO there is refused and left as it was
+    // (the cell is read back for its report).
+    put("KEEP.000", "keep");
+    fs::create_symlink("KEEP.000", dir + "/L.000");
+    ASSERT_EQ(vantaro({"-q", "--updates", "--write-cell", "L.000", "CELL.000"}).status, 0);
+    EXPECT_EQ(read("KEEP.000"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir + "/L.000"));
+    EXPECT_EQ(read("L.000"), read("W.000"));
+    ASSERT_EQ(mkfifo((dir + "/F.000").c_str(), 0600), 0);
+    r = vantaro({"-q", "--updates", "--write-cell", "F.000", "CELL.000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR WRITING CELL FILE F.000 (not a regular file)"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir + "/F.000"));
 }
 
 TEST_F(S57, ACatalogueTakesEveryBaseCellWithItsUpdates)

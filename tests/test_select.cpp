@@ -97,6 +97,28 @@ TEST_F(Select, TagsAndRecordsAreTheFullReportFiltered)
     EXPECT_GT(compared, 3);
 }
 
+// A value that holds a NUL byte (the first data record's first value): the
+// selected JSON report gives it as the full report does, with all its bytes.
+TEST_F(Select, AValueHoldingANulIsAsInTheFullReport)
+{
+    std::string bytes = ddfb::sample_tr01le01();
+    const size_t ddr = std::stoul(bytes.substr(0, 5));
+    const size_t area = ddr + std::stoul(bytes.substr(ddr + 12, 5));
+    ASSERT_LT(area, bytes.size());
+    bytes[area] = '\0';
+    put("NUL.DDF", bytes);
+    auto record_one = [&](const std::string &options) {
+        const runbin::Result r = sh(BIN + " -q --json -o - " + options + " NUL.DDF", dir);
+        EXPECT_EQ(r.status, 0) << options;
+        const size_t at = r.out.find("{\"type\":\"record\",\"file\":\"NUL.DDF\",\"number\":1,");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    const std::string full = record_one("");
+    ASSERT_NE(full.find("\"hex\":\"00\""), std::string::npos) << full;
+    EXPECT_EQ(record_one("--records 1"), full);
+    EXPECT_EQ(record_one("--records 1-2 --tag 0001,LE01,SADR,ATID"), full);
+}
+
 // --stats: the counts of the full JSON report, one JSON object; the text
 // table names the records and the end.
 TEST_F(Select, StatsCountWhatTheReportHolds)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path123.h"
+#include "check/catd123.h"
 #include "check/chkint123.h"
 #include "f123.h"
 
@@ -119,10 +121,25 @@ bool explains(int code, const char *rule)
     }
 }
 
-bool by_place(const chk123find &a, const chk123find &b)
+// Puts findings in the order of their places (offset, then record),
+// findings of one place in the order they came: the places are sorted as
+// small keys, and each finding is moved once.
+void sort_by_place(std::vector<chk123find> &finds)
 {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    return a.record < b.record;
+    struct Place {
+        long offset, record;
+        size_t at;
+    };
+    std::vector<Place> order(finds.size());
+    for (size_t i = 0; i < finds.size(); ++i) order[i] = Place{finds[i].offset, finds[i].record, i};
+    std::sort(order.begin(), order.end(), [](const Place &a, const Place &b) {
+        if (a.offset != b.offset) return a.offset < b.offset;
+        return a.record != b.record ? a.record < b.record : a.at < b.at;
+    });
+    std::vector<chk123find> sorted;
+    sorted.reserve(finds.size());
+    for (const Place &p : order) sorted.push_back(std::move(finds[p.at]));
+    finds.swap(sorted);
 }
 
 void put_json_string(std::string &o, const std::string &s)
@@ -176,93 +193,17 @@ chk123find finding(chk123sev sev, const char *rule, long rec, long off, const st
     return f;
 }
 
-// A subfield's text without the blanks around it.
-std::string trimmed(const char *s)
+// The CATD entries of a catalogue (a regular file), read through the library.
+std::vector<catd123entry> listed(const std::string &name)
 {
-    const std::string t = s;
-    const std::string::size_type b = t.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
-}
-
-// One CATD entry: its record, FILE, IMPL and CRCS subfields.
-struct Listed {
-    long record = 0, offset = 0;
-    std::string file, impl, crcs;
-};
-
-// The CATD entries of a catalogue, read through the library.
-std::vector<Listed> listed(const std::string &name)
-{
-    std::vector<Listed> list;
+    std::vector<catd123entry> list;
     FILE *fp = nullptr;
     long level = 0;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !beg123file(name.c_str(), 'R', &level, ice, ccs, &fp)) {
-        if (fp != nullptr) end123file(&fp);
-        return list;
-    }
-    std::vector<char> str(5000), descr(5000);
-    long ddr_len = 0, str_len = 0, records = 0;
-    int status = 0;
-    char frmts[F123_FMTSZ > 100 ? F123_FMTSZ : 100];
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char leadid = ' ';
-    bool new_record = true, in_catd = false;
-    if (get123ddlen(fp, &ddr_len) && ddr_len >= 0) {
-        if ((size_t)ddr_len + 2 > str.size()) str.resize((size_t)ddr_len + 2);
-        if ((size_t)ddr_len + 2 > descr.size()) descr.resize((size_t)ddr_len + 2);
-    }
-    if (rd123ddrec(fp, str.data(), (long)str.size(), &status)) {
-        for (;;) {
-            if (!rd123sfld(fp, tag, &leadid, str.data(), (long)str.size(), &str_len, &status)) break;
-            if (str_len >= (long)str.size()) {
-                str.resize((size_t)str_len + 1);
-                if (!get123sfld(fp, str.data(), (long)str.size(), &str_len)) break;
-            }
-            if (!chk123sfld(fp, tag, descr.data(), (long)descr.size(), frmts, sizeof frmts)) break;
-            if (new_record) {
-                ++records;
-                new_record = false;
-            }
-            const bool catd = std::strcmp(tag, "CATD") == 0;
-            if (catd && (!in_catd || status == STAT_BEG_REC || status == STAT_BEG_FLD)) {
-                Listed l;
-                l.record = records;
-                l.offset = cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : 0;
-                list.push_back(l);
-            }
-            in_catd = catd && status != STAT_END_FLD && status != STAT_END_REC && status != STAT_EOF;
-            if (catd && !list.empty()) {
-                if (std::strcmp(descr.data(), "FILE") == 0) list.back().file = trimmed(str.data());
-                if (std::strcmp(descr.data(), "IMPL") == 0) list.back().impl = trimmed(str.data());
-                if (std::strcmp(descr.data(), "CRCS") == 0) list.back().crcs = trimmed(str.data());
-            }
-            if (status == STAT_END_REC) new_record = true;
-            if (status == STAT_EOF) break;
-        }
-    }
-    end123file(&fp);
+    if (path123isreg(name) && beg123file(name.c_str(), 'R', &level, ice, ccs, &fp)) list = catd123read(fp);
+    if (fp != nullptr) end123file(&fp);
     return list;
-}
-
-// A listed path relative to the catalogue's folder ('\' read as '/'), or
-// empty when it is empty, absolute or climbs out through "..".
-std::string relative(const std::string &value)
-{
-    std::string p = value;
-    for (char &c : p)
-        if (c == '\\') c = '/';
-    if (p.empty() || p[0] == '/' || (p.size() >= 2 && p[1] == ':')) return std::string();
-    std::string::size_type at = 0;
-    for (;;) {
-        std::string::size_type e = p.find('/', at);
-        if (p.compare(at, e == std::string::npos ? std::string::npos : e - at, "..") == 0) return std::string();
-        if (e == std::string::npos) break;
-        at = e + 1;
-    }
-    return p;
 }
 
 // CRCS: hexadecimal digits, leading zeros possibly left out.
@@ -278,20 +219,6 @@ bool parse_crc(const std::string &s, unsigned long &v)
         v = v * 16 + (unsigned long)d;
     }
     return true;
-}
-
-std::string dir_part(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -355,7 +282,7 @@ chk123file chk123check(const std::string &file)
         out.finds.push_back(finding(CHK_NOTE, "check.stopped", w.stopped, at,
                                     "the next record cannot be framed: the check stops here"));
     }
-    std::stable_sort(out.finds.begin(), out.finds.end(), by_place);
+    sort_by_place(out.finds);
     return out;
 }
 
@@ -364,11 +291,12 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
     std::vector<chk123file> all;
     all.push_back(chk123check(catalog));
     chk123file entries;
-    const std::string dir = dir_part(catalog);
+    const std::string dir = path123dir(catalog);
     std::vector<std::string> done{catalog};
     std::vector<std::string> names;
-    for (const Listed &l : listed(catalog)) {
-        const std::string rel = relative(l.file);
+    for (const catd123entry &l : listed(catalog)) {
+        std::string why;
+        const std::string rel = catd123path(l.file, &why);
         if (rel.empty()) {
             entries.finds.push_back(finding(CHK_ERROR, "catalog.path", l.record, l.offset,
                                             "listed path '" + line_name(l.file) +
@@ -384,7 +312,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             continue;
         }
         bool seen = false;
-        for (const std::string &d : done) seen = seen || same_file(d, path);
+        for (const std::string &d : done) seen = seen || path123same(d, path);
         chk123file f;
         if (!seen && (l.impl.empty() || l.impl == "BIN")) {
             f = chk123check(path);
@@ -428,8 +356,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             if (n == "." || n == "..") continue;
             struct stat st;
             if (stat((dir + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            bool named = same_file(dir + n, catalog);
-            for (const std::string &l : names) named = named || l == n || same_file(dir + l, dir + n);
+            bool named = path123same(dir + n, catalog);
+            for (const std::string &l : names) named = named || l == n || path123same(dir + l, dir + n);
             if (!named) extra.push_back(n);
         }
         closedir(d);
@@ -440,7 +368,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
     }
     std::vector<chk123find> &own = all.front().finds;
     own.insert(own.end(), entries.finds.begin(), entries.finds.end());
-    std::stable_sort(own.begin(), own.end(), by_place);
+    sort_by_place(own);
     return all;
 }
 
@@ -448,40 +376,58 @@ bool chk123print(FILE *out, const chk123file &f, bool json)
 {
     long count[3] = {0, 0, 0};
     std::string o;
+    char b[96];
     const std::string name = line_name(f.file);
+    // A JSON member: the string, or null when it is empty.
+    auto member = [&](const char *key, const std::string &v) {
+        o += key;
+        if (v.empty()) o += "null";
+        else put_json_string(o, v);
+    };
     for (const chk123find &x : f.finds) {
         ++count[x.sev];
-        o.clear();
         if (json) {
-            o += "{\"type\":\"finding\",\"file\":";
+            o = "{\"type\":\"finding\",\"file\":";
             put_json_string(o, f.file);
             o += ",\"severity\":\"";
             o += sev_name(x.sev);
             o += "\",\"rule\":\"";
             o += x.rule;
-            o += "\",\"record\":" + std::to_string(x.record) + ",\"offset\":" + std::to_string(x.offset) + ",\"tag\":";
-            if (x.tag.empty()) o += "null";
-            else put_json_string(o, x.tag);
-            o += ",\"label\":";
-            if (x.label.empty()) o += "null";
-            else put_json_string(o, x.label);
+            std::snprintf(b, sizeof b, "\",\"record\":%ld,\"offset\":%ld", x.record, x.offset);
+            o += b;
+            member(",\"tag\":", x.tag);
+            member(",\"label\":", x.label);
             o += ",\"text\":";
             put_json_string(o, x.text);
             o += "}\n";
         } else {
-            o = name + ": " + sev_name(x.sev) + " " + x.rule + ": record " + std::to_string(x.record) + ", byte " +
-                std::to_string(x.offset);
-            if (!x.tag.empty()) o += ", field " + x.tag;
-            if (!x.tag.empty() && !x.label.empty()) o += ", subfield " + x.label;
-            o += ": " + x.text + "\n";
+            o = name;
+            o += ": ";
+            o += sev_name(x.sev);
+            o += ' ';
+            o += x.rule;
+            std::snprintf(b, sizeof b, ": record %ld, byte %ld", x.record, x.offset);
+            o += b;
+            if (!x.tag.empty()) {
+                o += ", field ";
+                o += x.tag;
+                if (!x.label.empty()) {
+                    o += ", subfield ";
+                    o += x.label;
+                }
+            }
+            o += ": ";
+            o += x.text;
+            o += '\n';
         }
         std::fwrite(o.data(), 1, o.size(), out);
     }
     if (json) {
         o = "{\"type\":\"summary\",\"file\":";
         put_json_string(o, f.file);
-        o += ",\"errors\":" + std::to_string(count[CHK_ERROR]) + ",\"warnings\":" + std::to_string(count[CHK_WARNING]) +
-             ",\"notes\":" + std::to_string(count[CHK_NOTE]) + ",\"records\":" + std::to_string(f.records) + "}\n";
+        std::snprintf(b, sizeof b, ",\"errors\":%ld,\"warnings\":%ld,\"notes\":%ld,\"records\":%ld}\n",
+                      count[CHK_ERROR], count[CHK_WARNING], count[CHK_NOTE], static_cast<long>(f.records));
+        o += b;
         std::fwrite(o.data(), 1, o.size(), out);
     }
     return count[CHK_ERROR] == 0;

@@ -5,24 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "check/catd123.h"
 #include "cli/infile.h"
 #include "cli/options.h"
 
-// One file a catalogue names: its FILE subfield and, when given, its IMPL.
-struct Entry {
-    std::string file, impl;
-    bool have_impl = false;
-};
+// One file a catalogue names: its FILE subfield and, when given, its IMPL
+// (check/catd123, the one reader of CATD fields).
+using Entry = catd123entry;
 
-// The FILE (and IMPL) subfields of every CATD field of the catalogue, in
-// file order. A catalogue that cannot be read gives the entries before the
-// failure (its own browse reports the failure).
+// The CATD entries of the catalogue, in file order (a member of a zip
+// archive read inside it). A catalogue that cannot be read gives the
+// entries before the failure (its own browse reports the failure).
 std::vector<Entry> catalogue_entries(const std::string &name);
 
-// A listed path made relative to the catalogue's folder with '/' between its
-// parts ('\' in S-57), or empty with `why` set when it is refused: empty,
-// absolute (also a drive letter), or climbing out through "..".
-std::string listed_path(const std::string &value, std::string &why);
+// A listed path made relative to the catalogue's folder, or empty with
+// `why` set when it is refused (catd123path).
+inline std::string listed_path(const std::string &value, std::string &why) { return catd123path(value, &why); }
 
 // --catalog: the catalogue, then every file it lists, in its order, each
 // given to `each` (the catalogue itself with `m` null; a listed file opened
@@ -32,6 +30,6 @@ std::string listed_path(const std::string &value, std::string &why);
 // taken once; an entry whose IMPL is not BIN is skipped with a note.
 // Returns the run's status.
 int browse_catalogue(const Options &o, const std::string &catalogue,
-                     int (*each)(const std::string &file, const Member *m));
+                     int (*each)(const Options &o, const std::string &file, const Member *m));
 
 #endif

@@ -10,18 +10,6 @@
 #include <cstring>
 #include <vector>
 
-std::string base_name(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string dir_part(const std::string &path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A '.' in a directory never shapes the name, so the report always lies
 // beside its input (or in the folder given).
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k)
@@ -40,14 +28,6 @@ std::string report_for(const std::string &input, bool json, const char *out_dir,
     std::string dir = out_dir;
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir + base_name(name);
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)

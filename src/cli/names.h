@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "base/path123.h"
+
 // The base name (the part after the last '/') and the directory part (up to
 // and including the last '/', empty when there is none) of a path.
-std::string base_name(const std::string &path);
-std::string dir_part(const std::string &path);
+// (base/path123, under the names the program's rooms know.)
+inline std::string base_name(const std::string &path) { return path123base(path); }
+inline std::string dir_part(const std::string &path) { return path123dir(path); }
 
 // The report of `input`: its directory part, then its base name up to and
 // including its first '.' and "txt" (".txt" appended when the base name has
@@ -20,7 +23,7 @@ std::string dir_part(const std::string &path);
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k);
 
 // True when both names lead to the same file (also through links).
-bool same_file(const std::string &a, const std::string &b);
+inline bool same_file(const std::string &a, const std::string &b) { return path123same(a, b); }
 
 // What a name of a folder stands for: the folder (device and inode) and the
 // name in it, and, when something is there, the file it leads to and the

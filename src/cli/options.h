@@ -22,4 +22,14 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// What the command line asks for: a run (its settings in the Options), the
+// help, the version, or nothing but a usage error (its text in `why`).
+enum { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_USAGE };
+
+// Reads the command line (getopt_long: bundled short options, --opt=value,
+// options after the files, "--") into *o and checks that its options go
+// together. Standard input named (-, --stdin) is taken as a stream, its
+// report to standard output unless -o or -d say otherwise (cli/infile).
+int parse_options(int argc, char **argv, Options *o, std::string *why);
+
 #endif

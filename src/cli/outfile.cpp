@@ -282,6 +282,42 @@ void out_abandon(OutFile *o)
     o->dirfd = -1;
 }
 
+bool out_write_named(const std::string &path,
+                     const std::function<bool(const std::string &aside, std::string &why)> &fill, std::string *why)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    // Something at the name that is neither a file nor a link (a FIFO, a
+    // device, a directory) is left as it is.
+    struct stat st;
+    if (fstatat(dirfd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        close(dirfd);
+        *why = "not a regular file";
+        return false;
+    }
+    OutFile o;
+    if (!out_open(&o, dirfd, base, false, why)) return false;
+    if (o.straight) {
+        out_abandon(&o);
+        *why = "not a regular file";
+        return false;
+    }
+    // The file aside exists (empty, in a new file's mode): filled by name,
+    // then renamed over `path`.
+    const std::string aside = (slash == std::string::npos ? std::string() : dir) + o.tmp;
+    if (!fill(aside, *why)) {
+        out_abandon(&o);
+        return false;
+    }
+    return out_commit(&o, why);
+}
+
 void out_catch_signals(bool console)
 {
     sig_console = console ? 1 : 0;

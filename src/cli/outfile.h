@@ -3,6 +3,7 @@
 #define CLI_OUTFILE_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // One report being written. `fp` is the stream the report writers use; a
@@ -36,6 +37,17 @@ bool out_commit(OutFile *o, std::string *why);
 
 // Closes the report and removes the temporary file.
 void out_abandon(OutFile *o);
+
+// Writes the file `path` aside and puts it in place as a report is (a link
+// at the name replaced, never followed; interrupts remove it): `fill`
+// writes the whole file under the name it is given (the file aside, by
+// path, beside `path`). A FIFO, a device or a directory at the name is
+// refused (the file must be one that can be read back). False with `why`
+// when the file could not be started, filled or put in place; whatever had
+// the name then stays as it was.
+bool out_write_named(const std::string &path,
+                     const std::function<bool(const std::string &aside, std::string &why)> &fill,
+                     std::string *why);
 
 // Catches SIGINT, SIGTERM, SIGHUP and SIGPIPE (those not ignored when the
 // program began): the report being written aside is removed, one line says

@@ -5,6 +5,7 @@
 #include "input/input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -159,14 +160,18 @@ int in_open(const char *name, long *int_level, char *ice, char *ccs, FILE **fp)
         return -1; // a file read as today, or refused as today
     }
     if (!S_ISREG(st.st_mode)) {
-        // A FIFO is opened again, waiting for its writer as asked; the
-        // descriptor must still hold the file checked.
-        close(fd);
-        fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        struct stat again;
-        if (fd < 0 || fstat(fd, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
-            if (fd >= 0) close(fd);
-            g_why = "the stream changed while it was opened";
+        // A FIFO keeps the descriptor checked: it waits for its writer's
+        // first bytes or close (a FIFO opened without waiting shows neither
+        // before a writer has come), then reads blocking. Opening it again
+        // instead would lose what a writer that has already gone left in it.
+        struct pollfd p = {fd, POLLIN, 0};
+        int r;
+        do r = poll(&p, 1, -1);
+        while (r < 0 && errno == EINTR);
+        const int fl = fcntl(fd, F_GETFL);
+        if (r < 0 || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+            g_why = std::strerror(errno);
+            close(fd);
             return 0;
         }
     }

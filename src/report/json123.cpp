@@ -4,7 +4,6 @@
 // sequence; an invalid byte becomes U+FFFD and the value also gets "hex".
 #include "report/json123.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +12,14 @@
 
 #include "f123.h"
 #include "base/word123.h"
+#include "report/jsnum123.h"
 #include "report/num123.h"
 #include "report/report123.h"
 #include "report/text123.h"
 
 namespace {
 
-const char HEX[] = "0123456789abcdef";
+constexpr char HEX[] = "0123456789abcdef";
 
 // Room for `need` more bytes; false (and nothing more written) when none.
 inline bool room(js123out *o, size_t need) { return out123room(&o->out, need); }
@@ -36,11 +36,6 @@ struct Plain {
 constexpr Plain PLAIN;
 
 using num123::put_long;
-
-// The JSON string of a label or format text s[0..n) at p; returns the end.
-// A text of at most 16 bytes that all stand for themselves is copied as it
-// stands; any other goes through js123string.
-char *put_short(char *p, const char *s, size_t n);
 
 // A literal at p; returns the end.
 template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
@@ -81,13 +76,24 @@ void num(js123out *o, long v)
     o->out.len = static_cast<size_t>(put_long(o->out.buf + o->out.len, v) - o->out.buf);
 }
 
+// The two hex digits of every byte value, side by side.
+struct Hex2 {
+    char t[512];
+    constexpr Hex2() : t()
+    {
+        for (int c = 0; c < 256; ++c) {
+            t[2 * c] = HEX[c >> 4];
+            t[2 * c + 1] = HEX[c & 15];
+        }
+    }
+};
+constexpr Hex2 HEX2;
+
 // Writes the two hex digits of each of n bytes at p; returns the end.
 inline char *put_hex_digits(char *p, const char *v, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        p[0] = HEX[c >> 4];
-        p[1] = HEX[c & 15];
+        std::memcpy(p, HEX2.t + 2 * static_cast<unsigned char>(v[i]), 2);
         p += 2;
     }
     return p;
@@ -143,30 +149,46 @@ bool is_json_number(const char *s, size_t n)
     return i == n;
 }
 
-// True when all of the n bytes at s (n at most 16) stand for themselves:
-// checked two words at a time, the bytes past n as a plain letter.
-inline bool plain16(const char *s, size_t n)
+// The high bit of some byte set when a byte of w does not stand for itself
+// in a JSON string; 0 when all eight do (see js123string).
+inline std::uint64_t unplain8(std::uint64_t w)
 {
-    if (n > 16) return false;
-    if (n <= 2) {
-        // One or two bytes: looked up.
-        return (n < 1 || PLAIN.t[static_cast<unsigned char>(s[0])]) &&
-               (n < 2 || PLAIN.t[static_cast<unsigned char>(s[1])]);
-    }
-    char b[16];
-    std::memset(b, 'a', sizeof b);
-    copy123n(b, s, static_cast<long>(n));
     const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    std::uint64_t bad = 0;
-    for (int k = 0; k < 2; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, b + 8 * k, 8);
-        bad |= w & highs;                              // 0x80 and above
-        bad |= (w - ones * 0x20) & ~w & highs;         // below 0x20
-        bad |= zero123bytes(w ^ (ones * '"'));
-        bad |= zero123bytes(w ^ (ones * '\\'));
+    return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
+}
+
+// Writes the n bytes at s (n at most 16) quoted at p when all of them stand
+// for themselves and returns the end; nullptr (nothing written) when one
+// does not. Two overlapping words (of 8 or 4 bytes) cover the text, so
+// nothing outside s[0..n) is read, nor outside p[0..n + 2) written.
+inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, size_t n)
+{
+    if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        if (unplain8(a) | unplain8(b)) return nullptr;
+        std::memcpy(p + 1, &a, 8);
+        std::memcpy(p + 1 + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (unplain8(a | static_cast<std::uint64_t>(b) << 32)) return nullptr;
+        std::memcpy(p + 1, &a, 4);
+        std::memcpy(p + 1 + n - 4, &b, 4);
+    } else if (n > 0) {
+        // One to three bytes: the first, middle and last, beside plain letters.
+        const unsigned char c0 = static_cast<unsigned char>(s[0]), c1 = static_cast<unsigned char>(s[n / 2]),
+                            c2 = static_cast<unsigned char>(s[n - 1]);
+        if (unplain8(0x6161616161000000ULL | c0 | c1 << 8 | static_cast<std::uint64_t>(c2) << 16)) return nullptr;
+        p[1] = static_cast<char>(c0);
+        p[1 + n / 2] = static_cast<char>(c1);
+        p[n] = static_cast<char>(c2);
     }
-    return bad == 0;
+    p[0] = '"';
+    p[n + 1] = '"';
+    return p + n + 2;
 }
 
 // Whether a format text (I(6), R, S(,)) gives a fixed width: its letter is
@@ -174,71 +196,13 @@ inline bool plain16(const char *s, size_t n)
 bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
 
 // Writes `,"number":N` at p for the text v[0..n) of a value of format letter
-// t (I, R or S) when the text, without the blanks that pad a fixed width,
-// is a decimal number: for I an integer (sign and digits, written without
-// leading zeros), for R and S digits with a point and an exponent if any,
-// written as the shortest text that reads back to the same double (a text
-// out of the double's range gives none). Returns the end (p when no number).
-// At most n + 40 bytes are written.
-char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
+// t (I, R or S) when it is a number (js123number); returns the end (p when
+// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written.
+inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
 {
-    size_t a = 0, b = n;
-    if (fixed) {
-        while (a < b && v[a] == ' ') ++a;
-        while (b > a && v[b - 1] == ' ') --b;
-    }
-    size_t i = a;
-    bool neg = false;
-    if (i < b && (v[i] == '+' || v[i] == '-')) neg = v[i++] == '-';
-    const size_t d0 = i;
-    while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-    size_t digits = i - d0;
-    if (t == 'I') {
-        if (digits == 0 || i != b) return p;
-        size_t z = d0;
-        while (z + 1 < b && v[z] == '0') ++z;
-        p = put_lit(p, ",\"number\":");
-        if (neg && !(b - z == 1 && v[z] == '0')) *p++ = '-';
-        std::memcpy(p, v + z, b - z);
-        return p + (b - z);
-    }
-    if (i < b && v[i] == '.') {
-        ++i;
-        const size_t f0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        digits += i - f0;
-    }
-    if (digits == 0) return p;
-    if (i < b && (v[i] == 'e' || v[i] == 'E')) {
-        ++i;
-        if (i < b && (v[i] == '+' || v[i] == '-')) ++i;
-        const size_t e0 = i;
-        while (i < b && v[i] >= '0' && v[i] <= '9') ++i;
-        if (i == e0) return p;
-    }
-    if (i != b || b - a > 510) return p;
-    char text[512];
-    std::memcpy(text, v + a, b - a);
-    text[b - a] = '\0';
-    const double d = std::strtod(text, nullptr);
-    if (!std::isfinite(d)) return p;
-    char out[32];
-    if (d == std::floor(d) && std::fabs(d) < 1e15) {
-        // A whole number as an integer ("-2.5E3" is -2500).
-        std::snprintf(out, sizeof out, "%.0f", d);
-    } else {
-        for (int prec = 1; prec <= 17; ++prec) {
-            std::snprintf(out, sizeof out, "%.*g", prec, d);
-            if (std::strtod(out, nullptr) == d) break;
-        }
-    }
-    // "%g" writes "inf" and "nan" only for values excluded above; its other
-    // texts are JSON numbers but for a '+' in the exponent, which JSON
-    // allows too.
-    const size_t on = std::strlen(out);
-    p = put_lit(p, ",\"number\":");
-    std::memcpy(p, out, on);
-    return p + on;
+    char *q = put_lit(p, ",\"number\":");
+    const size_t k = js123number(q, t, fixed, v, n);
+    return k != 0 ? q + k : p;
 }
 
 // Whether a converted text value (ISO 8859-1 or UCS-2) holds a NUL: a zero
@@ -273,15 +237,13 @@ std::string converted_with_nuls(const f123sfmt *q, const char *v, size_t n)
     return t;
 }
 
-inline char *put_short(char *p, const char *s, size_t n)
+// The JSON string of a label or format text s[0..n) at p; returns the end.
+// A text of at most 16 bytes that all stand for themselves is copied as it
+// stands; any other goes through js123string.
+inline __attribute__((always_inline)) char *put_short(char *p, const char *s, size_t n)
 {
     if (n <= 16) {
-        if (plain16(s, n)) {
-            *p = '"';
-            copy123n(p + 1, s, static_cast<long>(n));
-            p[n + 1] = '"';
-            return p + n + 2;
-        }
+        if (char *e = put_plain16(p, s, n)) return e;
     }
     size_t put = 0;
     js123string(p, s, n, &put);
@@ -487,7 +449,11 @@ void js123record(js123out *o, long number, long offset)
 void js123field(js123out *o, const char *tag)
 {
     if (!o->in_record) return;
-    rawz(o, o->in_field ? "]},{\"tag\":" : "{\"tag\":");
+    if (o->in_field) {
+        raw(o, "]},{\"tag\":");
+    } else {
+        raw(o, "{\"tag\":");
+    }
     const size_t n = std::strlen(tag);
     if (n <= 16 && room(o, 6 * n + 2)) {
         // A tag is short and most often plain.
@@ -541,7 +507,7 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
             // An integer's decimal is always a JSON number; a float's may be
             // inf or nan.
             if (q->bf_type == 1 || q->bf_type == 2 || is_json_number(text, tn)) {
-                std::memcpy(p, text, tn);
+                copy123n(p, text, static_cast<long>(tn));
                 p += tn;
             } else {
                 p = put_lit(p, "null");
@@ -590,9 +556,10 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
     if (!room(o, 7 * vl + 64)) return;
     p = put_lit(o->out.buf + o->out.len, ",\"value\":");
     const char t = frmts[0];
-    if (vl <= 16 && plain16(val, vl)) {
+    char *e = vl <= 16 ? put_plain16(p, val, vl) : nullptr;
+    if (e != nullptr) {
         // A short text that stands for itself, the common value.
-        p = put_short(p, val, vl);
+        p = e;
         if (t == 'I' || t == 'R' || t == 'S') p = put_number(p, t, fixed_width(frmts, fl), val, vl);
         *p++ = '}';
         o->out.len = static_cast<size_t>(p - o->out.buf);

@@ -48,6 +48,11 @@ inline void put_digits(char *e, unsigned long u)
 // The decimal text of v at p (a '-' for a negative v); returns the end.
 inline char *put_long(char *p, long v)
 {
+    if (v >= 0 && v < 10) {
+        // The common length of a subfield: one digit.
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
     unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
     if (v < 0) *p++ = '-';
     char *e = p + digit_count(u);

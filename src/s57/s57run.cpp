@@ -1,7 +1,6 @@
 // The run of `vantaro --updates BASE`: finds the update files beside the
 // base, applies each whole or not at all, says what each did, writes the
 // merged cell (aside, then renamed into place) and has it reported.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,47 +8,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/path123.h"
 #include "s57/s57cell.h"
 #include "s57/s57run.h"
 
 namespace {
 
-bool exists(const std::string &p)
-{
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_dir(const std::string &p)
-{
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool same_file(const std::string &a, const std::string &b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-std::string dir_part(const std::string &p)
-{
-    std::string::size_type s = p.rfind('/');
-    return s == std::string::npos ? std::string() : p.substr(0, s + 1);
-}
-
-std::string base_part(const std::string &p)
-{
-    std::string::size_type s = p.rfind('/');
-    return s == std::string::npos ? p : p.substr(s + 1);
-}
-
 // The cell's name without its extension, and the extension.
 void split_name(const std::string &path, std::string &stem, std::string &ext)
 {
-    const std::string b = base_part(path);
+    const std::string b = path123base(path);
     std::string::size_type dot = b.rfind('.');
     stem = dot == std::string::npos ? b : b.substr(0, dot);
     ext = dot == std::string::npos ? std::string() : b.substr(dot + 1);
@@ -66,9 +34,9 @@ std::string update_file(const std::string &base, long n)
     std::string upper = stem, lower = stem;
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string dir = dir_part(base);
+    const std::string dir = path123dir(base);
     for (const std::string &s : {stem, upper == stem ? lower : upper, lower})
-        if (exists(dir + s + num)) return dir + s + num;
+        if (path123isreg(dir + s + num)) return dir + s + num;
     return std::string();
 }
 
@@ -82,35 +50,16 @@ void error(const std::string &file, const std::string &text)
     std::fprintf(stderr, "vantaro: %s: %s\n", file.c_str(), text.c_str());
 }
 
-// Writes the cell to `path` aside (a new file in the same folder) and
-// renames it into place, so that `path` is never left half written.
-bool write_aside(const s57::Cell &cell, const std::string &path, std::string &why)
+// Writes the cell to `path` through the run's writer (aside, then renamed
+// into place), or straight when the run gives none (a cell that could not
+// be written whole is then removed).
+bool write_out(const s57run_opts &o, const s57::Cell &cell, const std::string &path, std::string &why)
 {
-    std::string tmp = dir_part(path) + "." + base_part(path) + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        why = "cannot create a file beside " + path;
-        return false;
-    }
-    // The cell gets the mode of any new file, not the private one of a
-    // scratch file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    tmp = name.data();
-    if (!s57::write_cell(cell, tmp, why)) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        why = "cannot rename the written cell to " + path;
-        return false;
-    }
-    return true;
+    auto fill = [&](const std::string &name, std::string &w) { return s57::write_cell(cell, name, w); };
+    if (o.write_aside) return o.write_aside(path, fill, why);
+    if (fill(path, why)) return true;
+    std::remove(path.c_str());
+    return false;
 }
 
 // A file of the system's temporary folder for the cell that is reported but
@@ -147,7 +96,7 @@ int s57run(const s57run_opts &o)
     s57::File bf;
     s57::Cell cell;
     std::string why;
-    if (!exists(base)) {
+    if (!path123isreg(base)) {
         error(base, "ERROR OPENING FILE " + base);
         return 1;
     }
@@ -250,7 +199,7 @@ int s57run(const s57run_opts &o)
 
     if (o.report != nullptr)
         for (const std::string &in : inputs)
-            if (same_file(o.report, in)) {
+            if (path123same(o.report, in)) {
                 error(base, std::string("ERROR REPORT FILE ") + o.report + " IS AN INPUT FILE");
                 return 1;
             }
@@ -258,19 +207,19 @@ int s57run(const s57run_opts &o)
     bool scratch = true;
     if (o.write_cell != nullptr) {
         std::string out = o.write_cell;
-        if (is_dir(out)) {
+        if (path123isdir(out)) {
             if (out.back() != '/') out += '/';
-            out += base_part(base);
+            out += path123base(base);
         } else if (o.several) {
             error(base, "--write-cell " + out + " is no folder, and the run has several cells");
             return 1;
         }
         bool over_input = false;
-        for (const std::string &in : inputs) over_input = over_input || same_file(out, in);
+        for (const std::string &in : inputs) over_input = over_input || path123same(out, in);
         if (over_input) {
             error(base, "ERROR CELL FILE " + out + " IS AN INPUT FILE");
             rc = 1;
-        } else if (!write_aside(cell, out, why)) {
+        } else if (!write_out(o, cell, out, why)) {
             error(base, "ERROR WRITING CELL FILE " + out + " (" + why + ")");
             rc = 1;
         } else {

@@ -18,6 +18,13 @@ struct s57run_opts {
     // Reports the merged cell: `shown` is the name the report gives, `open`
     // the file that holds the cell. Returns the browse's exit status.
     std::function<int(const std::string &shown, const std::string &open)> browse;
+    // Writes --write-cell's file `path` so that it is never seen half
+    // written: `fill` writes the whole cell under the name it is given.
+    // Empty: `fill` writes `path` itself, which is removed when it could
+    // not be written whole (for callers that own the name).
+    std::function<bool(const std::string &path,
+                       const std::function<bool(const std::string &name, std::string &why)> &fill, std::string &why)>
+        write_aside;
 };
 
 // Applies the updates beside o.base and reports the cell. Exit status: 0,

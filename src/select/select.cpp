@@ -1,16 +1,19 @@
 // Selected reports (--tag, --records) and the summary (--stats): a plain
-// loop over rd123sfld and chk123sfld per run, the report lines written by
-// the same writers as the full report's, so a selected report holds exactly
-// the full report's lines of what it selects.
+// loop over the subfield view (rd123view) per run, the report lines written
+// by the same writers as the full report's, so a selected report holds
+// exactly the full report's lines of what it selects.
 #include "select/select.h"
 
-#include <cstdlib>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/buf123.h"
 #include "f123.h"
+#include "report/browse123.h"
 #include "report/ddr123view.h"
 #include "report/text123.h"
 
@@ -20,67 +23,65 @@ const char EOR[] = "\n##### End of Record ##################################";
 const char DOLLARS[] = "\n$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
 const char EOFL[] = "\n$$$$$ END OF FILE $$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$\n";
 
-// A buffer that grows to what the library reports it needs.
-struct Buf {
-    char *p = nullptr;
-    long size = 0;
-    ~Buf() { std::free(p); }
-    bool reserve(long need)
-    {
-        if (need <= size) return true;
-        long n = size ? size : 256;
-        while (n < need) n *= 2;
-        char *q = static_cast<char *>(std::realloc(p, static_cast<size_t>(n)));
-        if (q == nullptr) return false;
-        p = q;
-        size = n;
-        return true;
-    }
-};
+using Buf = buf123;
 
 // A line of JSON of the writer's own, after what it has composed.
 void js_raw(js123out *o, const std::string &s) { out123text(&o->out, s.data(), s.size()); }
 
-std::string js_str(const std::string &s)
+// Appends the JSON string of t to s.
+void put_js(std::string &s, const std::string &t)
 {
-    std::string out(6 * s.size() + 2, '\0');
-    size_t put = 0;
-    js123string(&out[0], s.data(), s.size(), &put);
-    out.resize(put);
-    return out;
+    const size_t at = s.size();
+    s.resize(at + 6 * t.size() + 2);
+    size_t n = 0;
+    js123string(&s[at], t.data(), t.size(), &n);
+    s.resize(at + n);
 }
 
-std::string num(long v) { return std::to_string(v); }
+// Appends printf's text of fmt to s (the summaries' and heads' numbers).
+void put(std::string &s, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void put(std::string &s, const char *fmt, ...)
+{
+    char b[128];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    if (n > 0) s.append(b, static_cast<size_t>(n) < sizeof b ? static_cast<size_t>(n) : sizeof b - 1);
+}
 
 long record_offset() { return cur_fm != nullptr && cur_fm->cur_rp != nullptr ? cur_fm->cur_rp->dr_start : -1; }
 
+// A failure of the run: what the driver shows (*err), and in a selected
+// report (not the summary, which holds the failure itself) its line.
+struct Failed {
+    FILE *fpin;
+    br123error *err;
+    rep123out *out;
+    js123out *js;
+    bool summary;
+    long *at_record = nullptr, *at_offset = nullptr; // the summary's: where it failed
+    void operator()(long record, const char *text, const char *line) const
+    {
+        if (at_record != nullptr) *at_record = record;
+        if (at_offset != nullptr) *at_offset = record > 0 ? record_offset() : -1;
+        err->set = true;
+        err->text = text;
+        err->line = summary ? "" : line;
+        err->why = br123reason(fpin);
+        if (summary) return;
+        if (js != nullptr) js123error(js, record, text, err->why.empty() ? nullptr : err->why.c_str());
+        else rep123text(out, line, std::strlen(line));
+    }
+};
+
 // Reads the DDR into str (*status: STAT_EOF when no record follows it);
 // false after telling the failure.
-bool read_ddr(FILE *fpin, Buf &str, Buf &descr, long *ddr_len, int *status, const sel123fail &fail, bool summary)
+bool read_ddr(FILE *fpin, Buf &str, long *ddr_len, int *status, const Failed &fail)
 {
     if (!get123ddlen(fpin, ddr_len) || *ddr_len < 0 || !str.reserve(*ddr_len + 1 > 5000 ? *ddr_len + 1 : 5000) ||
-        !descr.reserve(*ddr_len + 2 > 100 ? *ddr_len + 2 : 100) || !rd123ddrec(fpin, str.p, str.size, status)) {
-        fail(0, "ERROR READING DDR", summary ? nullptr : "\n*** ERROR READING DDR ***");
-        return false;
-    }
-    return true;
-}
-
-// One subfield read and checked; false after telling the failure.
-// The format text's room, as the browse gives it.
-const long kFrmts = F123_FMTSZ > 100 ? F123_FMTSZ : 100;
-
-bool next(FILE *fpin, Buf &str, Buf &descr, char *tag, char *frmts, long *len, int *status, long record,
-          const sel123fail &fail, bool summary)
-{
-    char leadid = ' ';
-    if (!rd123sfld(fpin, tag, &leadid, str.p, str.size, len, status) ||
-        (*len >= str.size && (!str.reserve(*len + 1) || !get123sfld(fpin, str.p, str.size, len)))) {
-        fail(record, "ERROR READING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR READING DATA RECORD SUBFIELD");
-        return false;
-    }
-    if (!chk123sfld(fpin, tag, descr.p, descr.size, frmts, kFrmts)) {
-        fail(record, "ERROR CHECKING DATA RECORD SUBFIELD", summary ? nullptr : "\nERROR CHECKING DATA RECORD SUBFIELD");
+        !rd123ddrec(fpin, str.p, str.size, status)) {
+        fail(0, "ERROR READING DDR", "\n*** ERROR READING DDR ***");
         return false;
     }
     return true;
@@ -103,21 +104,16 @@ struct Counts {
     std::vector<long> n, bytes;
     // The slot of k, tried first where the last one was found and after it
     // (subfields come round in the same order), in `hint`.
-    size_t slot(const char *k, size_t &hint)
+    size_t slot(const char *k, size_t kn, size_t &hint)
     {
-        if (hint < keys.size() && same(keys[hint], k)) return hint;
-        if (hint + 1 < keys.size() && same(keys[hint + 1], k)) return ++hint;
-        if (!keys.empty() && same(keys[0], k)) return hint = 0;
-        return hint = slot(std::string(k));
+        if (hint < keys.size() && same(keys[hint], k, kn)) return hint;
+        if (hint + 1 < keys.size() && same(keys[hint + 1], k, kn)) return ++hint;
+        if (!keys.empty() && same(keys[0], k, kn)) return hint = 0;
+        return hint = slot(std::string(k, kn));
     }
-    static bool same(const std::string &key, const char *k)
+    static bool same(const std::string &key, const char *k, size_t kn)
     {
-        const char *a = key.c_str();
-        while (*a != '\0' && *a == *k) {
-            ++a;
-            ++k;
-        }
-        return *a == *k;
+        return key.size() == kn && std::memcmp(key.data(), k, kn) == 0;
     }
     size_t slot(const std::string &k)
     {
@@ -166,15 +162,22 @@ struct Summary {
         }
     }
 
-    void subfield(const char *tag, const char *label, const char *format)
+    // The texts as the view gives them: a label or format text counts up
+    // to a NUL byte in it, as a C string would.
+    void subfield(const f123view &v)
     {
-        size_t i = fields.slot(tag, field_hint);
+        size_t i = fields.slot(v.tag, std::strlen(v.tag), field_hint);
         if (labels.size() < fields.keys.size()) {
             labels.resize(fields.keys.size());
             label_hint.resize(fields.keys.size());
         }
-        ++labels[i].n[labels[i].slot(label, label_hint[i])];
-        ++formats.n[formats.slot(format, format_hint)];
+        ++labels[i].n[labels[i].slot(v.label, text_len(v.label, v.label_len), label_hint[i])];
+        ++formats.n[formats.slot(v.format, text_len(v.format, v.format_len), format_hint)];
+    }
+    static size_t text_len(const char *p, long n)
+    {
+        const void *nul = n > 0 ? std::memchr(p, '\0', static_cast<size_t>(n)) : nullptr;
+        return nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - p) : n > 0 ? static_cast<size_t>(n) : 0;
     }
 };
 
@@ -186,29 +189,33 @@ void pad(std::string &s, const std::string &t, size_t w)
 
 std::string text_summary(const std::string &file, const Summary &m)
 {
-    std::string s = "\n\nSDTS Summary\n\nInput DDF file:  " + file + "\n\n";
-    s += "Records:       " + num(m.records) + "\n";
+    std::string s = "\n\nSDTS Summary\n\nInput DDF file:  ";
+    s += file;
+    put(s, "\n\nRecords:       %ld\n", m.records);
     if (m.records > 0) {
-        s += "Smallest:      record " + num(m.small_rec) + ", " + num(m.small_len) + " bytes\n";
-        s += "Largest:       record " + num(m.large_rec) + ", " + num(m.large_len) + " bytes\n";
+        put(s, "Smallest:      record %ld, %ld bytes\n", m.small_rec, m.small_len);
+        put(s, "Largest:       record %ld, %ld bytes\n", m.large_rec, m.large_len);
     }
-    s += m.reuse_from > 0 ? "Leader reuse:  from record " + num(m.reuse_from) + ", " + num(m.reused) +
-                                " records under it\n"
-                          : "Leader reuse:  none\n";
+    if (m.reuse_from > 0) put(s, "Leader reuse:  from record %ld, %ld records under it\n", m.reuse_from, m.reused);
+    else s += "Leader reuse:  none\n";
     if (m.eof) {
         s += "End:           END OF FILE\n";
     } else {
-        s += "End:           " + m.err_text + " in " +
-             (m.err_record == 0 ? std::string("the DDR") : "data record " + num(m.err_record)) +
-             (m.err_offset >= 0 && m.err_record > 0 ? " (at byte " + num(m.err_offset) + ")" : std::string()) +
-             (m.err_reason.empty() ? std::string() : ": " + m.err_reason) + "\n";
+        s += "End:           ";
+        s += m.err_text;
+        if (m.err_record == 0) s += " in the DDR";
+        else put(s, " in data record %ld", m.err_record);
+        if (m.err_offset >= 0 && m.err_record > 0) put(s, " (at byte %ld)", m.err_offset);
+        if (!m.err_reason.empty()) {
+            s += ": ";
+            s += m.err_reason;
+        }
+        s += '\n';
     }
     s += "\nField Count      Bytes\n----- ----- ----------\n";
     for (size_t i = 0; i < m.fields.keys.size(); ++i) {
         pad(s, m.fields.keys[i], 5);
-        char b[64];
-        std::snprintf(b, sizeof b, " %5ld %10ld\n", m.fields.n[i], m.fields.bytes[i]);
-        s += b;
+        put(s, " %5ld %10ld\n", m.fields.n[i], m.fields.bytes[i]);
     }
     s += "\nField Subfield      Count\n----- -------- ----------\n";
     for (size_t i = 0; i < m.fields.keys.size() && i < m.labels.size(); ++i) {
@@ -216,96 +223,99 @@ std::string text_summary(const std::string &file, const Summary &m)
             pad(s, m.fields.keys[i], 5);
             s += ' ';
             pad(s, m.labels[i].keys[k], 8);
-            char b[32];
-            std::snprintf(b, sizeof b, " %10ld\n", m.labels[i].n[k]);
-            s += b;
+            put(s, " %10ld\n", m.labels[i].n[k]);
         }
     }
     s += "\nFormat     Values\n------ ----------\n";
     for (size_t i = 0; i < m.formats.keys.size(); ++i) {
         pad(s, m.formats.keys[i], 6);
-        char b[32];
-        std::snprintf(b, sizeof b, " %10ld\n", m.formats.n[i]);
-        s += b;
+        put(s, " %10ld\n", m.formats.n[i]);
     }
     return s;
 }
 
 std::string json_summary(const std::string &file, const Summary &m)
 {
-    std::string s = "{\"type\":\"stats\",\"file\":" + js_str(file) + ",\"records\":" + num(m.records);
+    std::string s = "{\"type\":\"stats\",\"file\":";
+    put_js(s, file);
+    put(s, ",\"records\":%ld", m.records);
     if (m.records > 0) {
-        s += ",\"smallest\":{\"record\":" + num(m.small_rec) + ",\"length\":" + num(m.small_len) + "}";
-        s += ",\"largest\":{\"record\":" + num(m.large_rec) + ",\"length\":" + num(m.large_len) + "}";
+        put(s, ",\"smallest\":{\"record\":%ld,\"length\":%ld}", m.small_rec, m.small_len);
+        put(s, ",\"largest\":{\"record\":%ld,\"length\":%ld}", m.large_rec, m.large_len);
     }
     s += ",\"leader_reuse\":";
-    s += m.reuse_from > 0 ? "{\"from\":" + num(m.reuse_from) + ",\"records\":" + num(m.reused) + "}" : "null";
+    if (m.reuse_from > 0) put(s, "{\"from\":%ld,\"records\":%ld}", m.reuse_from, m.reused);
+    else s += "null";
     s += ",\"fields\":[";
     for (size_t i = 0; i < m.fields.keys.size(); ++i) {
-        if (i > 0) s += ',';
-        s += "{\"tag\":" + js_str(m.fields.keys[i]) + ",\"count\":" + num(m.fields.n[i]) +
-             ",\"bytes\":" + num(m.fields.bytes[i]) + ",\"subfields\":[";
+        s += i > 0 ? ",{\"tag\":" : "{\"tag\":";
+        put_js(s, m.fields.keys[i]);
+        put(s, ",\"count\":%ld,\"bytes\":%ld,\"subfields\":[", m.fields.n[i], m.fields.bytes[i]);
         for (size_t k = 0; i < m.labels.size() && k < m.labels[i].keys.size(); ++k) {
-            if (k > 0) s += ',';
-            s += "{\"label\":" + js_str(m.labels[i].keys[k]) + ",\"count\":" + num(m.labels[i].n[k]) + "}";
+            s += k > 0 ? ",{\"label\":" : "{\"label\":";
+            put_js(s, m.labels[i].keys[k]);
+            put(s, ",\"count\":%ld}", m.labels[i].n[k]);
         }
         s += "]}";
     }
     s += "],\"formats\":[";
     for (size_t i = 0; i < m.formats.keys.size(); ++i) {
-        if (i > 0) s += ',';
-        s += "{\"format\":" + js_str(m.formats.keys[i]) + ",\"values\":" + num(m.formats.n[i]) + "}";
+        s += i > 0 ? ",{\"format\":" : "{\"format\":";
+        put_js(s, m.formats.keys[i]);
+        put(s, ",\"values\":%ld}", m.formats.n[i]);
     }
     s += "],\"end\":";
     if (m.eof) {
         s += "{\"type\":\"end\"}";
     } else {
-        s += "{\"type\":\"error\",\"record\":" + num(m.err_record) + ",\"offset\":" + num(m.err_offset) +
-             ",\"message\":" + js_str(m.err_text);
-        if (!m.err_reason.empty()) s += ",\"reason\":" + js_str(m.err_reason);
+        put(s, "{\"type\":\"error\",\"record\":%ld,\"offset\":%ld,\"message\":", m.err_record, m.err_offset);
+        put_js(s, m.err_text);
+        if (!m.err_reason.empty()) {
+            s += ",\"reason\":";
+            put_js(s, m.err_reason);
+        }
         s += "}";
     }
     return s + "}\n";
 }
 
-// The summary's loop: the library's reader and check inlined into it, as
-// in the browse's plain loop, so that it reads at the browse's speed.
-__attribute__((flatten)) void count_all(FILE *fpin, Summary &m, Buf &str, Buf &descr, const sel123fail &failed)
+// The summary's loop: every subfield read and checked, counted by its
+// record, field tag, label and format.
+void count_all(FILE *fpin, Summary &m, const Failed &failed)
 {
-    char frmts[kFrmts] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
+    f123view v;
     bool new_record = true;
-    int status = 0;
-    long len = 0;
-    while (next(fpin, str, descr, tag, frmts, &len, &status, new_record ? m.records + 1 : m.records, failed, true)) {
+    for (;;) {
+        if (!rd123view(fpin, &v)) {
+            failed(new_record ? m.records + 1 : m.records, "ERROR READING DATA RECORD SUBFIELD", "");
+            return;
+        }
         if (new_record) m.record_begun();
-        new_record = status == STAT_END_REC;
-        m.subfield(tag, descr.p, frmts);
-        if (status == STAT_EOF) {
+        new_record = v.status == STAT_END_REC;
+        m.subfield(v);
+        if (v.status == STAT_EOF) {
             m.eof = true;
-            break;
+            return;
         }
     }
 }
 
-bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, const sel123fail &fail)
+bool summary(FILE *fpin, const std::string &file, rep123out *out, js123out *js, br123error *err)
 {
     Summary m;
-    Buf str, descr;
+    Buf str;
     long ddr_len = 0;
-    // Failures are told on the console and kept in the summary.
-    auto failed = [&](long record, const char *text, const char *) {
-        m.err_record = record;
-        m.err_offset = record > 0 ? record_offset() : -1;
-        m.err_text = text;
-        m.err_reason = fail(record, text, nullptr);
-        return m.err_reason;
-    };
+    // A failure is kept in the summary (and told by the driver).
+    const Failed failed{fpin, err, out, js, true, &m.err_record, &m.err_offset};
     int status = 0;
-    if (read_ddr(fpin, str, descr, &ddr_len, &status, failed, true)) {
+    if (read_ddr(fpin, str, &ddr_len, &status, failed)) {
         // A file of its DDR alone is read to its end.
         if (status == STAT_EOF) m.eof = true;
-        else count_all(fpin, m, str, descr, failed);
+        else count_all(fpin, m, failed);
+    }
+    if (err->set) {
+        m.err_text = err->text;
+        m.err_reason = err->why;
     }
     const std::string s = js != nullptr ? json_summary(file, m) : text_summary(file, m);
     if (js != nullptr) js_raw(js, s);
@@ -359,37 +369,48 @@ std::string sel123head(const sel123 &s)
     std::string h = "Selected:";
     if (!s.tags.empty()) {
         h += " fields";
-        for (size_t i = 0; i < s.tags.size(); ++i) h += (i == 0 ? " " : ",") + s.tags[i];
+        for (size_t i = 0; i < s.tags.size(); ++i) {
+            h += i == 0 ? ' ' : ',';
+            h += s.tags[i];
+        }
         if (s.ranged) h += ";";
     }
     if (s.ranged) {
-        h += s.first == s.last ? " record " + num(s.first)
-                               : " records " + num(s.first) + "-" + (s.last > 0 ? num(s.last) : std::string());
+        if (s.first == s.last) put(h, " record %ld", s.first);
+        else if (s.last > 0) put(h, " records %ld-%ld", s.first, s.last);
+        else put(h, " records %ld-", s.first);
     }
     return h + "\n";
 }
 
 bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int reverse, rep123out *out, js123out *js,
-                const sel123fail &fail)
+                br123error *err)
 {
-    if (s.stats) return summary(fpin, file, out, js, fail);
-    Buf str, descr;
+    if (s.stats) return summary(fpin, file, out, js, err);
+    const Failed fail{fpin, err, out, js, false};
+    Buf str;
     long ddr_len = 0;
     int status = 0;
-    if (!read_ddr(fpin, str, descr, &ddr_len, &status, fail, false)) return false;
+    if (!read_ddr(fpin, str, &ddr_len, &status, fail)) return false;
     if (js != nullptr) {
         ddr123view view;
         if (ddr123make(fpin, str.p, ddr_len, &view)) js123ddr(js, view);
-        std::string line = "{\"type\":\"selection\",\"file\":" + js_str(file) + ",\"tags\":[";
-        for (size_t i = 0; i < s.tags.size(); ++i) line += (i ? "," : "") + js_str(s.tags[i]);
-        line += "],\"first\":" + num(s.first) + ",\"last\":" + (s.last > 0 ? num(s.last) : std::string("null")) + "}\n";
+        std::string line = "{\"type\":\"selection\",\"file\":";
+        put_js(line, file);
+        line += ",\"tags\":[";
+        for (size_t i = 0; i < s.tags.size(); ++i) {
+            if (i > 0) line += ',';
+            put_js(line, s.tags[i]);
+        }
+        put(line, "],\"first\":%ld,\"last\":", s.first);
+        if (s.last > 0) put(line, "%ld}\n", s.last);
+        else line += "null}\n";
         js_raw(js, line);
     }
     const bool fc9 = ddr_len >= 12 && str.p[10] == '0' && str.p[11] == '9';
-    char frmts[kFrmts] = "";
-    char tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    char last_tag[F123_TAGSZ > 16 ? F123_TAGSZ : 16] = "";
-    long records = 0, len = 0;
+    f123view v;
+    char last_tag[sizeof v.tag] = "";
+    long records = 0;
     bool new_record = true, new_field = true;
     // A file of its DDR alone is read to its end.
     if (status == STAT_EOF) {
@@ -403,37 +424,32 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
         return true;
     }
     for (;;) {
-        if (!next(fpin, str, descr, tag, frmts, &len, &status, new_record ? records + 1 : records, fail,
-                  false))
+        if (!rd123view(fpin, &v)) {
+            fail(new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
+                 "\nERROR READING DATA RECORD SUBFIELD");
             return false;
+        }
+        status = v.status;
         if (new_record) {
             ++records;
             new_field = true;
         }
         const bool in_range = records >= s.first && (s.last == 0 || records <= s.last);
-        const bool begins_field = new_field || status == STAT_BEG_FLD || std::strcmp(tag, last_tag) != 0;
-        std::memcpy(last_tag, tag, sizeof last_tag);
+        const bool begins_field = new_field || status == STAT_BEG_FLD || std::memcmp(v.tag, last_tag, sizeof last_tag) != 0;
+        std::memcpy(last_tag, v.tag, sizeof last_tag);
         new_field = false;
         if (in_range && js != nullptr && new_record) js123record(js, records, record_offset());
         new_record = false;
-        if (in_range && selected_tag(s, tag)) {
-            f123sfmt q;
-            const bool have_q = get123sfmt(fpin, &q);
-            const f123sfmt *q9 = fc9 && have_q ? &q : nullptr;
-            // The value's bytes as the browse's view holds them: an array
-            // descriptor item keeps its length 0 and its text, a text
-            // holding a NUL its bytes behind it.
-            f123view v = rep123textview(js != nullptr ? nullptr : tag, descr.p, frmts, str.p, len);
-            long bytes = v.binary ? len : len > 0 ? len : static_cast<long>(std::strlen(str.p));
-            if (have_q && q.bytes > bytes) bytes = q.bytes;
-            v.size = bytes < str.size ? bytes : str.size - 1;
+        if (in_range && selected_tag(s, v.tag)) {
+            // The full report's lines (src/report/browse123), of what is selected.
+            const f123sfmt *q9 = fc9 ? &v.sfmt : nullptr;
             if (js != nullptr) {
-                if (begins_field) js123field(js, tag);
+                if (begins_field) js123field(js, v.tag);
                 js123view(js, &v, reverse, q9);
             } else {
                 const char *text = nullptr;
-                size_t tn = q9 != nullptr ? rep123fc9text(q9, str.p, len, &text) : REP123_ASIS;
-                if (tn != REP123_ASIS) rep123data(out, tag, descr.p, frmts, len, text, tn, nullptr);
+                const size_t tn = fc9 ? rep123fc9text(q9, v.value, v.len, &text) : REP123_ASIS;
+                if (tn != REP123_ASIS) rep123viewdata(out, &v, text, tn, nullptr);
                 else rep123view(out, &v, reverse, nullptr);
             }
         }
@@ -446,11 +462,14 @@ bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int revers
             }
             if (s.last > 0 && records >= s.last) {
                 // Read no further than the last record selected.
+                std::string t;
                 if (js != nullptr) {
-                    js_raw(js, "{\"type\":\"end\",\"file\":" + js_str(file) + ",\"records\":" + num(records) +
-                                   ",\"stopped\":true}\n");
+                    t = "{\"type\":\"end\",\"file\":";
+                    put_js(t, file);
+                    put(t, ",\"records\":%ld,\"stopped\":true}\n", records);
+                    js_raw(js, t);
                 } else {
-                    const std::string t = "\n##### Stopped after record " + num(records) + " #####\n";
+                    put(t, "\n##### Stopped after record %ld #####\n", records);
                     rep123text(out, t.data(), t.size());
                 }
                 rep123fc9end();

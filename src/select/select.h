@@ -10,10 +10,10 @@
 #define VANTARO_SELECT_H
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "report/browse123.h"
 #include "report/json123.h"
 #include "report/report123.h"
 
@@ -34,17 +34,13 @@ bool sel123records(sel123 *s, const char *value);
 // The head line of the text report of a selection ("\nSelected: ...\n").
 std::string sel123head(const sel123 &s);
 
-// What a failure of the run calls: record (0: the DDR), the error's text
-// and its report line (null: the summary holds the failure, the report gets
-// no line of it); it tells the failure where the run's errors go and
-// returns the library's reason (empty: none).
-using sel123fail = std::function<std::string(long record, const char *text, const char *line)>;
-
 // The body of a selected report or of a summary of fpin (opened, its DDR
 // not yet read): written to `out` (text) or, with js, as JSON Lines (the
 // summary: one JSON object). `reverse` as for the report lines. True when
-// the report was completed.
+// the report was completed; otherwise *err says what stopped it, for the
+// driver to show (a selected report ends with the error's line, err->line;
+// a summary holds the failure itself and err->line is empty).
 bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int reverse, rep123out *out, js123out *js,
-                const sel123fail &fail);
+                br123error *err);
 
 #endif
