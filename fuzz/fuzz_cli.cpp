@@ -53,6 +53,7 @@
 #include "cli/outfile.h"
 #include "f123.h"
 #include "fuzz_utf8.h"
+#include "fuzz_body.h"
 #include "fuzz_util.h"
 #include "input/input.h"
 #include "report/browse123.h"
@@ -263,27 +264,7 @@ int each(const Options &, const std::string &file, const Member *m)
     }
     if (!inside(fd_path(of.dirfd), r.set_real)) fault("a report's folder outside the catalogue's folder: " + fd_path(of.dirfd));
     // The report in memory first, so that what lands in the file is known.
-    char *p = nullptr;
-    size_t n = 0;
-    FILE *mem = open_memstream(&p, &n);
-    char buf[4096];
-    rep123out out;
-    js123out js;
-    br123error err;
-    int order = 0;
-    g123order(&order);
-    if (r.opt.json) {
-        js123start(&js, mem, file.c_str());
-        br123body(fpin, file, order, 0, nullptr, &js, &err);
-        js123end(&js);
-    } else {
-        rep123start(&out, mem, buf, sizeof buf);
-        br123body(fpin, file, order, 0, &out, nullptr, &err);
-        rep123end(&out);
-    }
-    std::fclose(mem);
-    const std::string text(p, n);
-    std::free(p);
+    const std::string text = fz::report_body(fpin, file, r.opt.json, 0, nullptr);
     close_input(&fpin);
     std::fwrite(text.data(), 1, text.size(), of.fp);
     // Some reports fail on the way: nothing of them may stay.

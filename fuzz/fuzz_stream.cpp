@@ -23,6 +23,7 @@
 #include <string>
 
 #include "f123.h"
+#include "fuzz_body.h"
 #include "fuzz_util.h"
 #include "input/input.h"
 #include "report/browse123.h"
@@ -41,27 +42,7 @@ Report report_of(FILE *fp, bool json, const char *name)
     Report r;
     if (fp == nullptr) return r;
     r.opened = true;
-    char *p = nullptr;
-    size_t n = 0;
-    FILE *mem = open_memstream(&p, &n);
-    char buf[4096];
-    rep123out out;
-    js123out js;
-    br123error err;
-    int order = 0;
-    g123order(&order);
-    if (json) {
-        js123start(&js, mem, name);
-        r.ok = br123body(fp, name, order, 0, nullptr, &js, &err);
-        js123end(&js);
-    } else {
-        rep123start(&out, mem, buf, sizeof buf);
-        r.ok = br123body(fp, name, order, 0, &out, nullptr, &err);
-        rep123end(&out);
-    }
-    std::fclose(mem);
-    r.text.assign(p, n);
-    std::free(p);
+    r.text = fz::report_body(fp, name, json, 0, &r.ok);
     end123file(&fp);
     return r;
 }
@@ -351,19 +332,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             long level = 0;
             char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
             if (beg123file(path, 'R', &level, ice, ccs, &fp)) {
-                char *p = nullptr;
-                size_t n = 0;
-                FILE *mem = open_memstream(&p, &n);
-                char buf[4096];
-                rep123out out;
-                br123error err;
-                rep123start(&out, mem, buf, sizeof buf);
                 fz::hush();
-                br123body(fp, "input", 0, 1, &out, nullptr, &err);
+                fz::report_body(fp, "input", false, 1, nullptr);
                 fz::unhush();
-                rep123end(&out);
-                std::fclose(mem);
-                std::free(p);
             }
             if (fp != nullptr) end123file(&fp);
             std::clearerr(stdin);
