@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -50,6 +51,7 @@
 #include "check/check123.h"
 #include "cli/catalog.h"
 #include "cli/infile.h"
+#include "cli/options.h"
 #include "cli/outfile.h"
 #include "f123.h"
 #include "fuzz_utf8.h"
@@ -395,6 +397,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     if (set & 2) mkdir((set_dir + "/out").c_str(), 0755);
+
+    // The command line made of the names (and options among them): a run,
+    // the help, the version, or a usage error with its reason.
+    {
+        static const char *const OPTS[] = {"-q", "--json", "-o", "-d", "--catalog", "--tag", "--records", "--stats",
+                                           "--ddr", "--check", "--updates", "--write-cell", "-i", "--stdin", "-", "--"};
+        std::vector<std::string> words = {"vantaro"};
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind == 3 || list[i].kind == 4) words.push_back(OPTS[(list[i].kind * 5 + i + set) % 16]);
+            words.push_back(list[i].name);
+        }
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        Options parsed;
+        std::string why;
+        optind = 0;
+        fz::hush();
+        const int got = parse_options(static_cast<int>(words.size()), argv.data(), &parsed, &why);
+        fz::unhush();
+        in_take_streams(false);
+        if (got < OPTIONS_RUN || got > OPTIONS_USAGE || (got == OPTIONS_USAGE && why.empty()))
+            fz::check("a command line read without a result or a reason", "cli");
+    }
 
     // What the listed names promise, alone.
     for (const Spec &e : list) {
