@@ -216,6 +216,7 @@ int chk123sfld(FILE *fp, const char *tag, char *descr, long descr_size,
                char *frmt, long frmt_size); /* label and format text */
 int get123sfmt(FILE *fp, f123sfmt *sfmt);   /* format of the last subfield */
 int rd123view(FILE *fp, f123view *view);    /* next subfield, as it stands */
+int rd123viewref(FILE *fp, const f123view **view); /* the same, not copied */
 int rd123fld(FILE *fp, char *tag, char *leadid, char *rd_str, long rd_size,
              long *str_len, int *status);   /* next whole field */
 int get123fld(FILE *fp, char *rd_str, long rd_size,

@@ -34,8 +34,8 @@ using ddfb::write_file;
 
 // Ways of reading subfield by subfield: rd123sfld with a value buffer of 64
 // bytes, rd123sfld with one of a byte (every value of a byte or more is
-// fetched again with get123sfld), and rd123view.
-enum { BY_BUFFER = 0, BY_REFETCH = 1, BY_VIEW = 2 };
+// fetched again with get123sfld), rd123view, and rd123viewref.
+enum { BY_BUFFER = 0, BY_REFETCH = 1, BY_VIEW = 2, BY_VIEWREF = 3 };
 
 std::string hex(const char *p, long n)
 {
@@ -69,7 +69,7 @@ struct Reader {
     // One subfield as a transcript line, or the way the reading ended.
     bool step(std::string &out)
     {
-        if (how == BY_VIEW) return view_step(out);
+        if (how == BY_VIEW || how == BY_VIEWREF) return view_step(out);
         if (how == BY_REFETCH) buf.assign(1, '\0');
         char tag[F123_TAGSZ] = "";
         char lead = 0;
@@ -98,7 +98,10 @@ struct Reader {
     bool view_step(std::string &out)
     {
         f123view v;
-        if (!rd123view(fp, &v)) {
+        const f123view *ref = nullptr;
+        const int ok = how == BY_VIEW ? rd123view(fp, &v) : rd123viewref(fp, &ref);
+        if (how == BY_VIEWREF) v = *ref;
+        if (!ok) {
             out += "end " + std::to_string(v.status) + "\n";
             return false;
         }
@@ -183,7 +186,7 @@ std::string sample_file(const std::string &dir)
     return path;
 }
 
-const int WAYS[] = {BY_REFETCH, BY_VIEW};
+const int WAYS[] = {BY_REFETCH, BY_VIEW, BY_VIEWREF};
 
 TEST(View, EveryWayReadsTheSame)
 {

@@ -33,7 +33,7 @@ int get123ddlen_fm(fm *rec, long *ddr_len)
         // A stream of unknown size: what it still holds is read ahead (none
         // when the fields end before its position: they have been read).
         if (long ahead = here >= 0 ? str123left(fp, len > here ? len - here : 0) : -1; ahead >= 0) {
-            if (len > here && ahead < len - here) return err123read(rec, F123_E_DDR);
+            if (len < 0 || (len > here && ahead < len - here)) return err123read(rec, F123_E_DDR);
             *ddr_len = len;
             return 1;
         }

@@ -4,9 +4,14 @@
 // nor deep nesting can exhaust the stack.
 #include "f123.h"
 #include "base/mem123.h"
+#include "files/files123.h"
+
+long desc123released = 0; // del123fmt and del123labs count here
 
 fc *del123fmt(fc *ct_ptr)
 {
+    // What is kept of a tree's walk (the subfield view's) is kept no longer.
+    if (ct_ptr != nullptr) ++desc123released;
     fc *node = ct_ptr;
     while (node != nullptr) {
         if (node->left != nullptr) {

@@ -3,6 +3,7 @@
 // exhaust the stack.
 #include "f123.h"
 #include "base/mem123.h"
+#include "files/files123.h"
 
 
 sl *del123labs(sl *d_lab)
@@ -10,6 +11,7 @@ sl *del123labs(sl *d_lab)
     // Sets hang by nxt_lset; labels of a set by nxt_lab. Entries on a set's
     // nxt_lab chain may also carry nxt_lset links, so every entry reached
     // is released with both of its chains.
+    if (d_lab != nullptr) ++desc123released;
     while (d_lab != nullptr) {
         sl *set = d_lab;
         d_lab = d_lab->nxt_lset;

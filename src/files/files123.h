@@ -15,6 +15,11 @@
 // file is listed closes *fp and sets it null.
 int beg123list(const char *f_name, char m, long *int_level, char *ice, char *ccs, FILE **fp);
 
+// Format trees and label structures released so far (del123fmt,
+// del123labs): what is kept of one elsewhere is valid while this stays as
+// it was when it was kept.
+extern long desc123released;
+
 // The progress hook of set123prog (null: none) and its argument.
 extern f123prog_fn f123prog;
 extern void *f123prog_ctx;

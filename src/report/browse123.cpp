@@ -77,30 +77,30 @@ void end_banner(Run &r)
 // or without. Returns true when the report was completed.
 template <bool Js, bool Fc9> bool walk(Run &r)
 {
-    f123view v;
+    const f123view *vp = nullptr;
     long records = 0;
     bool new_record = true, new_field = true;
-    char last_tag[sizeof v.tag] = "";
+    char last_tag[sizeof vp->tag] = "";
     for (;;) {
-        if (!rd123view(r.in, &v)) {
+        if (!rd123viewref(r.in, &vp)) {
             stop(r, new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
                  "\nERROR READING DATA RECORD SUBFIELD");
             return false;
         }
-        const f123sfmt *q9 = Fc9 ? &v.sfmt : nullptr;
-        const int status = v.status;
+        const f123sfmt *q9 = Fc9 ? &vp->sfmt : nullptr;
+        const int status = vp->status;
         if constexpr (Js) {
             if (new_record) {
                 js123record(r.js, ++records, record_offset());
                 new_record = false;
                 new_field = true;
             }
-            if (new_field || status == STAT_BEG_FLD || std::memcmp(v.tag, last_tag, sizeof last_tag) != 0) {
-                js123field(r.js, v.tag);
-                std::memcpy(last_tag, v.tag, sizeof last_tag);
+            if (new_field || status == STAT_BEG_FLD || std::memcmp(vp->tag, last_tag, sizeof last_tag) != 0) {
+                js123field(r.js, vp->tag);
+                std::memcpy(last_tag, vp->tag, sizeof last_tag);
                 new_field = false;
             }
-            js123view(r.js, &v, r.reverse, q9);
+            js123view(r.js, vp, r.reverse, q9);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
                 js123record_end(r.js);
@@ -115,11 +115,11 @@ template <bool Js, bool Fc9> bool walk(Run &r)
             // The binary forms and character sets of nine-character field
             // controls have texts of their own.
             const char *text = nullptr;
-            const size_t tn = Fc9 ? rep123fc9text(q9, v.value, v.len, &text) : REP123_ASIS;
+            const size_t tn = Fc9 ? rep123fc9text(q9, vp->value, vp->len, &text) : REP123_ASIS;
             if (tn != REP123_ASIS)
-                rep123viewdata(r.txt, &v, text, tn, echo);
+                rep123viewdata(r.txt, vp, text, tn, echo);
             else
-                rep123view(r.txt, &v, r.reverse, echo);
+                rep123view(r.txt, vp, r.reverse, echo);
 
             if (status == STAT_END_REC) {
                 both(r, EOR, sizeof EOR - 1);

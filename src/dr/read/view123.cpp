@@ -41,14 +41,51 @@ int load(fm *f, int *status)
 
 int has_label_sets(const dd *desc) { return desc->labels != nullptr && desc->labels->nxt_lset != nullptr; }
 
+// The label pointers of desc's label sets (setup123lb's), made from the
+// entries of the list at hand: the list of the field before, or one a
+// caller left, is reused rather than released and made again. 0 when no
+// memory (the entries made so far go with the next free123lab).
+int relabel(fm *f, const dd *desc)
+{
+    if (!has_label_sets(desc)) {
+        free123lab_fm(f);
+        return 1;
+    }
+    lp *head = f->lp_hd;
+    if (head == nullptr) return setup123lb_fm(f);
+    f->cur_lp = head;
+    lp *tail = head;
+    lp *e = head->next;
+    for (sl *set = desc->labels->nxt_lset; set != nullptr; set = set->nxt_lset) {
+        if (e == nullptr) {
+            e = static_cast<lp *>(mem123get(sizeof(lp)));
+            if (e == nullptr) return 0;
+            tail->next = e;
+        }
+        e->first = desc->cat_rep != nullptr ? desc->cat_rep : set;
+        e->cur = set;
+        tail = e;
+        e = e->next;
+    }
+    tail->next = del123lp(e);
+    return 1;
+}
+
+// True when stepping the labels leaves them as they are: every set holds
+// one label, on which its cursor stands.
+bool labels_stay(const fm *f)
+{
+    for (const lp *e = f->lp_hd != nullptr ? f->lp_hd->next : nullptr; e != nullptr; e = e->next)
+        if (e->cur != e->first || (e->cur != nullptr && e->cur->nxt_lab != nullptr)) return false;
+    return true;
+}
+
 // Entering a field's values: label cursor, format cursors.
-int start_values(fm *f, dd *desc)
+int start_values(fm *f, vw123 *st, dd *desc)
 {
     f->sf_state_dr = SDR_VALUES;
-    // A list left by a caller that moved the reader by other means would
-    // otherwise be lost when the new one is hung from lp_hd.
-    free123lab_fm(f);
-    if (has_label_sets(desc) && !setup123lb_fm(f)) return 0;
+    if (!relabel(f, desc)) return 0;
+    st->lab_stay = labels_stay(f);
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
     return 1;
@@ -106,6 +143,9 @@ long enter_field(fm *f, vw123 *st, dr *d)
     st->at_d = d;
     st->at_i = i;
     st->given = 0;
+    // What the view keeps of the descriptions' texts is kept within a field.
+    st->fmt_last_e = nullptr;
+    for (vw123lab &c : st->labs) c.n = 0;
     f->cur_dr = d;
     const vw123fld *e = &st->flds[i];
     if (e->first >= 0) {
@@ -118,7 +158,12 @@ long enter_field(fm *f, vw123 *st, dr *d)
     st->vi = st->vend = -1;
     st->cursor = e->start;
     f->bit_cnt = 0;
-    return load123cut(f, &st->cursor, st->end, 1, &st->s) ? F123_OK : F123_E_FIELD;
+    if (!load123cut(f, &st->cursor, st->end, 1, &st->s)) return F123_E_FIELD;
+    // The texts before the first NUL byte from here are spared the search
+    // for one.
+    const void *nul = std::memchr(e->start, '\0', static_cast<size_t>(st->end - e->start));
+    st->s.nul_end = nul != nullptr ? static_cast<const char *>(nul) : st->end;
+    return F123_OK;
 }
 
 // The format text of element e, as the description writes it: a binary form
@@ -128,12 +173,7 @@ long enter_field(fm *f, vw123 *st, dr *d)
 __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
 {
     t->e = e;
-    t->d_type = e->d_type;
-    t->u_delim = e->u_delim;
-    t->bf_form = e->bf_form;
-    t->width = e->width;
-    t->bf_type = e->bf_type;
-    t->bf_wdig = e->bf_wdig;
+    t->gen = desc123released;
     char *text = t->text;
     std::memset(text, 0, sizeof t->text);
     long n = 0;
@@ -167,16 +207,56 @@ __attribute__((noinline)) const vw123fmt *make_format(vw123fmt *t, const fc *e)
     return t;
 }
 
+// Whether entry t holds the text of element e: a tree released and made
+// anew may put another element where this one was, so an entry made before
+// any tree was released since holds nothing.
+STEP123_INLINE bool holds(const vw123fmt *t, const fc *e) { return t->e == e && t->gen == desc123released; }
+
+// The length of label s's text, kept per label entry like the format texts.
+STEP123_INLINE long label_len(vw123 *st, const sl *s)
+{
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(s);
+    auto &k = st->lab_lens[((a >> 4) ^ (a >> 10)) % VW123_LABLENS];
+    if (k.s != s || k.gen != desc123released) {
+        k.s = s;
+        k.gen = desc123released;
+        k.len = static_cast<long>(std::strlen(s->label));
+    }
+    return k.len;
+}
+
+// The cache is looked up first in the element's own entry, then in the
+// other entries of its group of VW123_WAYS, so that elements of one field
+// whose addresses meet in one entry do not push each other out value after
+// value; a new text goes into its own entry when that is free, else into the
+// group's entries by turns. The element of the value before is tried first
+// (a field of one repeated element, an image's pixels).
 STEP123_INLINE const vw123fmt *format_of(vw123 *st, const fc *e)
 {
+    if (e == st->fmt_last_e) return st->fmt_last;
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(e);
-    vw123fmt *t = &st->fmts[((a >> 4) ^ (a >> 10)) % VW123_FMTS];
-    // The element's parts are compared too: a tree released and made anew
-    // may put another element where this one was.
-    if (t->e == e && t->d_type == e->d_type && t->u_delim == e->u_delim && t->width == e->width &&
-        t->bf_form == e->bf_form && t->bf_type == e->bf_type && t->bf_wdig == e->bf_wdig)
-        return t;
-    return make_format(t, e);
+    unsigned home = static_cast<unsigned>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 58) % VW123_FMTS;
+    vw123fmt *t = &st->fmts[home];
+    if (!holds(t, e)) {
+        vw123fmt *g = &st->fmts[home & ~(VW123_WAYS - 1u)];
+        t = nullptr;
+        for (unsigned w = 0; w < VW123_WAYS; ++w) {
+            if (holds(&g[w], e)) {
+                t = &g[w];
+                break;
+            }
+        }
+        if (t == nullptr) {
+            if (st->fmts[home].e != nullptr) {
+                st->fmt_turn = (st->fmt_turn + 1) % VW123_WAYS;
+                home = (home & ~(VW123_WAYS - 1u)) + st->fmt_turn;
+            }
+            t = const_cast<vw123fmt *>(make_format(&st->fmts[home], e));
+        }
+    }
+    st->fmt_last_e = e;
+    st->fmt_last = t;
+    return t;
 }
 
 // The label text of the value at hand: the current label of each label set,
@@ -190,10 +270,28 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
         return 1;
     }
     if (first->next == nullptr) {
-        const char *lab = first->cur != nullptr ? first->cur->label : nullptr;
-        v->label = lab != nullptr ? lab : "";
-        v->label_len = lab != nullptr ? static_cast<long>(std::strlen(lab)) : 0;
+        const sl *c = first->cur;
+        if (c != nullptr && c->label != nullptr) {
+            v->label = c->label;
+            v->label_len = label_len(st, c);
+        } else {
+            v->label = "";
+            v->label_len = 0;
+        }
         return 1;
+    }
+    // The joined texts of the last few combinations of labels are kept:
+    // the labels of the sets go round in step value after value.
+    for (unsigned k = 0; k < VW123_LABS; ++k) {
+        const vw123lab *c = &st->labs[k];
+        long i = 0;
+        const lp *e = first;
+        for (; e != nullptr && i < c->n && e->cur == c->key[i]; e = e->next) ++i;
+        if (e == nullptr && i == c->n && i > 0) {
+            v->label = c->text;
+            v->label_len = c->len;
+            return 1;
+        }
     }
     long need = 0;
     for (lp *e = first; e != nullptr; e = e->next) {
@@ -220,6 +318,17 @@ STEP123_INLINE int label_of(fm *f, vw123 *st, f123view *v)
     }
     v->label = st->lab;
     v->label_len = pos;
+    long sets = 0;
+    for (const lp *e = first; e != nullptr && sets <= VW123_LABSETS; e = e->next) ++sets;
+    if (sets <= VW123_LABSETS && pos < static_cast<long>(sizeof st->labs[0].text)) {
+        st->lab_turn = (st->lab_turn + 1) % VW123_LABS;
+        vw123lab *c = &st->labs[st->lab_turn];
+        long i = 0;
+        for (const lp *e = first; e != nullptr; e = e->next) c->key[i++] = e->cur;
+        c->n = i;
+        std::memcpy(c->text, st->lab, static_cast<size_t>(pos));
+        c->len = pos;
+    }
     return 1;
 }
 
@@ -331,7 +440,6 @@ int next_general(fm *f, f123view **out)
     if ((state != SDR_FIELD && state != SDR_DIMS && state != SDR_VALUES) || f->cur_dr == nullptr ||
         f->cur_dr == f->dr_hd) {
         f->sf_state_dr = SDR_FIELD;
-        free123lab_fm(f);
         if (f->cur_dr == nullptr && !load(f, status)) return fail(f, mark, status, F123_E_RECORD);
         // Records without fields (interchange level 3) are passed over; each
         // load consumes bytes of the file, so this ends with the file.
@@ -380,9 +488,9 @@ int next_general(fm *f, f123view **out)
             f->sf_fmt = SF_HELD;
             return 1;
         }
-        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+        if (!start_values(f, st, desc)) return fail(f, mark, status, F123_E_NOMEM);
     } else if (f->sf_state_dr != SDR_VALUES) {
-        if (!start_values(f, desc)) return fail(f, mark, status, F123_E_NOMEM);
+        if (!start_values(f, st, desc)) return fail(f, mark, status, F123_E_NOMEM);
         if (*status != STAT_BEG_REC) *status = STAT_BEG_FLD;
     }
 
@@ -420,24 +528,80 @@ int next_general(fm *f, f123view **out)
 
 } // namespace
 
-int vw123next(fm *f, f123view **out)
+namespace {
+
+STEP123_INLINE int next_subfield(fm *f, f123view **out)
 {
     vw123 *st = f->vw_hd;
-    // The common step: the next value of a field whose values the load
-    // kept, right after the value before it.
-    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_VALUES && st->vi >= 0 && st->vi < st->vend &&
-        st->given > 0 && f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr) {
-        f123view *v = &st->cur;
-        *out = v;
-        v->status = STAT_MID;
-        if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
-            lp *e = f->lp_hd->next;
-            incre123lab(e->next, e->first, &e->cur);
+    // The common step: the next value of a field, right after the value
+    // before it, from the values the load kept or cut again.
+    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_VALUES && st->given > 0 &&
+        f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr) {
+        const bool kept = st->vi >= 0;
+        if (kept ? st->vi < st->vend : st->s.kind != DEC_DONE) {
+            f123view *v = &st->cur;
+            *out = v;
+            v->status = STAT_MID;
+            if (!st->lab_stay && f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
+                // The first set's next label, as incre123lab steps it.
+                lp *e = f->lp_hd->next;
+                sl *c = e->cur;
+                if (c != nullptr && c->nxt_lab != nullptr)
+                    e->cur = c->nxt_lab;
+                else
+                    incre123lab(e->next, e->first, &e->cur);
+            }
+            if (kept) {
+                const vw123val &val = st->vals[st->vi++];
+                return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
+            }
+            const long mark = f->err_n;
+            f->sf_fmt = SF_NONE;
+            v->value = "";
+            v->size = 0;
+            v->len = 0;
+            dec123val cut;
+            if (dec123step(&st->s, &st->cursor, st->end, st->scratch, &cut) != 1) {
+                v->status = STAT_FAIL;
+                return fail(f, mark, &v->status, F123_E_FIELD);
+            }
+            const vw123val val{cut.p, cut.kept, cut.len, cut.fmt, cut.new_row};
+            return deliver(f, st, v, f->cur_dd, st->at_d, val, st->s.kind == DEC_DONE, st->fc9, mark);
         }
-        const vw123val &val = st->vals[st->vi++];
-        return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
     }
     return next_general(f, out);
+}
+
+// get123level's selection of the file of fp (cur_fm), inline for the
+// view's entry point.
+STEP123_INLINE bool select_file(FILE *fp)
+{
+    fm *r = nullptr;
+    if (fp != nullptr && fm_hd != nullptr) {
+        r = fm_hd->next; // the head stands for no file
+        while (r != nullptr && r->fp != fp) r = r->next;
+    }
+    cur_fm = r;
+    return r != nullptr;
+}
+
+} // namespace
+
+int vw123next(fm *f, f123view **out) { return next_subfield(f, out); }
+
+// rd123view without the copy: *view is the library's own, valid as its
+// pointers are (a failure's is a view of status STAT_FAIL). The common
+// step is inline here: the browse reads every subfield through it.
+int rd123viewref(FILE *fp, const f123view **view)
+{
+    static const f123view failed{};
+    if (view == nullptr) return err123fail(get123level(fp) ? cur_fm : nullptr, F123_E_ARG);
+    *view = &failed;
+    if (!select_file(fp)) return err123fail(nullptr, F123_E_NOFILE);
+    f123view *v = nullptr;
+    int ok = next_subfield(cur_fm, &v);
+    if (v != nullptr) *view = v;
+    return ok;
 }
 
 int rd123view(FILE *fp, f123view *view)

@@ -55,6 +55,7 @@ void dr123statedrop(fm *f)
     mem123put(st->area);
     mem123put(st->flds);
     mem123put(st->vals);
+    mem123put(st->walks);
     mem123put(st->scratch);
     mem123put(st->lab);
     mem123put(st);

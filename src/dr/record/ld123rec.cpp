@@ -2,6 +2,7 @@
 // an 'R' record put leader reuse in force), directory, tag check, and the
 // field area, which is decomposed field by field into value lists.
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "dr/record/record123.h"
@@ -143,6 +144,70 @@ vw123fld *note_start(vw123 *st, char *at)
     return e;
 }
 
+// The walk of the format tree from root, as kept for the view's load, made
+// when not kept (the iterator's state is left as it was); null when no
+// memory.
+const vw123walk *walk_of(fm *f, vw123 *st, fc *root)
+{
+    if (st->walks == nullptr) {
+        st->walks = static_cast<vw123walk *>(mem123get(VW123_WALKS * sizeof(vw123walk)));
+        if (st->walks == nullptr) return nullptr;
+    }
+    const long failed_before = mem123_failed;
+    // Looked up from the tree's own entry on to the first free one; when
+    // none is free, the tree's own entry is made anew.
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(root);
+    const unsigned home = static_cast<unsigned>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 60) % VW123_WALKS;
+    vw123walk *w = &st->walks[home];
+    for (unsigned k = 0; k < VW123_WALKS; ++k) {
+        vw123walk *c = &st->walks[(home + k) % VW123_WALKS];
+        if (c->root == root && c->gen == desc123released) return c;
+        if (c->root == nullptr || c->gen != desc123released) {
+            w = c;
+            break;
+        }
+    }
+    fc *keep_fc = f->cur_fc, *keep_fcr = f->cur_fcr;
+    rs *keep_rs = f->rs_hd;
+    f->cur_fc = root;
+    f->cur_fcr = root;
+    f->rs_hd = nullptr;
+    long n = 0;
+    while (n < VW123_WALKLEN && fmt123next(f, nullptr, nullptr, nullptr)) w->seq[n++] = f->cur_fc;
+    // Where the walk stands after them: the iteration root and the counts
+    // of the stack, top first.
+    w->end_fcr = f->cur_fcr;
+    w->depth = 0;
+    for (const rs *r = f->rs_hd; r != nullptr; r = r->nxt) {
+        if (w->depth == VW123_WALKDEPTH) {
+            w->depth = -1;
+            break;
+        }
+        w->counts[w->depth++] = r->rep_num;
+    }
+    f->rs_hd = del123rs(f->rs_hd);
+    f->rs_hd = keep_rs;
+    f->cur_fc = keep_fc;
+    f->cur_fcr = keep_fcr;
+    if (mem123_failed != failed_before) {
+        w->root = nullptr;
+        return nullptr;
+    }
+    w->root = root;
+    w->gen = desc123released;
+    w->n = n;
+    return w;
+}
+
+// The first NUL byte at or after `from` before `end`, or end: the texts cut
+// before it are spared the search for one.
+const char *nul_from(const char *from, const char *end)
+{
+    if (from >= end) return from;
+    const void *nul = std::memchr(from, '\0', static_cast<size_t>(end - from));
+    return nul != nullptr ? static_cast<const char *>(nul) : end;
+}
+
 // Cuts and checks every value of field e for the view, and keeps them while
 // the record's values fit in st->vals: a value that stands where it was cut
 // (a bit string assembled from packed bits does not) is kept as a pointer
@@ -152,6 +217,22 @@ int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep
 {
     dr123dec s;
     if (!load123cut(f, cursor, end, 1, &s)) return 0;
+    s.nul_end = nul_from(e->start, end);
+    // A formatted field's formats come from its tree's walk as kept.
+    fc *root = f->cur_dd != nullptr ? f->cur_dd->fmt_rt : nullptr;
+    if (s.kind == DEC_FV && root != nullptr && f->cur_fc == root && f->cur_fcr == root) {
+        const vw123walk *w = walk_of(f, st, root);
+        if (w == nullptr) return 0;
+        if (w->n > 0) {
+            s.walk = w->seq;
+            s.walk_n = w->n;
+            s.walk_k = 0;
+            s.walk_root = root;
+            s.walk_fcr = w->end_fcr;
+            s.walk_counts = w->counts;
+            s.walk_depth = w->depth;
+        }
+    }
     if (*keep && st->vals == nullptr) {
         st->vals = static_cast<vw123val *>(mem123get(VW123_VALS * sizeof(vw123val)));
         if (st->vals == nullptr) return 0;

@@ -28,16 +28,44 @@ enum { DR123_LISTS = 0, DR123_VIEW = 1 };
 int dr123load(fm *f, int how);
 
 // The format-text cache entry of the view: the text of one format element,
-// made once and kept with what it was made from.
+// made once and kept with the element and desc123released as it was then.
 struct vw123fmt {
     const fc *e;
-    char d_type, u_delim, bf_form;
-    long width, bf_type, bf_wdig;
+    long gen;
     long n;
     int binary;
     char text[F123_FMTSZ];
 };
-enum { VW123_FMTS = 64 };
+// Entries of the cache, looked up in groups of VW123_WAYS (a power of two
+// that divides VW123_FMTS).
+enum { VW123_FMTS = 64, VW123_WAYS = 4 };
+
+// What the format walk of one tree delivers from its start (its first
+// VW123_WALKLEN elements at most, n of them), kept while no tree has been
+// released since (gen, as desc123released was): the view's load takes a
+// field's formats from it instead of walking.
+// After the n elements the walk stands with end_fcr its iteration root and
+// depth counts on its stack (top first; -1: more than VW123_WALKDEPTH).
+enum { VW123_WALKS = 16, VW123_WALKLEN = 128, VW123_WALKDEPTH = 8 };
+struct vw123walk {
+    const fc *root;
+    long gen;
+    long n;
+    const fc *seq[VW123_WALKLEN];
+    fc *end_fcr;
+    long depth;
+    long counts[VW123_WALKDEPTH];
+};
+
+// A joined label text of several label sets, kept with the labels it was
+// joined from (n of them; 0: the entry is free).
+enum { VW123_LABS = 4, VW123_LABSETS = 4, VW123_LABLENS = 64 };
+struct vw123lab {
+    long n;
+    const sl *key[VW123_LABSETS];
+    long len;
+    char text[64];
+};
 
 // One value of a record as the view's load cut it: where it stands in the
 // field area, its bytes (a text's NUL byte and those behind it too), the
@@ -76,6 +104,7 @@ struct vw123 {
     vw123val *vals;       // the values cut at the load (owned, VW123_VALS entries once made)
     long nvals;
     int lists;            // the record's fields have their value lists
+    vw123walk *walks;     // the walks of the trees met (VW123_WALKS entries, owned), or null
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
@@ -92,6 +121,17 @@ struct vw123 {
     long lab_cap;
     char num[24];         // an array descriptor item's text
     vw123fmt fmts[VW123_FMTS];
+    unsigned fmt_turn;    // the way of a group the next new format text goes into
+    const fc *fmt_last_e; // the element of the value delivered last, and its text
+    const vw123fmt *fmt_last;
+    vw123lab labs[VW123_LABS]; // joined label texts of the field at hand
+    struct {
+        const sl *s;
+        long gen;
+        long len;
+    } lab_lens[VW123_LABLENS]; // lengths of label texts, kept as the format texts are
+    bool lab_stay;        // stepping its labels leaves them as they are
+    unsigned lab_turn;
     f123view cur;         // the subfield delivered last
 };
 

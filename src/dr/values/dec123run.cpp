@@ -7,6 +7,7 @@
 #include "dr/values/step123.h"
 #include "dr/values/values123.h"
 #include "base/mem123.h"
+#include "files/files123.h"
 
 namespace {
 
@@ -47,10 +48,30 @@ __attribute__((noinline, cold)) int dec123endut(dr123dec *s, int fc9)
     char d_type = 0, delim = 0;
     long width = 0;
     fm *f = s->f;
-    if (!get123fmt_fm(f, &d_type, &width, &delim)) return 0;
+    if (!dec123format(s, &d_type, &width, &delim)) return 0;
     if (d_type == 'B' || width > 0 || (fc9 && f->cur_fc->bf_form != 0)) return 1;
     s->pend = f->cur_fc;
     s->kind = DEC_PEND;
+    return 1;
+}
+
+__attribute__((noinline, cold)) int dec123walksync(dr123dec *s)
+{
+    fm *f = s->f;
+    const long k = s->walk_k;
+    s->walk = nullptr;
+    if (k == s->walk_n && s->walk_depth >= 0) {
+        // All were taken: the walk's state after them is known.
+        f->rs_hd = del123rs(f->rs_hd);
+        f->cur_fcr = s->walk_fcr;
+        for (long i = s->walk_depth; i-- > 0;)
+            if (!push123rs_fm(f, s->walk_counts[i])) return 0;
+        return 1;
+    }
+    f->cur_fc = s->walk_root;
+    f->cur_fcr = s->walk_root;
+    for (long i = 0; i < k; ++i)
+        if (!fmt123next(f, nullptr, nullptr, nullptr)) return 0;
     return 1;
 }
 

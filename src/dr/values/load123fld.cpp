@@ -90,7 +90,7 @@ int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd,
         else if (!has_labels && (code == '0' || code == '1' || code == '3')) ok = split(f, d, in_str, fend, s);
         else {
             long pdm = 0;
-            if (has_labels) ok = ret123pdm_fm(f, &pdm) && rows_of_text(f, d, in_str, fend, pdm, 0, s);
+            if (has_labels) ok = ret123pdm_dd(f, desc, &pdm) && rows_of_text(f, d, in_str, fend, pdm, 0, s);
             else {
                 int field_ended = 0;
                 ok = dims(f, desc, in_str, fend, &pdm, &field_ended) &&
@@ -104,7 +104,7 @@ int part9(fm *f, dr *d, dd *desc, char **in_str, char *in_str_end, int comprssd,
     // Concatenated fields and fields without labels read as one row; the
     // label cursor goes on through the repeating labels.
     int vector = desc->cat_rep != nullptr || (!has_labels && code != '2');
-    if (has_labels && !vector && !ret123pdm_fm(f, &pdm)) return 0;
+    if (has_labels && !vector && !ret123pdm_dd(f, desc, &pdm)) return 0;
     if (!has_labels && !vector) {
         int field_ended = 0;
         if (!dims(f, desc, in_str, fend, &pdm, &field_ended)) return 0;
@@ -121,9 +121,11 @@ namespace {
 
 int part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s, int nolist)
 {
-    *s = dr123dec{};
+    // The decomposition's set-up (dec123fv, dec123rows ...) clears s and keeps
+    // these; a field that fails before it leaves s unused.
     s->f = f;
     s->nolist = nolist;
+    s->kind = DEC_DONE;
     if (f == nullptr || in_str == nullptr || *in_str == nullptr || in_str_end == nullptr) return 0;
     dr *d = f->cur_dr;
     dd *desc = f->cur_dd;
@@ -163,7 +165,7 @@ int part(fm *f, char **in_str, char *in_str_end, int comprssd, dr123dec *s, int 
         return dec123fv(s, f, *in_str, pdm, fld_len, comprssd, 0);
     }
     long pdm = 0;
-    if (!ret123pdm_fm(f, &pdm)) return 0;
+    if (!ret123pdm_dd(f, desc, &pdm)) return 0;
     if (!has_formats) return rows_of_text(f, d, in_str, in_str_end, pdm, 0, s);
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;

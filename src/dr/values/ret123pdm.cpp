@@ -50,8 +50,13 @@ int ret123pdm_fm(fm *f, long *pdm)
 {
     if (f == nullptr || f->cur_dr == nullptr || pdm == nullptr) return 0;
     if (!ret123match_fm(f, f->cur_dr->tag)) return 0;
+    return ret123pdm_dd(f, f->cur_dd, pdm);
+}
+
+int ret123pdm_dd(fm *f, const dd *desc, long *pdm)
+{
     const sl *last = nullptr;
-    int ok = pdm_of(f->cur_dd, is123fc9(f), pdm, &last);
+    int ok = pdm_of(desc, is123fc9(f), pdm, &last);
     if (last != nullptr) f->cur_sl = const_cast<sl *>(last);
     return ok;
 }

@@ -206,6 +206,18 @@ STEP123_INLINE int fmt123next(fm *f, char *f_dtyp, long *f_width, char *f_delim)
     return ok;
 }
 
+// The next elementary format of decomposition s: taken from what is known of
+// the walk while it lasts, else by the walk.
+STEP123_INLINE int dec123format(dr123dec *s, char *f_dtyp, long *f_width, char *f_delim)
+{
+    if (s->walk != nullptr) {
+        if (s->walk_k < s->walk_n)
+            return f123step::deliver(s->f, const_cast<fc *>(s->walk[s->walk_k++]), f_dtyp, f_width, f_delim);
+        if (!dec123walksync(s)) return 0;
+    }
+    return fmt123next(s->f, f_dtyp, f_width, f_delim);
+}
+
 // One value of a decomposition: where its bytes are, how many of them the
 // value list keeps (a fixed-width text keeps NUL bytes and what follows
 // them), the length a reader delivers, the format element it was cut by,
@@ -291,7 +303,7 @@ inline int cut_delimited9(const char *cur, const char *fend, char delim, long *n
 // lexical level 2, A values end at a two-byte terminator). *ended is set
 // when the value took the field's final terminator. 0 when it fails.
 STEP123_INLINE int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim, char **in_str, char *fend, int lex2,
-                dec123val *v, int *ended)
+                const char *nul_end, dec123val *v, int *ended)
 {
     char *cur = *in_str;
     *ended = 0;
@@ -315,7 +327,7 @@ STEP123_INLINE int cut9(fm *f, const fc *e, char d_type, long fwidth, char delim
     // first NUL, as in any file.
     v->p = cur;
     v->kept = n;
-    v->len = (e->bf_form == 0 && !text2) ? text_len(cur, n) : n;
+    v->len = (e->bf_form == 0 && !text2 && cur + n > nul_end) ? text_len(cur, n) : n;
     v->fmt = e;
     return 1;
 }
@@ -334,21 +346,34 @@ enum { FV_DELIM = 0, FV_FIXED = 1, FV_BITS = 2 };
 // in_str_end, the field's end. A bit string is assembled in scratch
 // (GLB_STR_SIZE bytes); every other value stays where it is. Values longer
 // than GLB_STR_SIZE fail, as they always have. 0 on failure.
-STEP123_INLINE int cut_value(fm *f, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9, char *scratch,
-                     dec123val *v, int *ended, int *kind)
+STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char *field_end, int comprssd, int fc9,
+                             char *scratch, const char *nul_end, dec123val *v, int *ended, int *kind)
 {
+    fm *f = s->f;
     char d_type = 0, delim = 0;
     long fwidth = 0;
-    if (!fmt123next(f, &d_type, &fwidth, &delim)) return 0;
+    if (!dec123format(s, &d_type, &fwidth, &delim)) return 0;
     if (fc9 && (d_type != 'B' || f->cur_fc->bf_form != 0)) {
         *kind = FV_FIXED;
-        return cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, v, ended);
+        return cut9(f, f->cur_fc, d_type, fwidth, delim, in_str, field_end, fc9 == 2, nul_end, v, ended);
     }
     char *before = *in_str;
     *ended = 0;
     v->fmt = f->cur_fc;
     if (d_type == 'B') {
         *kind = FV_BITS;
+        // A bit string of whole bytes that begins on a byte boundary is its
+        // bytes as they stand: it is delivered in place, not assembled.
+        if (fwidth > 0 && (fwidth & 7) == 0 && (!comprssd || f->bit_cnt == 0)) {
+            const long q = fwidth >> 3;
+            if (q < GLB_STR_SIZE && in_str_end - before >= q) {
+                *in_str = before + q;
+                v->p = before;
+                v->kept = q;
+                v->len = q;
+                return 1;
+            }
+        }
         long width = fwidth;
         if (!get123dval_fm(f, in_str, in_str_end, d_type, &width, delim, comprssd, scratch, GLB_STR_SIZE)) return 0;
         // The reader hands out as many bytes as the format (or the value's
@@ -405,7 +430,7 @@ STEP123_INLINE int cut_value(fm *f, char **in_str, char *in_str_end, char *field
     // the reader does not deliver); a fixed-width value keeps all its bytes,
     // so that a NUL inside it and the bytes behind it are written back as
     // they were read.
-    long n = text_len(before, cut);
+    long n = before + cut <= nul_end ? cut : text_len(before, cut);
     v->p = before;
     v->kept = fwidth > 0 ? cut : n;
     v->len = n;
@@ -439,7 +464,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         // every byte.
         v->p = text + start;
         v->kept = i - start;
-        v->len = text_len(v->p, i - start);
+        v->len = text + i <= s->nul_end ? i - start : text_len(v->p, i - start);
         v->fmt = nullptr;
         ++s->in_row;
         ++s->made;
@@ -457,7 +482,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         // The whole field as one value: its bytes without the terminator, up
         // to a NUL byte.
         v->p = s->text;
-        v->len = text_len(s->text, s->n);
+        v->len = s->n > 0 && s->text + s->n <= s->nul_end ? s->n : text_len(s->text, s->n);
         v->kept = v->len;
         v->fmt = nullptr;
         v->new_row = 1;
@@ -487,7 +512,7 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         if (s->made == 0 && only_terminator(*in_str, s->fend, s->lex2)) {
             // A field that holds only its terminator has one empty value,
             // labelled and formatted by the first label and format.
-            if (!fmt123next(s->f, nullptr, nullptr, nullptr)) return 0;
+            if (!dec123format(s, nullptr, nullptr, nullptr)) return 0;
             v->p = nullptr;
             v->kept = 0;
             v->len = 0;
@@ -505,7 +530,8 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
     int kind = FV_DELIM;
     int ended = 0;
     v->new_row = (!s->vector && s->k == 0) ? 1 : 0;
-    if (!cut_value(s->f, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, v, &ended, &kind)) return 0;
+    if (!cut_value(s, in_str, in_str_end, field_end, s->comprssd, fc9, scratch, s->nul_end, v, &ended, &kind))
+        return 0;
     ++s->made;
     if (fc9) {
         // The field's values end when nothing but its terminator is left

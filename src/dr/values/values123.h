@@ -60,7 +60,26 @@ struct dr123dec {
     char *fend;
     const dd *desc;   // the field's description: where its rows of labels end
     const fc *pend;   // DEC_PEND: the format of the empty value to come
+    const char *nul_end; // the bytes before this hold no NUL, so the length of
+                         // a text within them is its bytes' (set by the
+                         // caller; null: nothing is known)
+    // The format elements the walk delivers from the field's start, as known
+    // beforehand (walk_n of them; null: none), and how many were taken: the
+    // steps take them in place of walking while they last.
+    const fc *const *walk;
+    long walk_n, walk_k;
+    fc *walk_root;
+    // Where the walk stands after all walk_n: its iteration root and the
+    // walk_depth counts of its stack, top first (walk_depth < 0: unknown).
+    fc *walk_fcr;
+    const long *walk_counts;
+    long walk_depth;
 };
+
+// Brings the format iterator of s's file to where the s->walk_k elements
+// taken from s->walk would have left it (the last taken is the current
+// format), and lets go of s->walk. 0 when a step fails (or no memory).
+int dec123walksync(dr123dec *s);
 
 // A delimited value ended by its delimiter with only the field's terminator
 // behind it (UT FT) ends the field when it completes a row of the field's
@@ -134,6 +153,8 @@ int enc123fld(fm *f, dr *field, int compress, char *out, long out_cap, long *out
 int load123fld_fm(fm *f, char **in_str, char *in_str_end, int comprssd);
 int get123dim_fm(fm *f, char **in_str, char *in_str_end, long *num_dim, long *prm_dms);
 int ret123pdm_fm(fm *f, long *pdm);
+// The same for the field's description desc, already looked up.
+int ret123pdm_dd(fm *f, const dd *desc, long *pdm);
 
 // True when the n-th value (from 1) of a field of description d completes a
 // row of its labels, or d has no labels: where a delimiter followed by the
