@@ -4,7 +4,7 @@
 
 # Every target, in the order the runs take them.
 # shellcheck disable=SC2034
-FUZZ_TARGETS="browse fields format write check report conv ddrec s57 values select stream cli"
+FUZZ_TARGETS="browse fields format write check report conv ddrec s57 values select stream cli updates"
 
 # The limits of every run: a hang, a memory blow-up or an input longer than
 # any the seeds need is a finding or cut.
@@ -21,7 +21,7 @@ seed_dirs() {
   esac
   [ -d "$s" ] || s=""
   case $1 in
-    format | conv | ddrec | s57 | values | cli) ;;
+    format | conv | ddrec | s57 | values | cli | updates) ;;
     *) if [ -d "$3" ]; then s="$s $3"; fi ;;
   esac
   echo "$s"

@@ -27,8 +27,8 @@
 // link's text, a file's bytes, an IMPL).
 #include <fcntl.h>
 #include <ftw.h>
-#include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -51,9 +51,11 @@
 #include "check/check123.h"
 #include "cli/catalog.h"
 #include "cli/infile.h"
+#include "cli/options.h"
 #include "cli/outfile.h"
 #include "f123.h"
 #include "fuzz_utf8.h"
+#include "fuzz_body.h"
 #include "fuzz_util.h"
 #include "input/input.h"
 #include "report/browse123.h"
@@ -264,27 +266,7 @@ int each(const Options &, const std::string &file, const Member *m)
     }
     if (!inside(fd_path(of.dirfd), r.set_real)) fault("a report's folder outside the catalogue's folder: " + fd_path(of.dirfd));
     // The report in memory first, so that what lands in the file is known.
-    char *p = nullptr;
-    size_t n = 0;
-    FILE *mem = open_memstream(&p, &n);
-    char buf[4096];
-    rep123out out;
-    js123out js;
-    br123error err;
-    int order = 0;
-    g123order(&order);
-    if (r.opt.json) {
-        js123start(&js, mem, file.c_str());
-        br123body(fpin, file, order, 0, nullptr, &js, &err);
-        js123end(&js);
-    } else {
-        rep123start(&out, mem, buf, sizeof buf);
-        br123body(fpin, file, order, 0, &out, nullptr, &err);
-        rep123end(&out);
-    }
-    std::fclose(mem);
-    const std::string text(p, n);
-    std::free(p);
+    const std::string text = fz::report_body(fpin, file, r.opt.json, 0, nullptr);
     close_input(&fpin);
     std::fwrite(text.data(), 1, text.size(), of.fp);
     // Some reports fail on the way: nothing of them may stay.
@@ -374,32 +356,6 @@ struct Cleanup {
     }
 };
 
-// The console and error lines of the run go nowhere; the sanitizers keep
-// reporting where standard error was.
-int g_saved_out = -1, g_saved_err = -1;
-
-void hush()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (g_saved_err < 0) {
-        g_saved_out = dup(STDOUT_FILENO);
-        g_saved_err = dup(STDERR_FILENO);
-        __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(g_saved_err)));
-    }
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-}
-
-void unhush()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(g_saved_out, STDOUT_FILENO);
-    dup2(g_saved_err, STDERR_FILENO);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -442,6 +398,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (set & 2) mkdir((set_dir + "/out").c_str(), 0755);
 
+    // The command line made of the names (and options among them): a run,
+    // the help, the version, or a usage error with its reason.
+    {
+        static const char *const OPTS[] = {"-q", "--json", "-o", "-d", "--catalog", "--tag", "--records", "--stats",
+                                           "--ddr", "--check", "--updates", "--write-cell", "-i", "--stdin", "-", "--"};
+        std::vector<std::string> words = {"vantaro"};
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind == 3 || list[i].kind == 4) words.push_back(OPTS[(list[i].kind * 5 + i + set) % 16]);
+            words.push_back(list[i].name);
+        }
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        Options parsed;
+        std::string why;
+        optind = 0;
+        fz::hush();
+        const int got = parse_options(static_cast<int>(words.size()), argv.data(), &parsed, &why);
+        fz::unhush();
+        in_take_streams(false);
+        if (got < OPTIONS_RUN || got > OPTIONS_USAGE || (got == OPTIONS_USAGE && why.empty()))
+            fz::check("a command line read without a result or a reason", "cli");
+    }
+
     // What the listed names promise, alone.
     for (const Spec &e : list) {
         const std::string shown = shown_name(e.name);
@@ -479,12 +459,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FileKey k;
     key_of_path(catalogue, &k);
     names_add_input(k);
-    hush();
+    fz::hush();
     browse_catalogue(run.opt, catalogue, each);
     // The check of the same catalogue and what it lists (it writes nothing).
     chk123run({}, catalogue.c_str(), run.opt.json);
     if (set & 0x20) chk123run({catalogue, set_dir + "/" + base_name(list.empty() ? "" : list[0].name)}, nullptr, run.opt.json);
-    unhush();
+    fz::unhush();
     g_run = nullptr;
     fz::check(run.fault, "cli");
 

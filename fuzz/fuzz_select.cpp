@@ -12,6 +12,9 @@
 // The selections come from the input's size and bytes, so every file is a
 // seed as it stands. The text comparisons split the report into lines and
 // are made when no byte of the input is a line feed (a value may hold one).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +75,15 @@ FILE *open_file(const char *path)
     return fp;
 }
 
+// A terminal of the process's own (a pseudo-terminal), or -1.
+int open_tty()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    const char *name = ptsname(master);
+    return name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
 // The full report's body (br123body), or with `sel` the selection's
 // (sel123body, its failures written as the program writes them).
 Body body(const char *path, const sel123 *sel, bool json, int order)
@@ -87,9 +99,16 @@ Body body(const char *path, const sel123 *sel, bool json, int order)
     } else {
         rep123start(&out, sink.fp, sink.buf, sizeof sink.buf);
     }
-    // the progress line is asked for as the program asks (standard error is
-    // no terminal here: none is shown)
+    // The progress line is asked for as the program asks, with standard
+    // error a terminal while it begins (its line comes only after a second).
+    static int tty = open_tty();
+    const int saved = tty >= 0 ? dup(STDERR_FILENO) : -1;
+    if (saved >= 0) dup2(tty, STDERR_FILENO);
     prog_begin(path, fp, true);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
     if (sel == nullptr) {
         br123error err;
         b.ok = br123body(fp, path, order, 0, json ? nullptr : &out, json ? &js : nullptr, &err);
@@ -215,6 +234,21 @@ std::string type_of(const jsonread::Value &v)
     return v.kind == jsonread::Value::Object && v.has("type") ? v["type"].text : std::string();
 }
 
+// The type of a report's JSON line, as the writers begin every line (the
+// lines' strictness is the report target's to check).
+bool of_type(const std::string &line, const char *type)
+{
+    const std::string head = std::string("{\"type\":\"") + type + "\"";
+    return line.compare(0, head.size(), head) == 0;
+}
+
+// The number of a record line.
+long number_of(const std::string &line)
+{
+    const size_t at = line.find(",\"number\":");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 10, nullptr, 10);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -239,8 +273,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         std::vector<std::string> got = lines_of(every_js.text), want = lines_of(full_js.text);
         std::vector<std::string> kept;
-        for (const std::string &l : got)
-            if (type_of(parse_line(l)) != "selection") kept.push_back(l);
+        for (const std::string &l : got) {
+            // the selection's own line is strict JSON of its type
+            if (!of_type(l, "selection")) kept.push_back(l);
+            else if (type_of(parse_line(l)) != "selection") fz::check("a selection line of another type", "select");
+        }
         if (every_js.ok != full_js.ok || kept != want)
             differ("--records 1- --json is not the full JSON report", join(want), join(kept));
     }
@@ -259,13 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         std::vector<std::string> want, got;
         for (const std::string &l : lines_of(full_js.text)) {
-            const jsonread::Value v = parse_line(l);
-            if (type_of(v) != "record") continue;
-            const long n = std::strtol(v["number"].text.c_str(), nullptr, 10);
+            if (!of_type(l, "record")) continue;
+            const long n = number_of(l);
             if (n >= first && (last == 0 || n <= last)) want.push_back(l);
         }
-        for (const std::string &l : lines_of(ranged_js.text))
-            if (type_of(parse_line(l)) == "record") got.push_back(l);
+        for (const std::string &l : lines_of(ranged_js.text)) {
+            if (of_type(l, "record")) got.push_back(l);
+            // the stop line is the selection's own
+            if (of_type(l, "end") && type_of(parse_line(l)) != "end") fz::check("an end line of another type", "select");
+        }
         // a record cut short by a failure has no line of its own in either
         if (got != want) differ("--records N-M --json has other record lines", join(want), join(got));
     }
@@ -313,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (full.ok) {
             long records = 0;
             for (const std::string &l : lines_of(full_js.text))
-                if (type_of(parse_line(l)) == "record") ++records;
+                if (of_type(l, "record")) ++records;
             if (std::strtol(v["records"].text.c_str(), nullptr, 10) != records)
                 fz::check("--stats counts other records than the report has", "select");
         }

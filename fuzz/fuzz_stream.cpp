@@ -23,9 +23,11 @@
 #include <string>
 
 #include "f123.h"
+#include "fuzz_body.h"
 #include "fuzz_util.h"
 #include "input/input.h"
 #include "report/browse123.h"
+#include "sample.h"
 
 namespace {
 
@@ -40,27 +42,7 @@ Report report_of(FILE *fp, bool json, const char *name)
     Report r;
     if (fp == nullptr) return r;
     r.opened = true;
-    char *p = nullptr;
-    size_t n = 0;
-    FILE *mem = open_memstream(&p, &n);
-    char buf[4096];
-    rep123out out;
-    js123out js;
-    br123error err;
-    int order = 0;
-    g123order(&order);
-    if (json) {
-        js123start(&js, mem, name);
-        r.ok = br123body(fp, name, order, 0, nullptr, &js, &err);
-        js123end(&js);
-    } else {
-        rep123start(&out, mem, buf, sizeof buf);
-        r.ok = br123body(fp, name, order, 0, &out, nullptr, &err);
-        rep123end(&out);
-    }
-    std::fclose(mem);
-    r.text.assign(p, n);
-    std::free(p);
+    r.text = fz::report_body(fp, name, json, 0, &r.ok);
     end123file(&fp);
     return r;
 }
@@ -167,14 +149,14 @@ std::string gzip_of(const uint8_t *data, size_t size, int level)
     return s;
 }
 
-// A zip archive at `path` holding the bytes as its S-57 catalogue member.
-bool zip_with(const char *path, const uint8_t *data, size_t size, bool deflate)
+// A zip archive at `path` holding the bytes as its member `member`.
+bool zip_with(const char *path, const uint8_t *data, size_t size, bool deflate, const char *member)
 {
     int err = 0;
     zip_t *z = zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (z == nullptr) return false;
     zip_source_t *src = zip_source_buffer(z, data, size, 0);
-    zip_int64_t i = src == nullptr ? -1 : zip_file_add(z, "ENC_ROOT/CATALOG.031", src, ZIP_FL_OVERWRITE);
+    zip_int64_t i = src == nullptr ? -1 : zip_file_add(z, member, src, ZIP_FL_OVERWRITE);
     if (i < 0) {
         if (src != nullptr) zip_source_free(src);
         zip_discard(z);
@@ -192,12 +174,24 @@ Report zip_report(const char *path, bool json)
     const int got = in_zip_catalogue(path, &member, &why);
     if (got == 1) {
         r = driver_report(member.c_str(), json, "input");
+        // The names members go by, and members that are not there or lie
+        // outside the archive.
+        const std::string prefix = std::string(path) + "/";
+        if (!in_exists(member) || in_report_base(member).find('/') == std::string::npos)
+            fz::check("an archive member not known by its name", "stream");
+        for (const std::string &other : {prefix + "NO SUCH.DDF", prefix + "../ENC_ROOT/CATALOG.031"}) {
+            if (in_exists(other)) fz::check("a member that is not there exists", "stream");
+            if (driver_report(other.c_str(), json, "input").opened || in_reason().empty())
+                fz::check("a member that is not there opened, or without a reason", "stream");
+        }
         in_zip_close();
     } else if (got == 0 && why.empty()) {
         fz::check("an archive refused without a reason", "stream");
     }
     return r;
 }
+
+bool ends_gz(const std::string &p) { return p.size() > 3 && p.compare(p.size() - 3, 3, ".gz") == 0; }
 
 } // namespace
 
@@ -208,6 +202,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < size && i < 128; ++i) h = (h ^ data[i]) * 16777619u;
     const bool json = (h & 1) != 0;
     const Report file = file_report(path, json, "input");
+
+    // The stream reader's refusals, each closing the reader once; seeks
+    // past a stream's end or from it refused.
+    for (int k = 0; k < 3; ++k) {
+        Pieces q{data, size, 0, h};
+        FILE *fp = nullptr;
+        long level = 0;
+        char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+        const int ok = beg123strm(k == 0 ? nullptr : "input", k == 1 ? nullptr : piece_read, piece_close, &q, &level,
+                                  ice, ccs, k == 2 ? nullptr : &fp);
+        if (ok || q.closed != 1) fz::check("a stream refused was not closed once", "stream");
+    }
+    {
+        Pieces q{data, size, 0, h};
+        FILE *fp = nullptr;
+        long level = 0;
+        char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+        if (beg123strm("input", piece_read, piece_close, &q, &level, ice, ccs, &fp)) {
+            if (std::fseek(fp, static_cast<long>(size) + 100, SEEK_SET) == 0 || std::fseek(fp, 0, SEEK_END) == 0)
+                fz::check("a stream sought past its end or from it", "stream");
+        }
+        if (fp != nullptr) end123file(&fp);
+    }
+    in_take_streams(false);
+    if (!in_exists(path)) fz::check("the input file does not exist", "stream");
 
     // The stream reader itself, in pieces.
     Pieces p{data, size, 0, h >> 1};
@@ -262,8 +281,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The catalogue member of a zip archive, whole and damaged.
     if (size <= 16384 && (h & 24) == 0) {
         const char *zpath = fz::scratch_path(".zip");
-        if (zip_with(zpath, data, size, (h >> 5) & 1)) {
-            same(file, zip_report(zpath, json), "the archive member");
+        static const char *const MEMBERS[] = {"ENC_ROOT/CATALOG.031", "TR01CATD.DDF", "CATALOG.031", "README.TXT"};
+        const char *member = MEMBERS[(h >> 10) & 3];
+        if (zip_with(zpath, data, size, (h >> 5) & 1, member)) {
+            const Report in_zip = zip_report(zpath, json);
+            if (((h >> 10) & 3) == 3) {
+                if (in_zip.opened) fz::check("an archive without a catalogue opened", "stream");
+            } else {
+                same(file, in_zip, "the archive member");
+            }
             std::string z;
             FILE *f = std::fopen(zpath, "rb");
             char b[4096];
@@ -279,6 +305,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (damaged.ok) same(file, damaged, "a damaged archive member that completes");
         }
     }
+
+    // A long stream, where the reader keeps a window of it only: the
+    // sample's records many times over, then the input.
+    if ((h & 0xf00) == 0x100) {
+        static const std::string many = ddfb::sample_repeated(1500);
+        std::string big = many + std::string(reinterpret_cast<const char *>(data), size);
+        const char *bpath = fz::scratch_path(".big");
+        fz::put_file(bpath, big.data(), big.size());
+        Pieces b{reinterpret_cast<const uint8_t *>(big.data()), big.size(), 0, h | 0x7000};
+        same(file_report(bpath, json, "input"), stream_report(&b, json, "input"), "a long stream");
+    }
+
+    // The report's other views of the file: the interactive browse with its
+    // commands from standard input, and the DDR view of --ddr.
+    if ((h & 0x3000) == 0x1000 && size > 0) {
+        int fds[2];
+        if (pipe(fds) == 0) {
+            const std::string cmds = size > 4 ? std::string(reinterpret_cast<const char *>(data) + size - 4, 4) : "\n";
+            if (write(fds[1], cmds.data(), cmds.size()) < 0) std::abort();
+            close(fds[1]);
+            const int saved = dup(STDIN_FILENO);
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            FILE *fp = nullptr;
+            long level = 0;
+            char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+            if (beg123file(path, 'R', &level, ice, ccs, &fp)) {
+                fz::hush();
+                fz::report_body(fp, "input", false, 1, nullptr);
+                fz::unhush();
+            }
+            if (fp != nullptr) end123file(&fp);
+            std::clearerr(stdin);
+            dup2(saved, STDIN_FILENO);
+            close(saved);
+            std::clearerr(stdin);
+        }
+        for (bool js : {false, true}) {
+            FILE *fp = nullptr;
+            long level = 0;
+            char ice[2] = {0, 0}, ccs[4] = {0, 0, 0, 0};
+            if (beg123file(path, 'R', &level, ice, ccs, &fp)) {
+                br123error err;
+                fz::hush();
+                br123ddr(fp, "input", "input", js, &err);
+                fz::unhush();
+            }
+            if (fp != nullptr) end123file(&fp);
+        }
+    }
+    if (ends_gz(fz::scratch_path(".gz")) && in_report_base(fz::scratch_path(".gz")).size() + 3 !=
+                                                 std::strlen(fz::scratch_path(".gz")))
+        fz::check("a gzip file's report is not named without .gz", "stream");
 
     // The input as it stands, when it is a gzip stream or a zip archive.
     if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) driver_report(path, json, "input");

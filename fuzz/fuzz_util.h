@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 namespace fz {
@@ -65,6 +67,36 @@ inline void check(const std::string &fault, const char *target)
     if (fault.empty()) return;
     std::fprintf(stderr, "\n%s: %s\n", target, fault.c_str());
     std::abort();
+}
+
+// The console and error lines of the code under test go nowhere between
+// hush and unhush; the sanitizers keep reporting where standard error was.
+inline int &saved_fd(int which)
+{
+    static int fds[2] = {-1, -1};
+    return fds[which];
+}
+
+inline void hush()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_fd(1) < 0) {
+        saved_fd(0) = dup(STDOUT_FILENO);
+        saved_fd(1) = dup(STDERR_FILENO);
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(saved_fd(1))));
+    }
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+}
+
+inline void unhush()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved_fd(0), STDOUT_FILENO);
+    dup2(saved_fd(1), STDERR_FILENO);
 }
 
 } // namespace fz

@@ -13,6 +13,7 @@
 
 #include "ddfbuild.h"
 #include "malformed.h"
+#include "s57build.h"
 #include "write_input.h"
 
 namespace {
@@ -118,6 +119,158 @@ void driver_seeds(const std::string &dir)
     };
     i = 0;
     for (const std::string &c : cli) put(dir + "/cli", "c" + std::to_string(i++), c);
+}
+
+// A seed of the S-57 target: "3-byte length, base, update" (see fuzz_s57.cpp),
+// and of the update run: settings, then chunks of a 3-byte length and bytes
+// (see fuzz_updates.cpp).
+std::string chunk(const std::string &bytes)
+{
+    std::string c(3, '\0');
+    c[0] = (char)((bytes.size() >> 16) & 255);
+    c[1] = (char)((bytes.size() >> 8) & 255);
+    c[2] = (char)(bytes.size() & 255);
+    return c + bytes;
+}
+
+// Cells and updates built by the project (tests/support/s57build.h): every
+// instruction on every control field, attribute pairs, records inserted and
+// deleted, and the updates that fail; as pairs for the S-57 target and as
+// series of files for the update run.
+void s57_built_seeds(const std::string &dir)
+{
+    using namespace s57fx;
+    mkdir((dir + "/s57").c_str(), 0777);
+    mkdir((dir + "/updates").c_str(), 0777);
+    const std::string base = file_of(cell_ddr(false), base_records());
+    struct Target {
+        const char *ctl, *tag;
+        Field id;
+    };
+    const Target targets[] = {{"FSPC", "FSPT", frid(1)},     {"FFPC", "FFPT", frid(1)},     {"VRPC", "VRPT", vrid(130, 1)},
+                              {"SGCC", "SG2D", vrid(130, 1)}, {"SGCC", "SG3D", vrid(110, 1)}, {"SGCC", "SG2D", vrid(120, 1)}};
+    std::vector<std::vector<Rec>> ups;
+    for (const Target &t : targets)
+        for (unsigned op : {1u, 2u, 3u, 4u})
+            for (unsigned index : {1u, 3u, 5u}) {
+                std::vector<Field> fields = {control(t.ctl, op, index, op == 2 ? 2 : 1)};
+                if (op != 2) fields.push_back(elements(t.tag, {100}));
+                ups.push_back({modify_of(t.id, fields)});
+            }
+    using Pairs = std::vector<std::pair<unsigned, std::string>>;
+    const std::string del = "\x7f";
+    const std::pair<Field, Field> attr_cases[] = {
+        {frid(1), attrs("ATTF", Pairs{{2, "B"}, {5, "e"}, {1, del}})},
+        {frid(2), attrs("ATTF", Pairs{{4, "d"}})},
+        {frid(1), attrs("ATTF", Pairs{{1, del}, {2, del}})},
+        {frid(1), attrs("NATF", Pairs{{3, "yz"}, {6, "w"}})},
+        {frid(1), attrs("NATF", Pairs{{3, del}})},
+        {frid(2), attrs("NATF", Pairs{{7, "n"}})},
+        {vrid(110, 1), attrs("ATTV", Pairs{{1, "n2"}, {2, "m"}})},
+        {vrid(120, 1), attrs("ATTV", Pairs{{3, "v"}})},
+    };
+    for (const auto &a : attr_cases) ups.push_back({modify_of(a.first, {a.second})});
+    ups.push_back({modify_of(frid(1), {control("FSPC", 2, 1, 3)}),
+                   modify_of(frid(2), {control("FFPC", 1, 1, 2), elements("FFPT", {5, 6})}),
+                   modify_of(vrid(110, 1), {control("SGCC", 1, 4, 1), elements("SG3D", {9})}),
+                   modify_of(vrid(120, 1), {control("VRPC", 1, 1, 1), elements("VRPT", {4})})});
+    // records inserted, deleted, of other kinds, and ones the cell lacks
+    ups.push_back({{vrid(130, 5, 1, 1), elements("VRPT", {1}), elements("SG2D", {8})},
+                   {frid(3, 77, 1, 1), foid(3), attrs("ATTF", Pairs{{1, "z"}}), elements("FSPT", {5})},
+                   {vrid(120, 1, 2, 2)},
+                   {frid(2, 300, 2, 2)}});
+    ups.push_back({{dspm()}, {vrid(120, 9, 2, 2)}});
+    ups.push_back({modify_of(frid(9), {attrs("ATTF", Pairs{{1, "q"}})})});
+    ups.push_back({{vrid(110, 1, 1, 1)}});
+    ups.push_back({modify_of(frid(1), {control("FSPC", 3, 2, 2), elements("FSPT", {7})})});
+    ups.push_back({modify_of(frid(1), {elements("FSPT", {7})})});
+    int n = 0;
+    for (const std::vector<Rec> &u : ups) put(dir + "/s57", "built" + std::to_string(n++), chunk(base) + update_of("1", u));
+    // Updates that fail on their fields: no terminator, pairs and elements
+    // cut short, control fields of the wrong shape, a delete that carries
+    // elements, an instruction unknown, fields the cell does not describe.
+    const std::string FT1(1, ddfb::FT);
+    const std::vector<std::vector<Rec>> bad = {
+        {modify_of(frid(1), {{"ATTF", bin(1, 2) + "a"}})},
+        {modify_of(frid(1), {{"ATTF", "\x01" + FT1}})},
+        {modify_of(frid(1), {{"NATF", bin(3, 2) + "x" + FT1}})},
+        {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), {"SG2D", bin(1, 4) + bin(2, 3) + FT1}})},
+        {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), {"SG2D", bin(1, 4) + bin(2, 4)}})},
+        {modify_of(frid(1), {control("FFPC", 1, 1, 1), {"FFPT", bin(550, 2) + bin(1, 4) + FT1}})},
+        {modify_of(frid(1), {{"FSPC", bin(1, 1) + bin(1, 2) + FT1}, elements("FSPT", {9})})},
+        {modify_of(frid(1), {control("FSPC", 2, 1, 1), elements("FSPT", {9})})},
+        {modify_of(vrid(110, 1), {control("SGCC", 1, 1, 1), elements("SG2D", {9})})},
+        {{vrid(120, 1, 2, 4)}},
+        {{vrid(140, 1, 1, 1), elements("SG2D", {4})}},
+        {{frid(1, 42, 1, 1), foid(9)}},
+        {{vrid(120, 1, 2, 1)}, {vrid(120, 1, 2, 1)}},
+        {{{"FRID", bin(100, 1) + bin(1, 2) + FT1}}},
+    };
+    for (const std::vector<Rec> &u : bad) put(dir + "/s57", "built" + std::to_string(n++), chunk(base) + update_of("1", u));
+    // A base without SG3D described, given SG3D; a base of its DDR alone;
+    // a base whose record is named twice, or too short to be named.
+    const std::string no3d = file_of(cell_ddr(false, false), {base_records()[0], base_records()[1], base_records()[3]});
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(no3d) + update_of("1", {{vrid(120, 9, 1, 1), elements("SG3D", {1})},
+                                      modify_of(vrid(120, 1), {control("SGCC", 1, 1, 1), elements("SG3D", {2})})}));
+    put(dir + "/s57", "built" + std::to_string(n++), chunk(file_of(cell_ddr(false), {})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {vrid(120, 1)}, {vrid(120, 1)}})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {{"VRID", bin(110, 1) + FT1}}})) + update_of("1", {}));
+    put(dir + "/s57", "built" + std::to_string(n++),
+        chunk(file_of(cell_ddr(false), {base_records()[0], {vrid(120, 1)}})) +
+            update_of("1", {{vrid(130, 7, 1, 1), elements("SG2D", {3})}, {frid(5, 42, 1, 1), foid(5)}}));
+    // Bases whose field 0001 is text of a width, or a bit string.
+    for (const std::pair<const char *, std::string> &id :
+         {std::pair<const char *, std::string>{"(I(5))", "    1"}, {"(A)", "1"}, {"(B(16))", bin(1, 2, true)}}) {
+        std::string cell = cell_ddr(false, true, {}, id.first);
+        for (const Rec &r : base_records()) {
+            Rec f = {{"0001", id.second + FT1}};
+            f.insert(f.end(), r.begin(), r.end());
+            cell += record(dr_leader('D'), f);
+        }
+        put(dir + "/s57", "built" + std::to_string(n++), chunk(cell) + update_of("1", ups[0]));
+    }
+    // Updates whose DSID fails: another edition, a number out of sequence.
+    const std::vector<Rec> one = {{vrid(120, 2)}};
+    for (const std::string &u : {update_of("1", one, nullptr, "41"), update_of("3", one), update_of("1", one, nullptr, "0")})
+        put(dir + "/s57", "built" + std::to_string(n++), chunk(base) + u);
+    // Series for the run, with the settings of fuzz_updates.cpp.
+    const std::string u1 = update_of("1", ups[0]), u2 = update_of("2", {modify_of(frid(1), {attrs("ATTF", Pairs{{2, "B"}})})}),
+                      u3 = update_of("3", {{vrid(120, 3)}});
+    struct Series {
+        unsigned char set;
+        std::vector<std::string> files;
+    };
+    const std::string reissued = file_of(cell_ddr(false), [] {
+        std::vector<Rec> r = base_records();
+        r[0][0] = dsid("40", "2");
+        return r;
+    }());
+    const Series series[] = {
+        {0x11, {base, u1, u2, u3}},
+        {0x13, {base, u1}},
+        {0x15, {base, u1, u2}},
+        {0x19, {base, u1}},
+        {0x91, {base, u1}},
+        {0x31, {base, u1, u2}},
+        {0x51, {base, u1, u2, u3}},
+        {0x10, {base, u1, update_of("2", {}, nullptr, "0"), u3}},
+        {0x11, {reissued, u1, u2, u3}},
+        {0x11, {base, update_of("1", one, nullptr, "41")}},
+        {0x11, {base, update_of("2", one)}},
+        {0x11, {base, "not an update"}},
+        {0x11, {"not a cell"}},
+        {0x11, {base, u1, std::string(), u3}},
+    };
+    int k = 0;
+    for (const Series &s : series) {
+        std::string seed(1, (char)s.set);
+        for (const std::string &f : s.files) seed += chunk(f);
+        put(dir + "/updates", "series" + std::to_string(k++), seed);
+    }
+    std::printf("mkseeds: %d built S-57 pairs, %d series\n", n, k);
 }
 
 // The records of an ISO 8211 file as their raw bytes, by the record length
@@ -249,6 +402,7 @@ int main(int argc, char **argv)
         std::printf("mkseeds: %d broken files, %d format texts\n", n, k);
         more_seeds(dir);
         driver_seeds(dir);
+        s57_built_seeds(dir);
         if (argc == 3) s57_seeds(dir, argv[2]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mkseeds: %s\n", e.what());
