@@ -141,7 +141,10 @@ bool inside(const std::string &path, const std::string &folder)
     return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
-struct Spec {
+// One entry the input plans for the scratch folder: its kind, its name and
+// the text behind a tab in its line (a link's target, a file's bytes, a
+// catalogue type).
+struct Planned {
     int kind = 0;
     std::string name, extra;
 };
@@ -279,16 +282,16 @@ int each(const Options &, const std::string &file, const Member *m)
     return 0;
 }
 
-std::vector<Spec> entries_of(const uint8_t *data, size_t size)
+std::vector<Planned> entries_of(const uint8_t *data, size_t size)
 {
-    std::vector<Spec> list;
+    std::vector<Planned> list;
     std::string rest(reinterpret_cast<const char *>(data), size);
     while (!rest.empty() && list.size() < 12) {
         const size_t nl = rest.find('\n');
         const std::string line = rest.substr(0, nl);
         rest = nl == std::string::npos ? std::string() : rest.substr(nl + 1);
         if (line.empty()) continue;
-        Spec e;
+        Planned e;
         e.kind = static_cast<unsigned char>(line[0]) & 7;
         const size_t tab = line.find('\t', 1);
         e.name = line.substr(1, tab == std::string::npos ? std::string::npos : tab - 1);
@@ -300,7 +303,7 @@ std::vector<Spec> entries_of(const uint8_t *data, size_t size)
 }
 
 // The bytes a kind puts at its name.
-std::string made_bytes(const Spec &e)
+std::string made_bytes(const Planned &e)
 {
     return e.kind == 0 || e.kind == 7 ? ddfb::sample_tr01le01() : e.kind == 1 ? e.extra : std::string();
 }
@@ -308,7 +311,7 @@ std::string made_bytes(const Spec &e)
 // The catalogue of the entries (all but those made and not listed): RCID,
 // FILE, IMPL and, by `crcs`, no CRCS, the CRC-32 of the bytes made, a wrong
 // one, or a text that is no number.
-std::string catalogue_of(const std::vector<Spec> &list, int crcs)
+std::string catalogue_of(const std::vector<Planned> &list, int crcs)
 {
     using ddfb::Field;
     const std::string UT(1, ddfb::UT), FT(1, ddfb::FT);
@@ -320,7 +323,7 @@ std::string catalogue_of(const std::vector<Spec> &list, int crcs)
     };
     std::string out = ddfb::record(ddfb::ddr_leader('2'), ddr);
     long id = 0;
-    for (const Spec &e : list) {
+    for (const Planned &e : list) {
         if (e.kind == 5) continue;
         std::vector<std::string> units = {std::to_string(++id), e.name, e.kind == 7 ? e.extra : std::string("BIN")};
         if (crcs != 0) {
@@ -363,7 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Cleanup cleanup;
     if (size == 0) return 0;
     const unsigned char set = data[0];
-    const std::vector<Spec> list = entries_of(data + 1, size - 1);
+    const std::vector<Planned> list = entries_of(data + 1, size - 1);
 
     const std::string scratch = scratch_root();
     remove_tree(scratch);
@@ -378,7 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The catalogue, then what its entries make.
     make_file(catalogue, catalogue_of(list, (set >> 3) & 3));
-    for (const Spec &e : list) {
+    for (const Planned &e : list) {
         std::string rel, text;
         if (!makeable(e.name, &rel)) continue;
         make_parents(set_dir, rel);
@@ -423,7 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // What the listed names promise, alone.
-    for (const Spec &e : list) {
+    for (const Planned &e : list) {
         const std::string shown = shown_name(e.name);
         for (unsigned char c : shown)
             if (c < 0x20 || c == 0x7f) fz::check("a name as shown holds a control byte", "cli");

@@ -286,8 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sel123 range;
     const long first = 1 + static_cast<long>(h % 4);
     const long last = (h >> 4) % 3 == 0 ? 0 : first + static_cast<long>((h >> 6) % 3);
-    const std::string spec = std::to_string(first) + "-" + (last > 0 ? std::to_string(last) : "");
-    if (!sel123records(&range, spec.c_str())) fz::check("a well-formed --records refused", "select");
+    const std::string range_text = std::to_string(first) + "-" + (last > 0 ? std::to_string(last) : "");
+    if (!sel123records(&range, range_text.c_str())) fz::check("a well-formed --records refused", "select");
     const Body ranged = body(path, &range, false, order);
     if (lines_hold && ranged.text != text_range(full.text, first, last))
         differ("--records N-M is not the full report's records N to M", text_range(full.text, first, last),

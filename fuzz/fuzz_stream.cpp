@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "ddfbuild.h"
 #include "f123.h"
 #include "fuzz_body.h"
 #include "fuzz_util.h"
@@ -140,13 +141,7 @@ std::string gzip_of(const uint8_t *data, size_t size, int level)
     if (g == nullptr) std::abort();
     if (size > 0 && gzwrite(g, data, static_cast<unsigned>(size)) != static_cast<int>(size)) std::abort();
     if (gzclose(g) != Z_OK) std::abort();
-    std::string s;
-    FILE *f = std::fopen(gz, "rb");
-    char b[4096];
-    size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-    std::fclose(f);
-    return s;
+    return ddfb::read_file(gz);
 }
 
 // A zip archive at `path` holding the bytes as its member `member`.
@@ -290,12 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else {
                 same(file, in_zip, "the archive member");
             }
-            std::string z;
-            FILE *f = std::fopen(zpath, "rb");
-            char b[4096];
-            size_t n;
-            while ((n = std::fread(b, 1, sizeof b, f)) > 0) z.append(b, n);
-            std::fclose(f);
+            std::string z = ddfb::read_file(zpath);
             const size_t at = (h >> 9) % z.size();
             if ((h >> 6) & 1) z.resize(at);
             else z[at] = static_cast<char>(z[at] ^ (1 + ((h >> 17) & 0x7f)));
