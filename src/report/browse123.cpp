@@ -119,7 +119,7 @@ template <bool Js, bool Fc9> bool walk(Run &r)
             if (tn != REP123_ASIS)
                 rep123viewdata(r.txt, vp, text, tn, echo);
             else
-                rep123view(r.txt, vp, r.reverse, echo);
+                rep123viewline(r.txt, vp, r.reverse, echo);
 
             if (status == STAT_END_REC) {
                 both(r, EOR, sizeof EOR - 1);
