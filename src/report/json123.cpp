@@ -541,10 +541,8 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
         *p++ = ',';
         p = put_hex(p, val, blen);
         if (len == 4) {
-            long li = 0;
-            s123tol(val, &li, reverse);
             p = put_lit(p, ",\"int\":");
-            p = put_long(p, li);
+            p = put_long(p, num123::int32_of(val, reverse));
         }
         *p++ = '}';
         o->out.len = static_cast<size_t>(p - o->out.buf);

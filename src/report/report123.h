@@ -175,13 +175,8 @@ inline __attribute__((always_inline)) void rep123viewline(rep123out *o, const f1
         std::memcpy(p, " (hex)", 6);
         p += 6;
         if (len == 4) {
-            // The four bytes as a signed 32-bit number, in their order or
-            // reversed (as s123tol assembles them).
-            std::uint32_t w;
-            std::memcpy(&w, v->value, 4);
-            if (reverse) w = __builtin_bswap32(w);
             *p++ = ' ';
-            p = put_num(p, static_cast<std::int32_t>(w), 12);
+            p = put_num(p, num123::int32_of(v->value, reverse), 12);
             std::memcpy(p, " (decimal)", 10);
             p += 10;
         }
