@@ -81,6 +81,8 @@ template <bool Js, bool Fc9> bool walk(Run &r)
     long records = 0;
     bool new_record = true, new_field = true;
     char last_tag[sizeof vp->tag] = "";
+    // The console gets the lines too while the run is interactive.
+    FILE *echo = r.interactive ? stdout : nullptr;
     for (;;) {
         if (!rd123viewref(r.in, &vp)) {
             stop(r, new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
@@ -111,7 +113,6 @@ template <bool Js, bool Fc9> bool walk(Run &r)
             }
             continue;
         } else {
-            FILE *echo = r.interactive ? stdout : nullptr;
             // The binary forms and character sets of nine-character field
             // controls have texts of their own.
             const char *text = nullptr;
@@ -130,7 +131,10 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                     std::printf("\nEnter command: ");
                     int cmd = read_command();
                     if (cmd == 'q') return true;
-                    if (cmd == 'b') r.interactive = 0;
+                    if (cmd == 'b') {
+                        r.interactive = 0;
+                        echo = nullptr;
+                    }
                 }
             } else if (status == STAT_EOF) {
                 end_banner(r);

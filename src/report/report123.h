@@ -106,6 +106,14 @@ inline char *put_num(char *p, long v, size_t width)
 // Appends n bytes as two lowercase hexadecimal digits each at p.
 inline char *put_hex(char *p, const unsigned char *b, long n)
 {
+    if (n == 4) {
+        // The common binary value: a 32-bit number.
+        std::memcpy(p, HEX2.d + 2 * b[0], 2);
+        std::memcpy(p + 2, HEX2.d + 2 * b[1], 2);
+        std::memcpy(p + 4, HEX2.d + 2 * b[2], 2);
+        std::memcpy(p + 6, HEX2.d + 2 * b[3], 2);
+        return p + 8;
+    }
     for (long i = 0; i < n; ++i, p += 2) std::memcpy(p, HEX2.d + 2 * b[i], 2);
     return p;
 }
