@@ -673,6 +673,34 @@ int next_general(fm *f, f123view **out)
 
 namespace {
 
+// Enters field d, the i-th of the record, whose values the load kept, and
+// delivers its first value (see next_subfield).
+int next_field(fm *f, vw123 *st, dr *d, long i, f123view **out)
+{
+    f123view *v = &st->cur;
+    *out = v;
+    const vw123fld &e = st->flds[i];
+    dd *desc = e.desc;
+    f->cur_dd = desc;
+    f->cur_dr = d;
+    st->at_d = d;
+    st->at_i = i;
+    st->at_dd = desc;
+    st->given = 0;
+    st->fmt_last_e = nullptr;
+    for (vw123lab &c : st->labs) c.n = 0;
+    st->vi = e.first;
+    st->vend = e.first + e.count;
+    std::memcpy(v->tag, d->tag, sizeof d->tag);
+    v->leadid = f->rl_hd != nullptr ? f->rl_hd->lead_id : ' ';
+    v->status = STAT_BEG_FLD;
+    f->sf_fmt = SF_NONE;
+    const long mark = f->err_n;
+    if (!start_values(f, st, desc)) return fail(f, mark, &v->status, F123_E_NOMEM);
+    const vw123val &val = st->vals[st->vi++];
+    return deliver(f, st, v, desc, d, val, st->vi == st->vend, st->fc9, mark);
+}
+
 STEP123_INLINE int next_subfield(fm *f, f123view **out)
 {
     vw123 *st = f->vw_hd;
@@ -702,6 +730,18 @@ STEP123_INLINE int next_subfield(fm *f, f123view **out)
             const vw123val val{cut.p, cut.kept, cut.len, cut.fmt, cut.new_row};
             return deliver(f, st, v, f->cur_dd, st->at_d, val, st->s.kind == DEC_DONE, st->fc9, mark);
         }
+    }
+    // The next field of the record, right after the last value of the field
+    // before, when the load kept its values and found its description and
+    // it has no array descriptor: as next_general enters it.
+    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_DONE && st->at_d != nullptr &&
+        f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr && f->dd_hd != nullptr &&
+        f->dl_hd != nullptr && st->area != nullptr) {
+        dr *d = st->at_d->next;
+        const long i = st->at_i + 1;
+        if (d != nullptr && i < st->nflds && st->flds[i].desc != nullptr && st->flds[i].first >= 0 &&
+            st->flds[i].count > 0 && (d->num_dim <= 0 || d->dim_lptr == nullptr))
+            return next_field(f, st, d, i, out);
     }
     return next_general(f, out);
 }
