@@ -474,10 +474,11 @@ STEP123_INLINE int make_texts(fm *f, vw123 *st, f123view *v, const dd *desc, con
         v->binary = 0;
     }
     if (!label_of(f, st, v)) return 0;
-    // Labels that stay give every later value of the element the same texts.
-    const bool stay = st->lab_stay || f->lp_hd == nullptr || f->lp_hd->next == nullptr;
-    st->same_fe = formatted && stay ? val.fmt : nullptr;
+    // Labels that stay give every later value of the element the same texts,
+    // when no slot of the plan follows (whose texts would replace these).
     vw123plan *pl = st->plan;
+    const bool stay = st->lab_stay || f->lp_hd == nullptr || f->lp_hd->next == nullptr;
+    st->same_fe = formatted && stay && (pl == nullptr || k >= pl->n) ? val.fmt : nullptr;
     if (formatted && pl != nullptr && k == pl->n && k < VW123_PLANLEN && !pl->full && pl->gen == desc123released) {
         // A single set's label is its entry's own text, kept with the
         // description.
