@@ -14,8 +14,10 @@
 // cleared, copied or freed per value. The label text of one label set is
 // the label entry's own text; the texts of several sets are joined in the
 // view's buffer; a format text is made once per format element and kept.
+// The texts of a description's first values are kept in its plan, so a
+// later field of the description takes them value by value as they stand.
 // Every pointer of the view stays valid until the next read of the file or
-// its close.
+// its close (a plan is only ever replaced as a field is entered).
 #include <cstdint>
 #include <cstring>
 
