@@ -119,6 +119,8 @@ template <bool Js, bool Fc9> bool walk(Run &r)
             const size_t tn = Fc9 ? rep123fc9text(q9, vp->value, vp->len, &text) : REP123_ASIS;
             if (tn != REP123_ASIS)
                 rep123viewdata(r.txt, vp, text, tn, echo);
+            else if constexpr (Fc9)
+                rep123view(r.txt, vp, r.reverse, echo); // the rarer line of these files, out of line
             else
                 rep123viewline(r.txt, vp, r.reverse, echo);
 

@@ -460,7 +460,7 @@ __attribute__((noinline)) void plan_slot(vw123plan *pl, const f123view *v, const
 
 // Value k's format and label texts made (and kept in the plan when it is
 // its next slot). 0 when no memory.
-STEP123_INLINE int make_texts(fm *f, vw123 *st, f123view *v, const dd *desc, const vw123val &val, long k)
+__attribute__((noinline)) int make_texts(fm *f, vw123 *st, f123view *v, const dd *desc, const vw123val &val, long k)
 {
     if (!labels_at(f, st, desc, k)) return 0;
     const bool formatted = desc->fmt_rt != nullptr && val.fmt != nullptr;
