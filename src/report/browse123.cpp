@@ -102,7 +102,10 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                 std::memcpy(last_tag, vp->tag, sizeof last_tag);
                 new_field = false;
             }
-            js123view(r.js, vp, r.reverse, q9);
+            if constexpr (Fc9)
+                js123view(r.js, vp, r.reverse, q9);
+            else
+                js123viewline(r.js, vp, r.reverse);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
                 js123record_end(r.js);
