@@ -186,7 +186,7 @@ inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
 } // namespace js123line_detail
 
 // js123view of a file with six-character field controls (q null), inline:
-// the common subfield (label and format plain texts of at most 16 bytes, a
+// the common subfield (label and format plain texts of at most 15 bytes, a
 // binary value, or a plain text of at most 16 bytes as long as its length)
 // is composed here in one step; any other goes to js123view, nothing of it
 // written before.
@@ -197,8 +197,11 @@ inline __attribute__((always_inline)) void js123viewline(js123out *o, const f123
     const long len = v->len;
     const size_t vl = static_cast<size_t>(v->size);
     const bool binary = v->binary != 0;
-    if (!o->in_field || dl > 16 || fl > 16 || len < 0 || v->size != len || (!binary && vl > 16) ||
-        !out123room(&o->out, dl + fl + 64 + (binary ? 2 * vl + 48 : vl + 32 + JS123_NUMBER_EXTRA))) {
+    // (dl | fl) < 16: both at most 15 bytes. The room is that of the longer
+    // kind: a text's number may take its length again and
+    // JS123_NUMBER_EXTRA, a binary value two digits a byte.
+    if ((dl | fl) >= 16 || v->size != len || len < 0 || (vl > 16 && !binary) || !o->in_field ||
+        !out123room(&o->out, dl + fl + 2 * vl + 80 + JS123_NUMBER_EXTRA)) {
         js123view(o, v, reverse, nullptr);
         return;
     }
