@@ -38,10 +38,47 @@ int note_position(fm *f, long pos)
     return 1;
 }
 
+// The leader as its 24 bytes at p give it when every item has the simple
+// form (numbers of digits only, no field terminator in a text item) and
+// passes the checks of read_leader; false leaves it to read_leader's items.
+bool plain_leader(const fm *f, const char *p, rl *l)
+{
+    long rec_len, da_base, fdlen, fdpos, rsrv, tag;
+    if (!blk123digits(p, 5, &rec_len) || !blk123digits(p + 12, 5, &da_base) || !blk123digits(p + 20, 1, &fdlen) ||
+        !blk123digits(p + 21, 1, &fdpos) || !blk123digits(p + 22, 1, &rsrv) || !blk123digits(p + 23, 1, &tag))
+        return false;
+    if ((p[6] != 'D' && p[6] != 'R') || p[5] == FT || fdlen < 1 || fdpos < 1 || tag < 1 || tag > 7 ||
+        f->dl_hd == nullptr || tag != f->dl_hd->s_tag)
+        return false;
+    for (int i = 7; i < 12; ++i)
+        if (p[i] == FT) return false;
+    if (p[17] == FT || p[18] == FT || p[19] == FT) return false;
+    l->rec_len = rec_len;
+    l->resv_sp = p[5];
+    l->lead_id = p[6];
+    std::memcpy(l->s_resv, p + 7, 5);
+    l->s_resv[5] = '\0';
+    l->da_base = da_base;
+    std::memcpy(l->r_space, p + 17, 3);
+    l->r_space[3] = '\0';
+    l->s_fdlen = fdlen;
+    l->s_fdpos = fdpos;
+    l->sp_rsrv = rsrv;
+    l->s_tag = tag;
+    return true;
+}
+
 int read_leader(fm *f, rl *l)
 {
     blk123 b;
     blk123start(b, f->fp, 24);
+    if (blk123ahead(b) == 24 && plain_leader(f, b.buf, l)) {
+        if (l->lead_id == 'R') {
+            f->nld = 1;
+            if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
+        }
+        return 1;
+    }
     char c[2];
     if (!blk123int(b, 5, &l->rec_len)) return blk123fail(b);
     if (!blk123item(b, c, 1)) return blk123fail(b);
@@ -76,11 +113,27 @@ int read_directory(fm *f, rl *l)
     if (size < 0 || size % entry != 0) return 0;
     blk123 b;
     blk123start(b, f->fp, size + 1); // the entries and the terminator
+    const long ntag = l->s_tag, nlen = l->s_fdlen, npos = l->s_fdpos;
     for (long total = 0; total < size; total += entry) {
         dr *e = static_cast<dr *>(mem123get(sizeof(dr)));
         if (e == nullptr) return blk123fail(b);
         f->cur_dr->next = e;
         f->cur_dr = e;
+        // An entry at hand whose tag holds no terminator and whose numbers
+        // are digits only is cut in place; any other is read item by item.
+        if (blk123ahead(b) >= entry) {
+            const char *p = b.buf + b.pos;
+            long i = 0;
+            while (i < ntag && p[i] != FT) {
+                e->tag[i] = p[i];
+                ++i;
+            }
+            if (i == ntag && blk123digits(p + ntag, nlen, &e->fd_len) && blk123digits(p + ntag + nlen, npos, &e->fd_pos)) {
+                e->tag[ntag] = '\0';
+                b.pos += entry;
+                continue;
+            }
+        }
         if (!blk123item(b, e->tag, l->s_tag)) return blk123fail(b);
         if (!blk123int(b, l->s_fdlen, &e->fd_len)) return blk123fail(b);
         if (!blk123int(b, l->s_fdpos, &e->fd_pos)) return blk123fail(b);
