@@ -266,11 +266,15 @@ const char *nul_from(const char *from, const char *end)
 // (a bit string assembled from packed bits does not) is kept as a pointer
 // into the area. Otherwise the field's values are cut again as the view
 // reaches them. 0 when a value fails.
-int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep)
+// *nul is the first NUL byte found for a field before (null: none yet).
+int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep, const char **nul)
 {
     dr123dec s;
     if (!load123cut(f, cursor, end, 1, &s)) return 0;
-    s.nul_end = nul_from(e->start, end);
+    // The fields come in order: a NUL byte found from an earlier field's
+    // start is also the first from this one's while it is not behind it.
+    if (*nul == nullptr || *nul < e->start) *nul = nul_from(e->start, end);
+    s.nul_end = *nul;
     // A formatted field's formats come from its tree's walk as kept.
     fc *root = f->cur_dd != nullptr ? f->cur_dd->fmt_rt : nullptr;
     if (s.kind == DEC_FV && root != nullptr && f->cur_fc == root && f->cur_fcr == root) {
@@ -375,6 +379,7 @@ int load(fm *f, int how, int *at)
     char *end = area + fld_len;
     const int comprssd = 1;
     int keep = 1; // the view keeps the values cut
+    const char *nul = nullptr;
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
@@ -388,7 +393,7 @@ int load(fm *f, int how, int *at)
         if (ok && e != nullptr) e->desc = f->cur_dd;
         if (!ok) break;
         if (how == DR123_VIEW)
-            ok = cut_field(f, st, e, &cursor, end, &keep);
+            ok = cut_field(f, st, e, &cursor, end, &keep, &nul);
         else
             ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, LONG_MAX);
     }

@@ -547,27 +547,28 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
     } else if (!ended) {
         // Every value takes at least one bit of the data or fails, so the
         // rows end with the field area at the latest.
-        int last_of_row = s->vector || s->k == s->pdm - 1;
-        // Only the field's last byte can be its terminator: a bit string's
-        // bytes, an image's pixels may take any value.
-        int on_last = (*in_str - s->start) + 1 == s->fld_len;
         if (*in_str >= in_str_end || *in_str == field_end) {
             // The area, or the field's bytes by its directory, are used up
             // without a terminator.
             ended = 1;
-        } else if (kind == FV_BITS && last_of_row && on_last) {
-            ended = 1;
-            ++*in_str;
-        } else if (kind == FV_FIXED && last_of_row && on_last && **in_str == FT) {
-            ended = 1;
-            ++*in_str;
-        } else if (kind == FV_DELIM && on_last && **in_str == FT) {
-            // A delimited value ended by its own delimiter with only the
-            // field's terminator behind it (UT FT).
-            ended = 1;
-            ++*in_str;
-            s->kind = DEC_DONE;
-            return dec123endut(s, 0);
+        } else if ((*in_str - s->start) + 1 == s->fld_len) {
+            // Only the field's last byte can be its terminator: a bit
+            // string's bytes, an image's pixels may take any value.
+            int last_of_row = s->vector || s->k == s->pdm - 1;
+            if (kind == FV_BITS && last_of_row) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_FIXED && last_of_row && **in_str == FT) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_DELIM && **in_str == FT) {
+                // A delimited value ended by its own delimiter with only the
+                // field's terminator behind it (UT FT).
+                ended = 1;
+                ++*in_str;
+                s->kind = DEC_DONE;
+                return dec123endut(s, 0);
+            }
         }
     }
     if (ended) {
