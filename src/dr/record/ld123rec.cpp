@@ -379,6 +379,11 @@ int load(fm *f, int how, int *at)
     char *end = area + fld_len;
     const int comprssd = 1;
     int keep = 1; // the view keeps the values cut
+    if (st != nullptr && st->tag_gen != desc123released) {
+        for (dd *&h : st->tag_dd) h = nullptr;
+        st->tag_gen = desc123released;
+    }
+    long place = 0;
     const char *nul = nullptr;
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
@@ -389,7 +394,18 @@ int load(fm *f, int how, int *at)
             break;
         }
         dr123dec s;
-        ok = ret123match_fm(f, d->tag);
+        // The description of the field at the same place of the record
+        // before, when the tag is the same (the first with that tag, as
+        // ret123match finds it: no description has gone since).
+        dd *h = st != nullptr && place < VW123_TAGDDS ? st->tag_dd[place] : nullptr;
+        if (h != nullptr && tag123eq(d->tag, h->tag)) {
+            f->cur_dd = h;
+            ok = 1;
+        } else {
+            ok = ret123match_fm(f, d->tag);
+            if (ok && st != nullptr && place < VW123_TAGDDS) st->tag_dd[place] = f->cur_dd;
+        }
+        ++place;
         if (ok && e != nullptr) e->desc = f->cur_dd;
         if (!ok) break;
         if (how == DR123_VIEW)

@@ -87,6 +87,10 @@ struct vw123fld {
     long first, count;
 };
 
+// The descriptions found for the first VW123_TAGDDS fields of the record
+// loaded before, by their place in its directory.
+enum { VW123_TAGDDS = 16 };
+
 // Values a view's load keeps of one record; the fields behind are cut again
 // as the view reaches them, so that memory follows the record's bytes.
 enum { VW123_VALS = 16384 };
@@ -105,6 +109,11 @@ struct vw123 {
     long nvals;
     int lists;            // the record's fields have their value lists
     vw123walk *walks;     // the walks of the trees met (VW123_WALKS entries, owned), or null
+    // The description of each field of the record loaded before (null:
+    // none), valid while desc123released is tag_gen: a field with the same
+    // tag at the same place has it too, without a search.
+    dd *tag_dd[VW123_TAGDDS];
+    long tag_gen;
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
