@@ -102,17 +102,24 @@ int read_leader(fm *f, rl *l)
 }
 
 // 1 when read; 0 when the directory cannot be read, -1 when its tags fail
-// the tag check.
-int read_directory(fm *f, rl *l)
+// the tag check. A record whose leader gives its length and that fits in
+// one block is fetched whole, its field area with its directory: *area_at
+// is then the number of the area's bytes at hand in b behind the directory
+// (fewer than the area's size when the file ends within it), else -1. The
+// area's bytes are fetched only when the directory is read; a failure gives
+// them back with the directory's bytes behind it.
+int read_directory(fm *f, rl *l, blk123 &b, long *area_at)
 {
+    *area_at = -1;
     // The directory takes what lies between the leader and its terminating
     // FT; a size that is not a whole number of entries would have its last
     // entry read across the directory's end, so it is refused.
     long size = l->da_base - 25;
     long entry = l->s_tag + l->s_fdlen + l->s_fdpos;
     if (size < 0 || size % entry != 0) return 0;
-    blk123 b;
-    blk123start(b, f->fp, size + 1); // the entries and the terminator
+    const long area = l->rec_len - l->da_base;
+    const bool whole = l->rec_len > 0 && area >= 0 && size + 1 + area <= static_cast<long>(sizeof b.buf);
+    blk123start(b, f->fp, size + 1 + (whole ? area : 0)); // the entries and the terminator
     const long ntag = l->s_tag, nlen = l->s_fdlen, npos = l->s_fdpos;
     for (long total = 0; total < size; total += entry) {
         dr *e = static_cast<dr *>(mem123get(sizeof(dr)));
@@ -144,6 +151,7 @@ int read_directory(fm *f, rl *l)
     }
     char ft;
     if (!blk123char(b, &ft)) return 0;
+    if (whole) *area_at = b.got - b.pos;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
         long sum = f->cur_dr->fd_len + f->cur_dr->fd_pos + l->da_base;
         if (sum > INT_MAX) return 0;
@@ -338,11 +346,13 @@ int load(fm *f, int how, int *at)
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
     int reuse = f->nld != 0;
+    blk123 b;
+    long area_at = -1; // the area's bytes fetched with the directory (-1: none)
     if (!reuse) {
         *at = AT_LEADER;
         if (!read_leader(f, l)) return 0;
         *at = AT_DIRECTORY;
-        int dir = read_directory(f, l);
+        int dir = read_directory(f, l, b, &area_at);
         if (dir <= 0) {
             if (dir < 0) *at = AT_TAGS;
             return 0;
@@ -357,12 +367,14 @@ int load(fm *f, int how, int *at)
     if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
     if (!area_fits(fp, fld_len)) return 0;
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
-    if (area == nullptr) return 0;
+    // A failure before the area is read leaves the stream behind the
+    // directory: what was fetched of the area goes back.
+    if (area == nullptr) return area_at >= 0 ? blk123fail(b) : 0;
     // A record read keeps its area until it ends (end123rec_fm lets it go).
     vw123 *st = f->open_mode == 'r' ? dr123state(f) : nullptr;
     if (f->open_mode == 'r' && st == nullptr) {
         mem123put(area);
-        return 0;
+        return area_at >= 0 ? blk123fail(b) : 0;
     }
     if (st != nullptr) {
         mem123put(st->area);
@@ -373,7 +385,17 @@ int load(fm *f, int how, int *at)
         st->lists = how == DR123_LISTS;
         st->at_d = nullptr;
     }
-    int ok = g123fstr(fp, area, fld_len);
+    int ok;
+    if (area_at >= 0) {
+        // As g123fstr reads it: the bytes there are, and 0 when the file
+        // ended before the area did.
+        const long n = area_at < fld_len ? area_at : fld_len;
+        std::memcpy(area, b.buf + b.pos, static_cast<size_t>(n));
+        area[n] = '\0';
+        ok = n == fld_len;
+    } else {
+        ok = g123fstr(fp, area, fld_len);
+    }
     if (ok) *at = AT_FIELDS;
     char *cursor = area;
     char *end = area + fld_len;
