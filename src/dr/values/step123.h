@@ -437,15 +437,10 @@ STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char 
     return 1;
 }
 
-} // namespace f123step
-
-// One step of decomposition s: the next value of its field into *v. 1 when
-// a value was cut (s->kind becomes DEC_DONE when it was the field's last),
-// -1 when the field has no more values (s->kind is DEC_DONE), 0 when the
-// value fails. scratch holds a bit string (GLB_STR_SIZE bytes).
-STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
+// One step of a decomposition that is not of formatted values: unformatted
+// rows, the whole field, the empty value a field owes, or none.
+STEP123_INLINE int step_other(dr123dec *s, dec123val *v)
 {
-    using namespace f123step;
     if (s->kind == DEC_ROWS) {
         const char *text = s->text;
         const long n = s->n;
@@ -490,20 +485,31 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         s->kind = DEC_DONE;
         return 1;
     }
-    if (s->kind != DEC_FV) {
-        if (s->kind != DEC_PEND) return -1;
-        // The empty value a terminator behind a delimiter owes a row left
-        // open; the field ends with it.
-        v->p = nullptr;
-        v->kept = 0;
-        v->len = 0;
-        v->fmt = s->pend;
-        v->new_row = 0;
-        ++s->made;
-        s->pend = nullptr;
-        s->kind = DEC_DONE;
-        return 1;
-    }
+    if (s->kind != DEC_PEND) return -1;
+    // The empty value a terminator behind a delimiter owes a row left open;
+    // the field ends with it.
+    v->p = nullptr;
+    v->kept = 0;
+    v->len = 0;
+    v->fmt = s->pend;
+    v->new_row = 0;
+    ++s->made;
+    s->pend = nullptr;
+    s->kind = DEC_DONE;
+    return 1;
+}
+
+} // namespace f123step
+
+// One step of decomposition s: the next value of its field into *v. 1 when
+// a value was cut (s->kind becomes DEC_DONE when it was the field's last),
+// -1 when the field has no more values (s->kind is DEC_DONE), 0 when the
+// value fails. scratch holds a bit string (GLB_STR_SIZE bytes).
+STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
+{
+    using namespace f123step;
+    // Formatted values are the most: their kind is asked first.
+    if (s->kind != DEC_FV) return step_other(s, v);
     // A file with nine-character field controls: every value is cut from
     // the field's own bytes.
     const int fc9 = s->fc9 ? (s->lex2 ? 2 : 1) : 0;
