@@ -274,11 +274,34 @@ const char *nul_from(const char *from, const char *end)
 // (a bit string assembled from packed bits does not) is kept as a pointer
 // into the area. Otherwise the field's values are cut again as the view
 // reaches them. 0 when a value fails.
-// *nul is the first NUL byte found for a field before (null: none yet).
-int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep, const char **nul)
+// *nul is the first NUL byte found for a field before (null: none yet);
+// place is the field's place in the directory.
+int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep, const char **nul, long place)
 {
     dr123dec s;
-    if (!load123cut(f, cursor, end, 1, &s)) return 0;
+    vw123cut *c = place < VW123_TAGDDS ? &st->cuts[place] : nullptr;
+    dd *desc = f->cur_dd;
+    if (c != nullptr && c->desc == desc && c->gen == desc123released && *cursor <= end) {
+        // Set up as load123cut sets up a field of labels and formats.
+        s = c->s;
+        s.start = *cursor;
+        s.fld_len = f->cur_dr->fd_len;
+        f->cur_fc = desc->fmt_rt;
+        f->cur_fcr = desc->fmt_rt;
+        f->cur_sl = c->cur_sl;
+    } else {
+        if (!load123cut(f, cursor, end, 1, &s)) return 0;
+        c = c != nullptr && s.kind == DEC_FV && desc->fmt_rt != nullptr && desc->labels != nullptr &&
+                    desc->labels->nxt_lset != nullptr && !is123fc9(f)
+                ? c
+                : nullptr;
+        if (c != nullptr) {
+            c->desc = desc;
+            c->gen = desc123released;
+            c->cur_sl = f->cur_sl;
+            c->s = s;
+        }
+    }
     // The fields come in order: a NUL byte found from an earlier field's
     // start is also the first from this one's while it is not behind it.
     if (*nul == nullptr || *nul < e->start) *nul = nul_from(e->start, end);
@@ -431,7 +454,7 @@ int load(fm *f, int how, int *at)
         if (ok && e != nullptr) e->desc = f->cur_dd;
         if (!ok) break;
         if (how == DR123_VIEW)
-            ok = cut_field(f, st, e, &cursor, end, &keep, &nul);
+            ok = cut_field(f, st, e, &cursor, end, &keep, &nul, place - 1);
         else
             ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, LONG_MAX);
     }
