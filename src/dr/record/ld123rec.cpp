@@ -101,6 +101,29 @@ int read_leader(fm *f, rl *l)
     return 1;
 }
 
+// The tag check of the directory just read (ver123drtag_fm): a directory
+// of the tags of the last one that passed passes without it, while the
+// descriptions stay as they were. The tags of every entry are whole arrays
+// zeroed behind their text, so they compare as arrays.
+bool tags_pass(fm *f)
+{
+    vw123 *st = f->vw_hd;
+    // At interchange level 3 the check asks nothing of the tags.
+    if (st == nullptr || f->dl_hd == nullptr || f->dl_hd->ilevel == 3) return ver123drtag_fm(f) != 0;
+    long n = 0;
+    const dr *e = f->dr_hd->next;
+    if (st->dir_n > 0 && st->dir_gen == desc123released) {
+        for (; e != nullptr && n < st->dir_n && std::memcmp(e->tag, st->dir_tags[n], F123_TAGSZ) == 0; e = e->next) ++n;
+        if (e == nullptr && n == st->dir_n) return true;
+    }
+    if (!ver123drtag_fm(f)) return false;
+    n = 0;
+    for (e = f->dr_hd->next; e != nullptr && n < VW123_TAGDDS; e = e->next) std::memcpy(st->dir_tags[n++], e->tag, F123_TAGSZ);
+    st->dir_n = e == nullptr ? n : 0;
+    st->dir_gen = desc123released;
+    return true;
+}
+
 // 1 when read; 0 when the directory cannot be read, -1 when its tags fail
 // the tag check. A record whose leader gives its length and that fits in
 // one block is fetched whole, its field area with its directory: *area_at
@@ -145,7 +168,7 @@ int read_directory(fm *f, rl *l, blk123 &b, long *area_at)
         if (!blk123int(b, l->s_fdlen, &e->fd_len)) return blk123fail(b);
         if (!blk123int(b, l->s_fdpos, &e->fd_pos)) return blk123fail(b);
     }
-    if (!ver123drtag_fm(f)) {
+    if (!tags_pass(f)) {
         blk123fail(b);
         return -1; // a directory as read, whose tags the DDR does not allow
     }

@@ -127,6 +127,11 @@ struct vw123 {
     dd *tag_dd[VW123_TAGDDS];
     long tag_gen;
     vw123cut cuts[VW123_TAGDDS]; // the set-ups of their fields
+    // The tags of the last directory that passed the tag check (dir_n of
+    // them, at most VW123_TAGDDS; 0: none), while desc123released is
+    // dir_gen: a directory of the same tags passes it too.
+    char dir_tags[VW123_TAGDDS][F123_TAGSZ];
+    long dir_n, dir_gen;
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
