@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,17 +71,19 @@ std::string text(std::initializer_list<Piece> parts)
     return t;
 }
 
-void add(Walk &k, bool hard, chk123sev sev, const char *rule, long rec, long off, const std::string &text,
-         const std::string &tag = std::string(), const std::string &label = std::string())
+// A finding of the walk. The texts are taken as views, so that a call
+// with a literal makes no string of its own.
+void add(Walk &k, bool hard, chk123sev sev, const char *rule, long rec, long off, std::string_view text,
+         std::string_view tag = std::string_view(), std::string_view label = std::string_view())
 {
     chk123raw r;
     r.f.sev = sev;
     r.f.rule = rule;
     r.f.record = rec;
     r.f.offset = off;
-    r.f.tag = tag;
-    r.f.label = label;
-    r.f.text = text;
+    r.f.tag.assign(tag.data(), tag.size());
+    r.f.label.assign(label.data(), label.size());
+    r.f.text.assign(text.data(), text.size());
     r.hard = hard;
     k.w->finds.push_back(std::move(r));
 }

@@ -15,9 +15,19 @@
 
 namespace s57 {
 
+// Fields are copied and moved in many places: their copy, move and
+// destruction are made once (s57read.cpp), not at every place.
 struct Field {
     std::string tag;
     std::string bytes; // file form, terminator included
+
+    Field(std::string t, std::string b);
+    Field();
+    Field(const Field &);
+    Field(Field &&) noexcept;
+    Field &operator=(const Field &);
+    Field &operator=(Field &&) noexcept;
+    ~Field();
 };
 
 struct Record {
