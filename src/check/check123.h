@@ -24,7 +24,7 @@ enum chk123sev { CHK_NOTE = 0, CHK_WARNING = 1, CHK_ERROR = 2 };
 // One finding: `record` 0 is the descriptive record, `offset` the byte of
 // the file where the fault lies; tag and label empty when not known.
 // Findings are copied and moved in many places: their copy, move and
-// destruction are made once (chk123run.cpp), not at every place.
+// destruction are made once (chk123find.cpp), not at every place.
 struct chk123find {
     chk123sev sev = CHK_NOTE;
     const char *rule = nullptr;

@@ -20,20 +20,6 @@
 #include "check/chkint123.h"
 #include "f123.h"
 
-chk123find::chk123find() = default;
-chk123find::chk123find(const chk123find &) = default;
-chk123find::chk123find(chk123find &&) noexcept = default;
-chk123find &chk123find::operator=(const chk123find &) = default;
-chk123find &chk123find::operator=(chk123find &&) noexcept = default;
-chk123find::~chk123find() = default;
-
-chk123file::chk123file() = default;
-chk123file::chk123file(const chk123file &) = default;
-chk123file::chk123file(chk123file &&) noexcept = default;
-chk123file &chk123file::operator=(const chk123file &) = default;
-chk123file &chk123file::operator=(chk123file &&) noexcept = default;
-chk123file::~chk123file() = default;
-
 namespace {
 
 // The bytes of a file, mapped (or read when mapping fails); empty when the

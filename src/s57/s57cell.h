@@ -16,7 +16,7 @@
 namespace s57 {
 
 // Fields are copied and moved in many places: their copy, move and
-// destruction are made once (s57read.cpp), not at every place.
+// destruction are made once (s57field.cpp), not at every place.
 struct Field {
     std::string tag;
     std::string bytes; // file form, terminator included

@@ -2,21 +2,11 @@
 // takes a base file as the cell: its DSID, and its records by name.
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "f123.h"
 #include "s57/s57cell.h"
 
 namespace s57 {
-
-// The structures' copy, move and destruction, made once.
-Field::Field(std::string t, std::string b) : tag(std::move(t)), bytes(std::move(b)) {}
-Field::Field() = default;
-Field::Field(const Field &) = default;
-Field::Field(Field &&) noexcept = default;
-Field &Field::operator=(const Field &) = default;
-Field &Field::operator=(Field &&) noexcept = default;
-Field::~Field() = default;
 
 namespace {
 
