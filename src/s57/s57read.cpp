@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cat123.h"
 #include "f123.h"
 #include "s57/s57cell.h"
 
@@ -20,7 +21,7 @@ std::string reason(FILE *fp)
     std::string text = err123text(code);
     if (fp != nullptr && err123where(fp, &rec, &at)) {
         char b[96];
-        if (rec <= 0) return "descriptive record: " + text;
+        if (rec <= 0) return cat123({"descriptive record: ", text});
         std::snprintf(b, sizeof b, "record %ld (at byte %ld): ", rec, at);
         return b + text;
     }
@@ -214,14 +215,14 @@ bool take_base(File &base, Cell &cell, std::string &why)
         if (k >= fl.size() || (fl[k].tag != "VRID" && fl[k].tag != "FRID")) continue;
         const std::string &id = fl[k].bytes;
         if (id.size() < 5) {
-            why = "record " + std::to_string(it->number) + ": " + fl[k].tag + " too short to name its record";
+            why = cat123({"record ", it->number, ": ", fl[k].tag, " too short to name its record"});
             return false;
         }
         std::uint32_t rcid = 0;
         for (int i = 4; i >= 1; --i) rcid = (rcid << 8) | static_cast<unsigned char>(id[static_cast<size_t>(i)]);
         Name n = make_name(static_cast<unsigned char>(id[0]), rcid);
         if (!cell.names.emplace(n, it).second) {
-            why = "record " + std::to_string(it->number) + ": " + name_text(n) + " is named twice";
+            why = cat123({"record ", it->number, ": ", name_text(n), " is named twice"});
             return false;
         }
     }
