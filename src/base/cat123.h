@@ -14,14 +14,15 @@
 #include <initializer_list>
 #include <string>
 
-// One piece: a text (not held: it must outlive the call), or a number,
-// whose digits the piece holds.
+// One piece: a text (not held: it must outlive the call), a number, whose
+// digits the piece holds, or one character.
 struct cat123piece {
     cat123piece(const char *s) : p(s), n(std::strlen(s)) {}
     cat123piece(const std::string &s) : p(s.data()), n(s.size()) {}
     cat123piece(long v);
     cat123piece(unsigned long v);
     cat123piece(int v) : cat123piece(static_cast<long>(v)) {}
+    cat123piece(char c) : p(nullptr), n(1) { num[0] = c; }
     const char *p; // nullptr: the digits in num
     size_t n;
     char num[24];

@@ -519,8 +519,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
         const unsigned char c = data[pos];
         if (c == 0x1a || c == '^') {
             add(k, false, CHK_NOTE, "file.eof-mark", rec, (long)pos,
-                std::string("the file ends with the end-of-file mark ") + (c == '^' ? "'^'" : "0x1A") +
-                    " after its last record");
+                cat123({"the file ends with the end-of-file mark ", c == '^' ? "'^'" : "0x1A", " after its last record"}));
             return;
         }
         if (c == FT) {

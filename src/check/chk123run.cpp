@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cat123.h"
 #include "base/path123.h"
 #include "check/catd123.h"
 #include "check/chkint123.h"
@@ -246,8 +247,8 @@ chk123file chk123check(const std::string &file)
     // walk in that record that explains it, else by the library's reason.
     if (lib.failed) {
         chk123find e = finding(CHK_ERROR, rule_of(lib.code, fail == 0), fail, lib.offset < 0 ? 0 : lib.offset,
-                               std::string("the record cannot be read: ") + err123text(lib.code));
-        if (fail == 0) e.text = std::string("the descriptive record cannot be read: ") + err123text(lib.code);
+                               cat123({"the record cannot be read: ", err123text(lib.code)}));
+        if (fail == 0) e.text = cat123({"the descriptive record cannot be read: ", err123text(lib.code)});
         for (const chk123raw &r : w.finds) {
             if (r.f.record == fail && r.hard && explains(lib.code, r.f.rule)) {
                 e.rule = r.f.rule;
@@ -299,8 +300,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
         const std::string rel = catd123path(l.file, &why);
         if (rel.empty()) {
             entries.finds.push_back(finding(CHK_ERROR, "catalog.path", l.record, l.offset,
-                                            "listed path '" + line_name(l.file) +
-                                                "' is empty, absolute or leaves the catalogue's folder"));
+                                            cat123({"listed path '", line_name(l.file),
+                                                    "' is empty, absolute or leaves the catalogue's folder"})));
             continue;
         }
         const std::string path = dir + rel;
@@ -308,7 +309,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             entries.finds.push_back(
-                finding(CHK_ERROR, "catalog.missing", l.record, l.offset, "listed file " + line_name(rel) + " is missing"));
+                finding(CHK_ERROR, "catalog.missing", l.record, l.offset, cat123({"listed file ", line_name(rel), " is missing"})));
             continue;
         }
         bool seen = false;
@@ -326,8 +327,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             map_file(path, m);
             if (!parse_crc(l.crcs, want)) {
                 entries.finds.push_back(finding(CHK_WARNING, "catalog.crc-unreadable", l.record, l.offset,
-                                                "CRCS '" + line_name(l.crcs) + "' of " + line_name(rel) +
-                                                    " is not a hexadecimal CRC-32"));
+                                                cat123({"CRCS '", line_name(l.crcs), "' of ", line_name(rel),
+                                                        " is not a hexadecimal CRC-32"})));
             } else if (m.ok) {
                 unsigned long crc = crc32(0L, Z_NULL, 0);
                 size_t at = 0;
@@ -364,7 +365,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
         std::sort(extra.begin(), extra.end());
         for (const std::string &n : extra)
             entries.finds.push_back(
-                finding(CHK_NOTE, "catalog.unlisted", 0, 0, "file " + line_name(n) + " of the folder is listed by no entry"));
+                finding(CHK_NOTE, "catalog.unlisted", 0, 0, cat123({"file ", line_name(n), " of the folder is listed by no entry"})));
     }
     std::vector<chk123find> &own = all.front().finds;
     own.insert(own.end(), entries.finds.begin(), entries.finds.end());

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cat123.h"
+
 // A '.' in a directory never shapes the name, so the report always lies
 // beside its input (or in the folder given).
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k)
@@ -18,16 +20,16 @@ std::string report_for(const std::string &input, bool json, const char *out_dir,
     std::string name;
     if (k == 0) {
         std::string::size_type dot = input.find('.', dir_part(input).size());
-        name = dot == std::string::npos ? input + "." + ext : input.substr(0, dot + 1) + ext;
+        name = dot == std::string::npos ? cat123({input, ".", ext}) : input.substr(0, dot + 1) + ext;
     } else if (k == 1) {
-        name = input + "." + ext;
+        name = cat123({input, ".", ext});
     } else {
-        name = input + "." + std::to_string(k) + "." + ext;
+        name = cat123({input, ".", k, ".", ext});
     }
     if (out_dir == nullptr) return name;
     std::string dir = out_dir;
     if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir + base_name(name);
+    return cat123({dir, base_name(name)});
 }
 
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)
@@ -118,7 +120,7 @@ int pick_report(const std::string &input, const FileKey &self, const char *path,
             taken = name_taken(p->dirfd, base_name(p->name), self);
         }
     }
-    if (p->name != first) p->note = "Report file " + first + " is another input's in this run: report file " + p->name;
+    if (p->name != first) p->note = cat123({"Report file ", first, " is another input's in this run: report file ", p->name});
     if (taken != NAME_FREE) {
         close(p->dirfd);
         p->dirfd = -1;
