@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cat123.h"
@@ -259,22 +260,24 @@ chk123file chk123check(const std::string &file)
                 break;
             }
         }
-        out.finds.push_back(e);
+        out.finds.push_back(std::move(e));
     }
-    for (const chk123raw &r : w.finds) {
+    // The findings of the walk and the read are moved over: neither is
+    // looked at again.
+    for (chk123raw &r : w.finds) {
         if (fail >= 0 && r.f.record == fail) continue;
-        chk123find f = r.f;
+        chk123find &f = r.f;
         if (r.hard) f.sev = fail >= 0 && f.record > fail ? CHK_ERROR : CHK_WARNING;
         // the walk's view of the descriptive record's use is whole only
         // when the library read every record
         if (fail >= 0 && std::strcmp(f.rule, "ddr.field-unused") == 0) continue;
-        out.finds.push_back(f);
+        out.finds.push_back(std::move(f));
     }
-    for (const chk123val &v : lib.vals) {
+    for (chk123val &v : lib.vals) {
         if (v.record == fail) continue;
-        chk123find f = v.f;
+        chk123find &f = v.f;
         if (f.offset < 0) f.offset = 0;
-        out.finds.push_back(f);
+        out.finds.push_back(std::move(f));
     }
     if (w.stopped >= 0 && (fail < 0 || w.stopped >= fail)) {
         long at = 0;
@@ -341,12 +344,17 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
                 if (crc != want) {
                     char b[128];
                     std::snprintf(b, sizeof b, "CRC-32 %08lX, but catalogue record %ld says %08lX", crc, l.record, want);
-                    f.finds.insert(f.finds.begin(), finding(CHK_ERROR, "catalog.crc-mismatch", 0, 0, b));
+                    // first among the file's findings
+                    std::vector<chk123find> with;
+                    with.reserve(f.finds.size() + 1);
+                    with.push_back(finding(CHK_ERROR, "catalog.crc-mismatch", 0, 0, b));
+                    for (chk123find &x : f.finds) with.push_back(std::move(x));
+                    f.finds.swap(with);
                 }
             }
             unmap_file(m);
         }
-        if (!seen || !f.finds.empty()) all.push_back(f);
+        if (!seen || !f.finds.empty()) all.push_back(std::move(f));
     }
     // Files of the catalogue's folder that no entry lists.
     DIR *d = opendir(dir.empty() ? "." : dir.c_str());
@@ -368,7 +376,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
                 finding(CHK_NOTE, "catalog.unlisted", 0, 0, cat123({"file ", line_name(n), " of the folder is listed by no entry"})));
     }
     std::vector<chk123find> &own = all.front().finds;
-    own.insert(own.end(), entries.finds.begin(), entries.finds.end());
+    for (chk123find &x : entries.finds) own.push_back(std::move(x));
     sort_by_place(own);
     return all;
 }
