@@ -16,20 +16,20 @@
 // beside its input (or in the folder given).
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k)
 {
-    const std::string ext = json ? "jsonl" : "txt";
+    const char *ext = json ? "jsonl" : "txt";
     std::string name;
-    if (k == 0) {
-        std::string::size_type dot = input.find('.', dir_part(input).size());
-        name = dot == std::string::npos ? cat123({input, ".", ext}) : input.substr(0, dot + 1) + ext;
-    } else if (k == 1) {
+    const std::string::size_type dot = k == 0 ? input.find('.', dir_part(input).size()) : std::string::npos;
+    if (dot != std::string::npos) {
+        name.assign(input, 0, dot + 1);
+        name += ext;
+    } else if (k == 0 || k == 1) {
         name = cat123({input, ".", ext});
     } else {
         name = cat123({input, ".", k, ".", ext});
     }
     if (out_dir == nullptr) return name;
-    std::string dir = out_dir;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return cat123({dir, base_name(name)});
+    const size_t n = std::strlen(out_dir);
+    return cat123({out_dir, n == 0 || out_dir[n - 1] != '/' ? "/" : "", base_name(name)});
 }
 
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)
