@@ -2,6 +2,7 @@
 // and modify by record name, attribute fields pair by pair, pointer and
 // coordinate fields element by element under their control fields.
 #include <cstdio>
+#include <cstring>
 
 #include "base/cat123.h"
 #include "f123.h"
@@ -100,7 +101,7 @@ void drop_field(Record &r, const std::string &tag)
 // ---- attribute fields ------------------------------------------------------
 
 struct Pair {
-    std::string attl; // two bytes
+    char attl[2];     // the attribute's code, as it stands
     std::string atvl; // the value, without its terminator
 };
 
@@ -121,7 +122,8 @@ bool pairs_of(const std::string &b, bool ucs2, std::vector<Pair> &out, std::stri
             return false;
         }
         Pair p;
-        p.attl = b.substr(at, 2);
+        p.attl[0] = b[at];
+        p.attl[1] = b[at + 1];
         at += 2;
         size_t e = at;
         if (ucs2) {
@@ -141,7 +143,7 @@ std::string join_pairs(const std::vector<Pair> &ps, bool ucs2)
 {
     std::string b;
     for (const Pair &p : ps) {
-        b += p.attl;
+        b.append(p.attl, 2);
         b += p.atvl;
         b += UT;
         if (ucs2) b += '\0';
@@ -164,7 +166,7 @@ bool apply_attributes(Record &r, const Field &u, bool cell_ucs2, bool upd_ucs2, 
     const std::string del = upd_ucs2 ? std::string("\x7f\0", 2) : std::string("\x7f");
     for (const Pair &p : give) {
         auto it = have.begin();
-        while (it != have.end() && it->attl != p.attl) ++it;
+        while (it != have.end() && std::memcmp(it->attl, p.attl, 2) != 0) ++it;
         if (p.atvl == del) {
             if (it != have.end()) have.erase(it);
         } else if (it != have.end()) {
