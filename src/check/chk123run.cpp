@@ -370,10 +370,15 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             if (!named) extra.push_back(n);
         }
         closedir(d);
-        std::sort(extra.begin(), extra.end());
-        for (const std::string &n : extra)
+        // in the order of their names (sorted as pointers: a sort of the
+        // strings themselves would be written out for strings alone)
+        std::vector<const std::string *> order;
+        order.reserve(extra.size());
+        for (const std::string &n : extra) order.push_back(&n);
+        std::sort(order.begin(), order.end(), [](const std::string *x, const std::string *y) { return *x < *y; });
+        for (const std::string *n : order)
             entries.finds.push_back(
-                finding(CHK_NOTE, "catalog.unlisted", 0, 0, cat123({"file ", line_name(n), " of the folder is listed by no entry"})));
+                finding(CHK_NOTE, "catalog.unlisted", 0, 0, cat123({"file ", line_name(*n), " of the folder is listed by no entry"})));
     }
     std::vector<chk123find> &own = all.front().finds;
     for (chk123find &x : entries.finds) own.push_back(std::move(x));
