@@ -36,8 +36,10 @@ std::string update_file(const std::string &base, long n)
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string dir = path123dir(base);
-    for (const std::string &s : {stem, upper == stem ? lower : upper, lower})
-        if (path123isreg(dir + s + num)) return dir + s + num;
+    for (const std::string *s : {&stem, upper == stem ? &lower : &upper, &lower}) {
+        std::string name = cat123({dir, *s, num});
+        if (path123isreg(name)) return name;
+    }
     return std::string();
 }
 
