@@ -102,6 +102,11 @@ struct Counts {
     std::vector<std::string> keys;
     std::map<std::string, size_t> at;
     std::vector<long> n, bytes;
+    // Destroyed in one place (below), not at every place a summary ends.
+    Counts() = default;
+    Counts(Counts &&) = default;
+    Counts &operator=(Counts &&) = default;
+    ~Counts();
     // The slot of k, tried first where the last one was found and after it
     // (subfields come round in the same order), in `hint`.
     size_t slot(const char *k, size_t kn, size_t &hint)
@@ -126,6 +131,8 @@ struct Counts {
         return keys.size() - 1;
     }
 };
+
+Counts::~Counts() = default;
 
 struct Summary {
     long records = 0;
