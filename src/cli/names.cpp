@@ -32,6 +32,13 @@ std::string report_for(const std::string &input, bool json, const char *out_dir,
     return cat123({out_dir, n == 0 || out_dir[n - 1] != '/' ? "/" : "", base_name(name)});
 }
 
+FileKey::FileKey() = default;
+FileKey::FileKey(const FileKey &) = default;
+FileKey::FileKey(FileKey &&) noexcept = default;
+FileKey &FileKey::operator=(const FileKey &) = default;
+FileKey &FileKey::operator=(FileKey &&) noexcept = default;
+FileKey::~FileKey() = default;
+
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)
 {
     *k = FileKey{};
