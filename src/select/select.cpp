@@ -283,7 +283,8 @@ std::string json_summary(const std::string &file, const Summary &m)
         }
         s += "}";
     }
-    return s + "}\n";
+    s += "}\n";
+    return s;
 }
 
 // The summary's loop: every subfield read and checked, counted by its
@@ -387,7 +388,8 @@ std::string sel123head(const sel123 &s)
         else if (s.last > 0) put(h, " records %ld-%ld", s.first, s.last);
         else put(h, " records %ld-", s.first);
     }
-    return h + "\n";
+    h += '\n';
+    return h;
 }
 
 bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int reverse, rep123out *out, js123out *js,
