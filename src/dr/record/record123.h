@@ -159,6 +159,13 @@ struct vw123 {
     } lab_lens[VW123_LABLENS]; // lengths of label texts, kept as the format texts are
     bool lab_stay;        // stepping its labels leaves them as they are
     unsigned lab_turn;
+    // The view's plans (dr/read/view123.cpp): per description, the texts
+    // of its fields' first values. One block (owned), or null.
+    struct vw123plan *plans;
+    struct vw123plan *plan; // that of the field at hand, or null
+    long lab_at;          // label steps taken in the field at hand
+    bool lab_ready;       // the field's label list is made
+    const fc *same_fe;    // cur's texts are those of any value of this element in the field, or null
     f123view cur;         // the subfield delivered last
 };
 
