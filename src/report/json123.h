@@ -265,17 +265,57 @@ inline __attribute__((always_inline)) char *put_short_number(char *q, char t, bo
     return q + (to - from + 1);
 }
 
+// put_short_number of a text of 9 to 16 bytes, byte by byte (16 bytes are
+// written at q).
+inline char *put_number16(char *q, char t, bool fixed, const char *v, size_t n)
+{
+    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    size_t i = 0;
+    if (fixed)
+        while (i < n && v[i] == ' ') ++i;
+    const size_t from0 = i;
+    while (i < n && digit(v[i])) ++i;
+    size_t from = from0, to = n - 1;
+    if (t == 'I') {
+        // Blanks, then digits to the end.
+        if (i != n || from0 == n) return nullptr;
+        while (from < to && v[from] == '0') ++from;
+    } else {
+        // Blanks, digits, one point, digits to the end.
+        const size_t point = i;
+        if (point == from0 || point + 1 >= n || v[point] != '.') return nullptr;
+        for (++i; i < n && digit(v[i]);) ++i;
+        if (i != n) return nullptr;
+        // 0.d with d not 0, or a first digit that is not 0.
+        if (v[from] == '0' && (point != from + 1 || v[point + 1] == '0')) return nullptr;
+        while (v[to] == '0') --to;
+        if (to == point) --to; // a whole number: no point
+    }
+    const size_t k = to - from + 1;
+    if (k >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, v + from, 8);
+        std::memcpy(&b, v + to - 7, 8);
+        std::memcpy(q, &a, 8);
+        std::memcpy(q + k - 8, &b, 8);
+    } else {
+        const std::uint64_t w = load8(v + from, k);
+        std::memcpy(q, &w, 8);
+    }
+    return q + k;
+}
+
 // Writes `,"number":N` at p for the text v[0..n) of a value of format letter
 // t (I, R or S) when it is a number (js123number); returns the end (p when
 // none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written (the short
-// form's 8 bytes fit within them).
+// forms' 16 bytes fit within them).
 inline __attribute__((always_inline)) char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
 {
     char *q = put_lit(p, ",\"number\":");
     // A blank in a text of no fixed width: no number.
     if (!fixed && n != 0 && (v[0] == ' ' || v[n - 1] == ' ')) return p;
-    if (n - 1 < 8) {
-        char *e = put_short_number(q, t, fixed, v, n);
+    if (n - 1 < 16) {
+        char *e = n <= 8 ? put_short_number(q, t, fixed, v, n) : put_number16(q, t, fixed, v, n);
         if (e != nullptr) return e != q ? e : p;
     }
     const size_t k = js123number(q, t, fixed, v, n);
