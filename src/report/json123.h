@@ -25,6 +25,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "f123.h"
 #include "report/ddr123view.h"
 #include "report/jsnum123.h"
@@ -142,12 +146,31 @@ inline char *put_hex(char *p, const char *v, size_t n)
     return p;
 }
 
-// The high bit of some byte set when a byte of w does not stand for itself
-// in a JSON string; 0 when all eight do (see js123string).
+#ifdef __SSE2__
+// Not 0 when a byte of a or b does not stand for itself in a JSON string:
+// below 0x20 or from 0x80 (below 0x20 as a signed byte), '"' or '\\'.
+inline std::uint64_t unplain16(std::uint64_t a, std::uint64_t b)
+{
+    const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+    const __m128i bad = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(bad));
+}
+#else
+inline std::uint64_t unplain8(std::uint64_t w);
+inline std::uint64_t unplain16(std::uint64_t a, std::uint64_t b) { return unplain8(a) | unplain8(b); }
+#endif
+
+// Not 0 when a byte of w does not stand for itself in a JSON string; 0
+// when all eight do (see js123string).
 inline std::uint64_t unplain8(std::uint64_t w)
 {
+#ifdef __SSE2__
+    return unplain16(w, w);
+#else
     const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
+#endif
 }
 
 // Writes the n bytes at s (n at most 16) quoted at p when all of them stand
@@ -160,7 +183,7 @@ inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, 
         std::uint64_t a, b;
         std::memcpy(&a, s, 8);
         std::memcpy(&b, s + n - 8, 8);
-        if (unplain8(a) | unplain8(b)) return nullptr;
+        if (unplain16(a, b)) return nullptr;
         std::memcpy(p + 1, &a, 8);
         std::memcpy(p + 1 + n - 8, &b, 8);
     } else if (n >= 4) {
