@@ -288,8 +288,8 @@ inline __attribute__((always_inline)) char *put_short_number(char *q, char t, bo
     return q + (to - from + 1);
 }
 
-// put_short_number of a text of 9 to 16 bytes, byte by byte (16 bytes are
-// written at q).
+// put_short_number of a text of 9 to 16 bytes, byte by byte (at most 16
+// bytes are written at q).
 inline char *put_number16(char *q, char t, bool fixed, const char *v, size_t n)
 {
     auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
