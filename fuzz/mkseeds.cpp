@@ -375,6 +375,18 @@ int main(int argc, char **argv)
         std::set<std::string> fmts;
         for (const mal::Sample &s : mal::fixtures()) {
             for (const char *t : {"browse", "fields", "check"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
+            if (s.name == "nine") {
+                // its ISO 8859-1 and UCS-2 texts with a NUL inside (bytes
+                // of the same length, so the file stays whole)
+                std::string nul = s.bytes;
+                for (const std::string &from : {std::string("Caf\xe9"), std::string("\x1f\x04i\0", 4)}) {
+                    std::string to = from;
+                    to[to.size() - 2] = '\0';
+                    for (size_t at = 0; (at = nul.find(from, at)) != std::string::npos; at += to.size())
+                        nul.replace(at, from.size(), to);
+                }
+                for (const char *t : {"browse", "fields", "check"}) put(dir + "/" + t, "nine-nul.ddf", nul);
+            }
             // the write plan of the fixture: its DDR raw, then every field
             // of every record, each record ended
             std::vector<mal::Record> recs = mal::records(s.bytes);
