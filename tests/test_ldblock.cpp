@@ -2,8 +2,9 @@
 // fails: right behind the character that failed it (a field terminator cut
 // the item short, the leader's identifier or a size is wrong) and not at the
 // end of the file unless the file ended there; a directory whose tags do not
-// match the DDR leaves its terminator unread. The subfield reader tells the
-// end of the file from a failure by this.
+// match the DDR leaves its terminator unread (the field area fetched with
+// the directory goes back too). The subfield reader tells the end of the
+// file from a failure by this.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,10 @@ TEST(RecordLoaderStream, FailedItemsLeaveTheStreamBehindTheFailingCharacter)
         {"terminator inside a directory tag", ft_in_tag + filler, 26, false},
         {"directory cut by the end of the file", good.substr(0, 30), 30, true},
         {"directory tag not in the DDR", unknown_tag + filler, base - 1, false},
+        // The directory is whole, the file ends within the field area: the
+        // area is read as far as the file goes.
+        {"field area cut by the end of the file", good.substr(0, good.size() - 2),
+         static_cast<long>(good.size()) - 2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

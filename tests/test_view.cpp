@@ -7,6 +7,7 @@
 // whole fields still get every field of a record the view walked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -343,6 +344,75 @@ TEST(View, WholeFieldsAfterSubfieldsOfARecord)
     EXPECT_EQ(refetch_view, 1);
     // in the middle of the pixels
     EXPECT_EQ(fields_after(BY_VIEW, 20, &refetch_view), fields_after(BY_REFETCH, 20, &refetch_whole));
+}
+
+// The label and format of a field's value follow from its place in the
+// field alone: fields of one description, short and long (past the few
+// hundred values whose texts the view keeps per description), in one
+// record and in several, give value k the labels and formats of k, read
+// through the view and through rd123sfld and chk123sfld alike.
+TEST(View, LabelsAndFormatsFollowTheValuesPlace)
+{
+    // (a repeated set's labels come after an empty first set)
+    const char *labels[] = {"!NAM", "!NUM", "!COD"};
+    const char *formats[] = {"A(2)", "I(1)", "A(1)"};
+    std::string f = record(ddr_leader('2'), {ddr_0001(), {"TRIP", desc("1600;&", "TRIPLES", "*NAM!NUM!COD",
+                                                                       "(A(2),I(1),A(1))")},
+                                             {"PAIR", desc("1600;&", "PAIRS", "*X!Y", "(2A(1))")}});
+    // (record, field) -> the number of triples; each value tells its place
+    // in its field.
+    const std::vector<std::vector<int>> fields = {{2}, {120, 90}, {1, 300}, {3}};
+    auto triple = [](int i) {
+        return std::string(1, char('a' + i % 26)) + char('A' + i / 26 % 26) + char('0' + i % 10) + char('p' + i % 7);
+    };
+    std::string want;
+    long rec = 0;
+    for (const std::vector<int> &counts : fields) {
+        ++rec;
+        std::vector<Field> fl = {dr_0001(rec)};
+        for (int n : counts) {
+            std::string data;
+            for (int i = 0; i < n; ++i) {
+                data += triple(i);
+                const std::string t = triple(i);
+                const std::string parts[] = {t.substr(0, 2), t.substr(2, 1), t.substr(3, 1)};
+                for (int j = 0; j < 3; ++j) want += "TRIP|" + std::string(labels[j]) + "|" + formats[j] + "|" + parts[j] + "\n";
+            }
+            fl.push_back({"TRIP", data + FT});
+        }
+        // a field of another description between them
+        fl.push_back({"PAIR", units("uv", 140) + std::string(1, FT)});
+        for (int i = 0; i < 280; ++i) want += std::string("PAIR|") + (i % 2 ? "!Y" : "!X") + "|A(1)|" + (i % 2 ? "v" : "u") + "\n";
+        f += record(dr_leader(), fl);
+    }
+    std::string path = scratch_dir("window") + "/PLACES.DDF";
+    write_file(path, f);
+    for (int how : {BY_BUFFER, BY_VIEWREF}) {
+        Reader r;
+        r.how = how;
+        ASSERT_TRUE(r.open(path));
+        std::string got, line;
+        while (r.step(line)) {
+            // tag|leader|label|format|len|hex|status: keep tag, label, format, the value's text
+            std::vector<std::string> col;
+            size_t at = 0;
+            for (size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) col.push_back(line.substr(at, bar - at));
+            line.clear();
+            if (col.size() < 6 || col[0] == "0001") continue;
+            std::string text;
+            for (size_t i = 0; i + 1 < col[5].size(); i += 2) text += char(std::stoi(col[5].substr(i, 2), nullptr, 16));
+            got += col[0] + "|" + col[2] + "|" + col[3] + "|" + text + "\n";
+        }
+        r.close();
+        EXPECT_EQ(line, "end 4\n") << "way " << how;
+        // the first line that differs, rather than the whole transcript
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        const size_t from = want.rfind('\n', at) == std::string::npos ? 0 : want.rfind('\n', at) + 1;
+        EXPECT_EQ(got.size(), want.size()) << "way " << how;
+        EXPECT_EQ(got.substr(from, 40), want.substr(from, 40))
+            << "way " << how << ", line " << std::count(want.begin(), want.begin() + static_cast<long>(from), '\n') + 1;
+    }
 }
 
 TEST(View, TwoFilesReadInTurn)

@@ -39,6 +39,16 @@ inline void blk123start(blk123 &b, FILE *fp, long total)
     b.hit_end = 0;
 }
 
+// Fetches the next block once every byte fetched has been consumed.
+inline void blk123fetch(blk123 &b)
+{
+    long n = b.left < static_cast<long>(sizeof b.buf) ? b.left : static_cast<long>(sizeof b.buf);
+    b.left -= n;
+    b.pos = 0;
+    b.got = static_cast<long>(std::fread(b.buf, 1, static_cast<size_t>(n), b.fp));
+    if (b.got < n) b.left = 0; // end of file or read error: nothing more comes
+}
+
 inline int blk123char(blk123 &b, char *c)
 {
     if (b.pos == b.got) {
@@ -46,11 +56,7 @@ inline int blk123char(blk123 &b, char *c)
             b.hit_end = 1;
             return 0;
         }
-        long n = b.left < static_cast<long>(sizeof b.buf) ? b.left : static_cast<long>(sizeof b.buf);
-        b.left -= n;
-        b.pos = 0;
-        b.got = static_cast<long>(std::fread(b.buf, 1, static_cast<size_t>(n), b.fp));
-        if (b.got < n) b.left = 0; // end of file or read error: nothing more comes
+        blk123fetch(b);
         if (b.got == 0) {
             b.hit_end = 1;
             return 0;
@@ -58,6 +64,30 @@ inline int blk123char(blk123 &b, char *c)
     }
     *c = b.buf[b.pos++];
     return 1;
+}
+
+// The bytes at hand from the reader's position (b.buf + b.pos), the next
+// block fetched first when none are: a caller that finds there all the
+// items it wants, each of the simple form, may cut them itself and step
+// b.pos over them; fetching early changes nothing for the items read after.
+inline long blk123ahead(blk123 &b)
+{
+    if (b.pos == b.got && b.left > 0) blk123fetch(b);
+    return b.got - b.pos;
+}
+
+// The n digits at p as a number, as blk123int reads them; false when one is
+// not a digit.
+inline bool blk123digits(const char *p, long n, long *v)
+{
+    long x = 0;
+    for (long i = 0; i < n; ++i) {
+        unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+        if (d > 9) return false;
+        x = x * 10 + static_cast<long>(d);
+    }
+    *v = x;
+    return true;
 }
 
 // Gives back the fetched bytes not consumed, and the end-of-file mark of a

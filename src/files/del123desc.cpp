@@ -36,6 +36,8 @@ dd *del123ddlist(dd *d)
 void del123dd(dd *d)
 {
     if (d == nullptr) return;
+    // What is kept of the description elsewhere is kept no longer.
+    ++desc123released;
     d->dim_lptr = del123dim(d->dim_lptr);
     d->labels = del123labs(d->labels);
     d->fmt_rt = del123fmt(d->fmt_rt);

@@ -8,8 +8,9 @@ void del123drflds(dr *d, int drop_entries)
     while (d != nullptr) {
         dr *n = d->next;
         d->num_dim = 0;
-        d->dim_lptr = del123dim(d->dim_lptr);
-        d->values = del123drvals(d->values);
+        // A field the view read has neither list: no call for it.
+        if (d->dim_lptr != nullptr) d->dim_lptr = del123dim(d->dim_lptr);
+        if (d->values != nullptr) d->values = del123drvals(d->values);
         if (drop_entries) mem123put(d);
         d = n;
     }

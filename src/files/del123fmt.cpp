@@ -6,7 +6,7 @@
 #include "base/mem123.h"
 #include "files/files123.h"
 
-long desc123released = 0; // del123fmt and del123labs count here
+long desc123released = 0; // del123fmt, del123labs and del123dd count here
 
 fc *del123fmt(fc *ct_ptr)
 {

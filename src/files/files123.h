@@ -15,9 +15,9 @@
 // file is listed closes *fp and sets it null.
 int beg123list(const char *f_name, char m, long *int_level, char *ice, char *ccs, FILE **fp);
 
-// Format trees and label structures released so far (del123fmt,
-// del123labs): what is kept of one elsewhere is valid while this stays as
-// it was when it was kept.
+// Format trees, label structures and descriptions released so far
+// (del123fmt, del123labs, del123dd): what is kept of one elsewhere is valid
+// while this stays as it was when it was kept.
 extern long desc123released;
 
 // The progress hook of set123prog (null: none) and its argument.

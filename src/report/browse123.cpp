@@ -81,6 +81,8 @@ template <bool Js, bool Fc9> bool walk(Run &r)
     long records = 0;
     bool new_record = true, new_field = true;
     char last_tag[sizeof vp->tag] = "";
+    // The console gets the lines too while the run is interactive.
+    FILE *echo = r.interactive ? stdout : nullptr;
     for (;;) {
         if (!rd123viewref(r.in, &vp)) {
             stop(r, new_record ? records + 1 : records, "ERROR READING DATA RECORD SUBFIELD",
@@ -100,7 +102,10 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                 std::memcpy(last_tag, vp->tag, sizeof last_tag);
                 new_field = false;
             }
-            js123view(r.js, vp, r.reverse, q9);
+            if constexpr (Fc9)
+                js123view(r.js, vp, r.reverse, q9);
+            else
+                js123viewline(r.js, vp, r.reverse);
             if (status == STAT_END_FLD) new_field = true;
             if (status == STAT_END_REC) {
                 js123record_end(r.js);
@@ -111,15 +116,16 @@ template <bool Js, bool Fc9> bool walk(Run &r)
             }
             continue;
         } else {
-            FILE *echo = r.interactive ? stdout : nullptr;
             // The binary forms and character sets of nine-character field
             // controls have texts of their own.
             const char *text = nullptr;
             const size_t tn = Fc9 ? rep123fc9text(q9, vp->value, vp->len, &text) : REP123_ASIS;
             if (tn != REP123_ASIS)
                 rep123viewdata(r.txt, vp, text, tn, echo);
+            else if constexpr (Fc9)
+                rep123view(r.txt, vp, r.reverse, echo); // the rarer line of these files, out of line
             else
-                rep123view(r.txt, vp, r.reverse, echo);
+                rep123viewline(r.txt, vp, r.reverse, echo);
 
             if (status == STAT_END_REC) {
                 both(r, EOR, sizeof EOR - 1);
@@ -130,7 +136,10 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                     std::printf("\nEnter command: ");
                     int cmd = read_command();
                     if (cmd == 'q') return true;
-                    if (cmd == 'b') r.interactive = 0;
+                    if (cmd == 'b') {
+                        r.interactive = 0;
+                        echo = nullptr;
+                    }
                 }
             } else if (status == STAT_EOF) {
                 end_banner(r);

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr char HEX[] = "0123456789abcdef";
+using namespace js123line_detail;
+using num123::put_long;
 
 // Room for `need` more bytes; false (and nothing more written) when none.
 inline bool room(js123out *o, size_t need) { return out123room(&o->out, need); }
@@ -34,15 +35,6 @@ struct Plain {
     }
 };
 constexpr Plain PLAIN;
-
-using num123::put_long;
-
-// A literal at p; returns the end.
-template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
-{
-    std::memcpy(p, s, N - 1);
-    return p + (N - 1);
-}
 
 // Appends bytes known to need no escaping.
 inline void raw(js123out *o, const char *s, size_t n)
@@ -74,38 +66,6 @@ void num(js123out *o, long v)
 {
     if (!room(o, 24)) return;
     o->out.len = static_cast<size_t>(put_long(o->out.buf + o->out.len, v) - o->out.buf);
-}
-
-// The two hex digits of every byte value, side by side.
-struct Hex2 {
-    char t[512];
-    constexpr Hex2() : t()
-    {
-        for (int c = 0; c < 256; ++c) {
-            t[2 * c] = HEX[c >> 4];
-            t[2 * c + 1] = HEX[c & 15];
-        }
-    }
-};
-constexpr Hex2 HEX2;
-
-// Writes the two hex digits of each of n bytes at p; returns the end.
-inline char *put_hex_digits(char *p, const char *v, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        std::memcpy(p, HEX2.t + 2 * static_cast<unsigned char>(v[i]), 2);
-        p += 2;
-    }
-    return p;
-}
-
-// Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
-inline char *put_hex(char *p, const char *v, size_t n)
-{
-    std::memcpy(p, "\"hex\":\"", 7);
-    p = put_hex_digits(p + 7, v, n);
-    *p++ = '"';
-    return p;
 }
 
 // Appends `"hex":"..."` of n bytes.
@@ -147,62 +107,6 @@ bool is_json_number(const char *s, size_t n)
         while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
     }
     return i == n;
-}
-
-// The high bit of some byte set when a byte of w does not stand for itself
-// in a JSON string; 0 when all eight do (see js123string).
-inline std::uint64_t unplain8(std::uint64_t w)
-{
-    const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
-}
-
-// Writes the n bytes at s (n at most 16) quoted at p when all of them stand
-// for themselves and returns the end; nullptr (nothing written) when one
-// does not. Two overlapping words (of 8 or 4 bytes) cover the text, so
-// nothing outside s[0..n) is read, nor outside p[0..n + 2) written.
-inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, size_t n)
-{
-    if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        if (unplain8(a) | unplain8(b)) return nullptr;
-        std::memcpy(p + 1, &a, 8);
-        std::memcpy(p + 1 + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        if (unplain8(a | static_cast<std::uint64_t>(b) << 32)) return nullptr;
-        std::memcpy(p + 1, &a, 4);
-        std::memcpy(p + 1 + n - 4, &b, 4);
-    } else if (n > 0) {
-        // One to three bytes: the first, middle and last, beside plain letters.
-        const unsigned char c0 = static_cast<unsigned char>(s[0]), c1 = static_cast<unsigned char>(s[n / 2]),
-                            c2 = static_cast<unsigned char>(s[n - 1]);
-        if (unplain8(0x6161616161000000ULL | c0 | c1 << 8 | static_cast<std::uint64_t>(c2) << 16)) return nullptr;
-        p[1] = static_cast<char>(c0);
-        p[1 + n / 2] = static_cast<char>(c1);
-        p[n] = static_cast<char>(c2);
-    }
-    p[0] = '"';
-    p[n + 1] = '"';
-    return p + n + 2;
-}
-
-// Whether a format text (I(6), R, S(,)) gives a fixed width: its letter is
-// followed by a parenthesised width.
-bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
-
-// Writes `,"number":N` at p for the text v[0..n) of a value of format letter
-// t (I, R or S) when it is a number (js123number); returns the end (p when
-// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written.
-inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
-{
-    char *q = put_lit(p, ",\"number\":");
-    const size_t k = js123number(q, t, fixed, v, n);
-    return k != 0 ? q + k : p;
 }
 
 // Whether a converted text value (ISO 8859-1 or UCS-2) holds a NUL: a zero
@@ -541,10 +445,8 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
         *p++ = ',';
         p = put_hex(p, val, blen);
         if (len == 4) {
-            long li = 0;
-            s123tol(val, &li, reverse);
             p = put_lit(p, ",\"int\":");
-            p = put_long(p, li);
+            p = put_long(p, num123::int32_of(val, reverse));
         }
         *p++ = '}';
         o->out.len = static_cast<size_t>(p - o->out.buf);

@@ -21,10 +21,14 @@
 #define JSON123_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "f123.h"
 #include "report/ddr123view.h"
+#include "report/jsnum123.h"
+#include "report/num123.h"
 #include "report/out123.h"
 
 // Where the lines go: the stream, the lines composed and not yet written,
@@ -77,6 +81,157 @@ void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q);
 // bytes.
 void js123subfield(js123out *o, const char *descr, const char *frmts, const char *val, long len, int reverse,
                    const f123sfmt *q);
+
+// The pieces of a subfield's object, inline so that the browse loop writes
+// the common subfield without a call (js123viewline).
+namespace js123line_detail {
+
+inline constexpr char HEX[] = "0123456789abcdef";
+
+// A literal at p; returns the end.
+template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
+{
+    std::memcpy(p, s, N - 1);
+    return p + (N - 1);
+}
+
+// The two hex digits of every byte value, side by side.
+struct Hex2 {
+    char t[512];
+    constexpr Hex2() : t()
+    {
+        for (int c = 0; c < 256; ++c) {
+            t[2 * c] = HEX[c >> 4];
+            t[2 * c + 1] = HEX[c & 15];
+        }
+    }
+};
+inline constexpr Hex2 HEX2{};
+
+// Writes the two hex digits of each of n bytes at p; returns the end.
+inline char *put_hex_digits(char *p, const char *v, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(p, HEX2.t + 2 * static_cast<unsigned char>(v[i]), 2);
+        p += 2;
+    }
+    return p;
+}
+
+// Writes `"hex":"..."` of n bytes at p (2 n + 8 bytes); returns the end.
+inline char *put_hex(char *p, const char *v, size_t n)
+{
+    std::memcpy(p, "\"hex\":\"", 7);
+    p = put_hex_digits(p + 7, v, n);
+    *p++ = '"';
+    return p;
+}
+
+// The high bit of some byte set when a byte of w does not stand for itself
+// in a JSON string; 0 when all eight do (see js123string).
+inline std::uint64_t unplain8(std::uint64_t w)
+{
+    const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
+}
+
+// Writes the n bytes at s (n at most 16) quoted at p when all of them stand
+// for themselves and returns the end; nullptr (nothing written) when one
+// does not. Two overlapping words (of 8 or 4 bytes) cover the text, so
+// nothing outside s[0..n) is read, nor outside p[0..n + 2) written.
+inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, size_t n)
+{
+    if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        if (unplain8(a) | unplain8(b)) return nullptr;
+        std::memcpy(p + 1, &a, 8);
+        std::memcpy(p + 1 + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (unplain8(a | static_cast<std::uint64_t>(b) << 32)) return nullptr;
+        std::memcpy(p + 1, &a, 4);
+        std::memcpy(p + 1 + n - 4, &b, 4);
+    } else if (n > 0) {
+        // One to three bytes: the first, middle and last, beside plain letters.
+        const unsigned char c0 = static_cast<unsigned char>(s[0]), c1 = static_cast<unsigned char>(s[n / 2]),
+                            c2 = static_cast<unsigned char>(s[n - 1]);
+        if (unplain8(0x6161616161000000ULL | c0 | c1 << 8 | static_cast<std::uint64_t>(c2) << 16)) return nullptr;
+        p[1] = static_cast<char>(c0);
+        p[1 + n / 2] = static_cast<char>(c1);
+        p[n] = static_cast<char>(c2);
+    }
+    p[0] = '"';
+    p[n + 1] = '"';
+    return p + n + 2;
+}
+
+// Whether a format text (I(6), R, S(,)) gives a fixed width: its letter is
+// followed by a parenthesised width.
+inline bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
+
+// Writes `,"number":N` at p for the text v[0..n) of a value of format letter
+// t (I, R or S) when it is a number (js123number); returns the end (p when
+// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written.
+inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
+{
+    char *q = put_lit(p, ",\"number\":");
+    const size_t k = js123number(q, t, fixed, v, n);
+    return k != 0 ? q + k : p;
+}
+
+} // namespace js123line_detail
+
+// js123view of a file with six-character field controls (q null), inline:
+// the common subfield (label and format plain texts of at most 15 bytes, a
+// binary value, or a plain text of at most 16 bytes as long as its length)
+// is composed here in one step; any other goes to js123view, nothing of it
+// written before.
+inline __attribute__((always_inline)) void js123viewline(js123out *o, const f123view *v, int reverse)
+{
+    using namespace js123line_detail;
+    const size_t dl = static_cast<size_t>(v->label_len), fl = static_cast<size_t>(v->format_len);
+    const long len = v->len;
+    const size_t vl = static_cast<size_t>(v->size);
+    const bool binary = v->binary != 0;
+    // (dl | fl) < 16: both at most 15 bytes. The room is that of the longer
+    // kind: a text's number may take its length again and
+    // JS123_NUMBER_EXTRA, a binary value two digits a byte.
+    if ((dl | fl) >= 16 || v->size != len || len < 0 || (vl > 16 && !binary) || !o->in_field ||
+        !out123room(&o->out, dl + fl + 2 * vl + 80 + JS123_NUMBER_EXTRA)) {
+        js123view(o, v, reverse, nullptr);
+        return;
+    }
+    char *p = o->out.buf + o->out.len;
+    p = o->sub_count ? put_lit(p, ",{\"label\":") : put_lit(p, "{\"label\":");
+    p = put_plain16(p, v->label, dl);
+    if (p == nullptr) return js123view(o, v, reverse, nullptr);
+    p = put_lit(p, ",\"format\":");
+    p = put_plain16(p, v->format, fl);
+    if (p == nullptr) return js123view(o, v, reverse, nullptr);
+    p = put_lit(p, ",\"length\":");
+    p = num123::put_long(p, len);
+    if (binary) {
+        *p++ = ',';
+        p = put_hex(p, v->value, static_cast<size_t>(len));
+        if (len == 4) {
+            p = put_lit(p, ",\"int\":");
+            p = num123::put_long(p, num123::int32_of(v->value, reverse));
+        }
+    } else {
+        p = put_lit(p, ",\"value\":");
+        p = put_plain16(p, v->value, vl);
+        if (p == nullptr) return js123view(o, v, reverse, nullptr);
+        const char t = v->format[0];
+        if (t == 'I' || t == 'R' || t == 'S') p = put_number(p, t, fixed_width(v->format, fl), v->value, vl);
+    }
+    *p++ = '}';
+    ++o->sub_count;
+    o->out.len = static_cast<size_t>(p - o->out.buf);
+}
 
 // Closes the open record line, if any.
 void js123record_end(js123out *o);

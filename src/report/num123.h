@@ -6,6 +6,7 @@
 #define NUM123_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace num123 {
@@ -58,6 +59,16 @@ inline char *put_long(char *p, long v)
     char *e = p + digit_count(u);
     put_digits(e, u);
     return e;
+}
+
+// The first four bytes at p as a signed 32-bit number, in their order or
+// reversed (as s123tol assembles them).
+inline long int32_of(const char *p, int reverse)
+{
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    if (reverse) w = __builtin_bswap32(w);
+    return static_cast<std::int32_t>(w);
 }
 
 } // namespace num123

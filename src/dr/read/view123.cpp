@@ -14,8 +14,10 @@
 // cleared, copied or freed per value. The label text of one label set is
 // the label entry's own text; the texts of several sets are joined in the
 // view's buffer; a format text is made once per format element and kept.
+// The texts of a description's first values are kept in its plan, so a
+// later field of the description takes them value by value as they stand.
 // Every pointer of the view stays valid until the next read of the file or
-// its close.
+// its close (a plan is only ever replaced as a field is entered).
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +26,31 @@
 #include "dr/values/step123.h"
 #include "files/files123.h"
 #include "base/err123.h"
+
+// A description's plan: the texts of the first values of its fields as the
+// view delivered them, value by value, with the element each was cut by.
+// A field's labels step once per value from where its list starts, whatever
+// the values hold, so value k of any field of the description has slot k's
+// label, and slot k's format when it was cut by the same element. Kept
+// while no description has been released since (gen); the texts are the
+// plan's own.
+enum { VW123_PLANS = 8, VW123_PLANLEN = 256, VW123_PLANPOOL = 4096 };
+struct vw123slot {
+    const fc *fe;
+    const char *format; // in the plan's pool
+    const char *label;  // in the pool, or the text of a label entry of the description
+    long format_len, label_len;
+    int binary;
+};
+struct vw123plan {
+    const dd *desc;
+    long gen;
+    long n;    // slots made
+    long used; // bytes of the pool taken
+    bool full; // a text did not fit: no more slots are made
+    vw123slot slot[VW123_PLANLEN];
+    char pool[VW123_PLANPOOL];
+};
 
 namespace {
 
@@ -80,14 +107,62 @@ bool labels_stay(const fm *f)
     return true;
 }
 
-// Entering a field's values: label cursor, format cursors.
+// The plan of desc, made empty when there is none; null when no memory.
+vw123plan *plan_of(vw123 *st, const dd *desc)
+{
+    if (st->plans == nullptr) {
+        st->plans = static_cast<vw123plan *>(mem123get(sizeof(vw123plan) * VW123_PLANS));
+        if (st->plans == nullptr) return nullptr;
+    }
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(desc);
+    const unsigned home = static_cast<unsigned>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 61) & ~1u;
+    vw123plan *g = &st->plans[home % VW123_PLANS];
+    for (int w = 0; w < 2; ++w)
+        if (g[w].desc == desc && g[w].gen == desc123released) return &g[w];
+    // A new plan goes where none is kept, else over the group's second.
+    vw123plan *p = g[0].desc == nullptr || g[0].gen != desc123released ? &g[0] : &g[1];
+    p->desc = desc;
+    p->gen = desc123released;
+    p->n = 0;
+    p->full = false;
+    return p;
+}
+
+// Entering a field's values: format cursors, the description's plan. The
+// label list is made when a value's label is first made from it.
 int start_values(fm *f, vw123 *st, dd *desc)
 {
     f->sf_state_dr = SDR_VALUES;
-    if (!relabel(f, desc)) return 0;
-    st->lab_stay = labels_stay(f);
+    st->lab_ready = false;
+    st->lab_at = 0;
+    st->same_fe = nullptr;
+    st->plan = plan_of(st, desc);
+    if (st->plan == nullptr) return 0;
     f->cur_fc = desc->fmt_rt;
     f->cur_fcr = desc->fmt_rt;
+    return 1;
+}
+
+// The field's label list made (relabel) and stepped to value k of the
+// field: the first set's next label, as incre123lab steps it, once a value.
+// 0 when no memory.
+STEP123_INLINE int labels_at(fm *f, vw123 *st, const dd *desc, long k)
+{
+    if (!st->lab_ready) {
+        if (!relabel(f, desc)) return 0;
+        st->lab_stay = labels_stay(f);
+        st->lab_at = 0;
+        st->lab_ready = true;
+    }
+    if (st->lab_stay || f->lp_hd == nullptr || f->lp_hd->next == nullptr) return 1;
+    lp *e = f->lp_hd->next;
+    for (; st->lab_at < k; ++st->lab_at) {
+        sl *c = e->cur;
+        if (c != nullptr && c->nxt_lab != nullptr)
+            e->cur = c->nxt_lab;
+        else
+            incre123lab(e->next, e->first, &e->cur);
+    }
     return 1;
 }
 
@@ -348,20 +423,48 @@ void dims_item(vw123 *st, f123view *v, long num, int first)
     v->row_start = 0;
 }
 
-// Delivers value val of field d (desc its description), the field's last
-// when `last`: its texts, its format, and the status of its place.
-STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const dr *d, const vw123val &val, bool last,
-                   int fc9, long mark)
+// Value k's texts become slot k of plan pl when it is the next to make.
+// Text p (n bytes) in pl's pool: where a slot of the last few holds the
+// same text, that; null when the pool is full.
+const char *pooled(vw123plan *pl, const char *p, long n, bool label)
 {
-    int *status = &v->status;
-    // A field's first value always opens a row.
-    v->row_start = st->given == 0 || val.new_row != 0;
-    ++st->given;
-    v->value = val.p != nullptr ? val.p : "";
-    v->size = val.kept;
-    v->len = val.len;
-    // Each value carries the format element it was cut by.
-    if (desc->fmt_rt != nullptr && val.fmt != nullptr) {
+    for (long i = pl->n - 1; i >= 0 && i >= pl->n - 4; --i) {
+        const vw123slot &t = pl->slot[i];
+        const char *q = label ? t.label : t.format;
+        if ((label ? t.label_len : t.format_len) == n && std::memcmp(q, p, static_cast<size_t>(n)) == 0) return q;
+    }
+    if (n > VW123_PLANPOOL - pl->used) return nullptr;
+    char *q = pl->pool + pl->used;
+    std::memcpy(q, p, static_cast<size_t>(n));
+    pl->used += n;
+    return q;
+}
+
+// Value k's texts become slot k of plan pl, its next.
+__attribute__((noinline)) void plan_slot(vw123plan *pl, const f123view *v, const fc *fe, bool own_label)
+{
+    const char *format = pooled(pl, v->format, v->format_len, false);
+    const char *label = own_label ? v->label : pooled(pl, v->label, v->label_len, true);
+    if (format == nullptr || label == nullptr) {
+        pl->full = true;
+        return;
+    }
+    vw123slot *t = &pl->slot[pl->n++];
+    t->fe = fe;
+    t->format = format;
+    t->format_len = v->format_len;
+    t->binary = v->binary;
+    t->label = label;
+    t->label_len = v->label_len;
+}
+
+// Value k's format and label texts made (and kept in the plan when it is
+// its next slot). 0 when no memory.
+__attribute__((noinline)) int make_texts(fm *f, vw123 *st, f123view *v, const dd *desc, const vw123val &val, long k)
+{
+    if (!labels_at(f, st, desc, k)) return 0;
+    const bool formatted = desc->fmt_rt != nullptr && val.fmt != nullptr;
+    if (formatted) {
         f->cur_fc = const_cast<fc *>(val.fmt);
         const vw123fmt *t = format_of(st, val.fmt);
         v->format = t->text;
@@ -372,7 +475,50 @@ STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const 
         v->format_len = 0;
         v->binary = 0;
     }
-    if (!label_of(f, st, v)) return fail(f, mark, status, F123_E_NOMEM);
+    if (!label_of(f, st, v)) return 0;
+    // Labels that stay give every later value of the element the same texts,
+    // when no slot of the plan follows (whose texts would replace these).
+    vw123plan *pl = st->plan;
+    const bool stay = st->lab_stay || f->lp_hd == nullptr || f->lp_hd->next == nullptr;
+    st->same_fe = formatted && stay && (pl == nullptr || k >= pl->n) ? val.fmt : nullptr;
+    if (formatted && pl != nullptr && k == pl->n && k < VW123_PLANLEN && !pl->full && pl->gen == desc123released) {
+        // A single set's label is its entry's own text, kept with the
+        // description.
+        const lp *first = f->lp_hd != nullptr ? f->lp_hd->next : nullptr;
+        plan_slot(pl, v, val.fmt, v->label_len == 0 || (first != nullptr && first->next == nullptr));
+    }
+    return 1;
+}
+
+// Delivers value val of field d (desc its description), the field's last
+// when `last`: its texts, its format, and the status of its place.
+STEP123_INLINE int deliver(fm *f, vw123 *st, f123view *v, const dd *desc, const dr *d, const vw123val &val, bool last,
+                   int fc9, long mark)
+{
+    int *status = &v->status;
+    const long k = st->given++;
+    // A field's first value always opens a row.
+    v->row_start = k == 0 || val.new_row != 0;
+    v->value = val.p != nullptr ? val.p : "";
+    v->size = val.kept;
+    v->len = val.len;
+    // Each value carries the format element it was cut by.
+    // The plan was found valid at the field's start (start_values).
+    const vw123plan *pl = st->plan;
+    if (pl != nullptr && k < pl->n && pl->slot[k].fe == val.fmt) {
+        const vw123slot &t = pl->slot[k];
+        f->cur_fc = const_cast<fc *>(val.fmt);
+        v->format = t.format;
+        v->format_len = t.format_len;
+        v->binary = t.binary;
+        v->label = t.label;
+        v->label_len = t.label_len;
+    } else if (val.fmt == st->same_fe && val.fmt != nullptr) {
+        // The texts of the value before.
+        f->cur_fc = const_cast<fc *>(val.fmt);
+    } else if (!make_texts(f, st, v, desc, val, k)) {
+        return fail(f, mark, status, F123_E_NOMEM);
+    }
     if (fc9) {
         // The format is the element's and the description's: made again
         // only when either changes.
@@ -501,10 +647,10 @@ int next_general(fm *f, f123view **out)
         f->cur_fc = desc->fmt_rt;
         f->cur_fcr = desc->fmt_rt;
         if (!array) *status = first_field ? STAT_BEG_REC : STAT_BEG_FLD;
-    } else if (f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
-        lp *e = f->lp_hd->next;
-        incre123lab(e->next, e->first, &e->cur);
     }
+    // A caller's lookup may have made another description current: the
+    // plan is the description's.
+    if (st->plan != nullptr && st->plan->desc != desc) st->plan = nullptr;
     vw123val val;
     bool last;
     if (st->vi >= 0) {
@@ -530,6 +676,34 @@ int next_general(fm *f, f123view **out)
 
 namespace {
 
+// Enters field d, the i-th of the record, whose values the load kept, and
+// delivers its first value (see next_subfield).
+int next_field(fm *f, vw123 *st, dr *d, long i, f123view **out)
+{
+    f123view *v = &st->cur;
+    *out = v;
+    const vw123fld &e = st->flds[i];
+    dd *desc = e.desc;
+    f->cur_dd = desc;
+    f->cur_dr = d;
+    st->at_d = d;
+    st->at_i = i;
+    st->at_dd = desc;
+    st->given = 0;
+    st->fmt_last_e = nullptr;
+    for (vw123lab &c : st->labs) c.n = 0;
+    st->vi = e.first;
+    st->vend = e.first + e.count;
+    std::memcpy(v->tag, d->tag, sizeof d->tag);
+    v->leadid = f->rl_hd != nullptr ? f->rl_hd->lead_id : ' ';
+    v->status = STAT_BEG_FLD;
+    f->sf_fmt = SF_NONE;
+    const long mark = f->err_n;
+    if (!start_values(f, st, desc)) return fail(f, mark, &v->status, F123_E_NOMEM);
+    const vw123val &val = st->vals[st->vi++];
+    return deliver(f, st, v, desc, d, val, st->vi == st->vend, st->fc9, mark);
+}
+
 STEP123_INLINE int next_subfield(fm *f, f123view **out)
 {
     vw123 *st = f->vw_hd;
@@ -542,15 +716,6 @@ STEP123_INLINE int next_subfield(fm *f, f123view **out)
             f123view *v = &st->cur;
             *out = v;
             v->status = STAT_MID;
-            if (!st->lab_stay && f->lp_hd != nullptr && f->lp_hd->next != nullptr) {
-                // The first set's next label, as incre123lab steps it.
-                lp *e = f->lp_hd->next;
-                sl *c = e->cur;
-                if (c != nullptr && c->nxt_lab != nullptr)
-                    e->cur = c->nxt_lab;
-                else
-                    incre123lab(e->next, e->first, &e->cur);
-            }
             if (kept) {
                 const vw123val &val = st->vals[st->vi++];
                 return deliver(f, st, v, f->cur_dd, st->at_d, val, st->vi == st->vend, st->fc9, f->err_n);
@@ -568,6 +733,18 @@ STEP123_INLINE int next_subfield(fm *f, f123view **out)
             const vw123val val{cut.p, cut.kept, cut.len, cut.fmt, cut.new_row};
             return deliver(f, st, v, f->cur_dd, st->at_d, val, st->s.kind == DEC_DONE, st->fc9, mark);
         }
+    }
+    // The next field of the record, right after the last value of the field
+    // before, when the load kept its values and found its description and
+    // it has no array descriptor: as next_general enters it.
+    if (st != nullptr && f->sf_fmt == SF_HELD && f->sf_state_dr == SDR_DONE && st->at_d != nullptr &&
+        f->cur_dr == st->at_d && f->cur_dd == st->at_dd && f->cur_dd != nullptr && f->dd_hd != nullptr &&
+        f->dl_hd != nullptr && st->area != nullptr) {
+        dr *d = st->at_d->next;
+        const long i = st->at_i + 1;
+        if (d != nullptr && i < st->nflds && st->flds[i].desc != nullptr && st->flds[i].first >= 0 &&
+            st->flds[i].count > 0 && (d->num_dim <= 0 || d->dim_lptr == nullptr))
+            return next_field(f, st, d, i, out);
     }
     return next_general(f, out);
 }

@@ -58,6 +58,7 @@ void dr123statedrop(fm *f)
     mem123put(st->walks);
     mem123put(st->scratch);
     mem123put(st->lab);
+    mem123put(st->plans);
     mem123put(st);
     f->vw_hd = nullptr;
 }

@@ -38,10 +38,47 @@ int note_position(fm *f, long pos)
     return 1;
 }
 
+// The leader as its 24 bytes at p give it when every item has the simple
+// form (numbers of digits only, no field terminator in a text item) and
+// passes the checks of read_leader; false leaves it to read_leader's items.
+bool plain_leader(const fm *f, const char *p, rl *l)
+{
+    long rec_len, da_base, fdlen, fdpos, rsrv, tag;
+    if (!blk123digits(p, 5, &rec_len) || !blk123digits(p + 12, 5, &da_base) || !blk123digits(p + 20, 1, &fdlen) ||
+        !blk123digits(p + 21, 1, &fdpos) || !blk123digits(p + 22, 1, &rsrv) || !blk123digits(p + 23, 1, &tag))
+        return false;
+    if ((p[6] != 'D' && p[6] != 'R') || p[5] == FT || fdlen < 1 || fdpos < 1 || tag < 1 || tag > 7 ||
+        f->dl_hd == nullptr || tag != f->dl_hd->s_tag)
+        return false;
+    for (int i = 7; i < 12; ++i)
+        if (p[i] == FT) return false;
+    if (p[17] == FT || p[18] == FT || p[19] == FT) return false;
+    l->rec_len = rec_len;
+    l->resv_sp = p[5];
+    l->lead_id = p[6];
+    std::memcpy(l->s_resv, p + 7, 5);
+    l->s_resv[5] = '\0';
+    l->da_base = da_base;
+    std::memcpy(l->r_space, p + 17, 3);
+    l->r_space[3] = '\0';
+    l->s_fdlen = fdlen;
+    l->s_fdpos = fdpos;
+    l->sp_rsrv = rsrv;
+    l->s_tag = tag;
+    return true;
+}
+
 int read_leader(fm *f, rl *l)
 {
     blk123 b;
     blk123start(b, f->fp, 24);
+    if (blk123ahead(b) == 24 && plain_leader(f, b.buf, l)) {
+        if (l->lead_id == 'R') {
+            f->nld = 1;
+            if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
+        }
+        return 1;
+    }
     char c[2];
     if (!blk123int(b, 5, &l->rec_len)) return blk123fail(b);
     if (!blk123item(b, c, 1)) return blk123fail(b);
@@ -64,33 +101,80 @@ int read_leader(fm *f, rl *l)
     return 1;
 }
 
-// 1 when read; 0 when the directory cannot be read, -1 when its tags fail
-// the tag check.
-int read_directory(fm *f, rl *l)
+// The tag check of the directory just read (ver123drtag_fm): a directory
+// of the tags of the last one that passed passes without it, while the
+// descriptions stay as they were. The tags of every entry are whole arrays
+// zeroed behind their text, so they compare as arrays.
+bool tags_pass(fm *f)
 {
+    vw123 *st = f->vw_hd;
+    // At interchange level 3 the check asks nothing of the tags.
+    if (st == nullptr || f->dl_hd == nullptr || f->dl_hd->ilevel == 3) return ver123drtag_fm(f) != 0;
+    long n = 0;
+    const dr *e = f->dr_hd->next;
+    if (st->dir_n > 0 && st->dir_gen == desc123released) {
+        for (; e != nullptr && n < st->dir_n && std::memcmp(e->tag, st->dir_tags[n], F123_TAGSZ) == 0; e = e->next) ++n;
+        if (e == nullptr && n == st->dir_n) return true;
+    }
+    if (!ver123drtag_fm(f)) return false;
+    n = 0;
+    for (e = f->dr_hd->next; e != nullptr && n < VW123_TAGDDS; e = e->next) std::memcpy(st->dir_tags[n++], e->tag, F123_TAGSZ);
+    st->dir_n = e == nullptr ? n : 0;
+    st->dir_gen = desc123released;
+    return true;
+}
+
+// 1 when read; 0 when the directory cannot be read, -1 when its tags fail
+// the tag check. A record whose leader gives its length and that fits in
+// one block is fetched whole, its field area with its directory: *area_at
+// is then the number of the area's bytes at hand in b behind the directory
+// (fewer than the area's size when the file ends within it), else -1. The
+// area's bytes are fetched only when the directory is read; a failure gives
+// them back with the directory's bytes behind it.
+int read_directory(fm *f, rl *l, blk123 &b, long *area_at)
+{
+    *area_at = -1;
     // The directory takes what lies between the leader and its terminating
     // FT; a size that is not a whole number of entries would have its last
     // entry read across the directory's end, so it is refused.
     long size = l->da_base - 25;
     long entry = l->s_tag + l->s_fdlen + l->s_fdpos;
     if (size < 0 || size % entry != 0) return 0;
-    blk123 b;
-    blk123start(b, f->fp, size + 1); // the entries and the terminator
+    const long area = l->rec_len - l->da_base;
+    const bool whole = l->rec_len > 0 && area >= 0 && size + 1 + area <= static_cast<long>(sizeof b.buf);
+    blk123start(b, f->fp, size + 1 + (whole ? area : 0)); // the entries and the terminator
+    const long ntag = l->s_tag, nlen = l->s_fdlen, npos = l->s_fdpos;
     for (long total = 0; total < size; total += entry) {
         dr *e = static_cast<dr *>(mem123get(sizeof(dr)));
         if (e == nullptr) return blk123fail(b);
         f->cur_dr->next = e;
         f->cur_dr = e;
+        // An entry at hand whose tag holds no terminator and whose numbers
+        // are digits only is cut in place; any other is read item by item.
+        if (blk123ahead(b) >= entry) {
+            const char *p = b.buf + b.pos;
+            long i = 0;
+            while (i < ntag && p[i] != FT) {
+                e->tag[i] = p[i];
+                ++i;
+            }
+            if (i == ntag && blk123digits(p + ntag, nlen, &e->fd_len) && blk123digits(p + ntag + nlen, npos, &e->fd_pos)) {
+                e->tag[ntag] = '\0';
+                b.pos += entry;
+                continue;
+            }
+        }
         if (!blk123item(b, e->tag, l->s_tag)) return blk123fail(b);
         if (!blk123int(b, l->s_fdlen, &e->fd_len)) return blk123fail(b);
         if (!blk123int(b, l->s_fdpos, &e->fd_pos)) return blk123fail(b);
     }
-    if (!ver123drtag_fm(f)) {
+    if (!tags_pass(f)) {
         blk123fail(b);
         return -1; // a directory as read, whose tags the DDR does not allow
     }
     char ft;
     if (!blk123char(b, &ft)) return 0;
+    if (whole) *area_at = b.got - b.pos;
     if (l->rec_len == 0 && f->cur_dr != f->dr_hd) {
         long sum = f->cur_dr->fd_len + f->cur_dr->fd_pos + l->da_base;
         if (sum > INT_MAX) return 0;
@@ -213,11 +297,38 @@ const char *nul_from(const char *from, const char *end)
 // (a bit string assembled from packed bits does not) is kept as a pointer
 // into the area. Otherwise the field's values are cut again as the view
 // reaches them. 0 when a value fails.
-int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep)
+// *nul is the first NUL byte found for a field before (null: none yet);
+// place is the field's place in the directory.
+int cut_field(fm *f, vw123 *st, vw123fld *e, char **cursor, char *end, int *keep, const char **nul, long place)
 {
     dr123dec s;
-    if (!load123cut(f, cursor, end, 1, &s)) return 0;
-    s.nul_end = nul_from(e->start, end);
+    vw123cut *c = place < VW123_TAGDDS ? &st->cuts[place] : nullptr;
+    dd *desc = f->cur_dd;
+    if (c != nullptr && c->desc == desc && c->gen == desc123released && *cursor <= end) {
+        // Set up as load123cut sets up a field of labels and formats.
+        s = c->s;
+        s.start = *cursor;
+        s.fld_len = f->cur_dr->fd_len;
+        f->cur_fc = desc->fmt_rt;
+        f->cur_fcr = desc->fmt_rt;
+        f->cur_sl = c->cur_sl;
+    } else {
+        if (!load123cut(f, cursor, end, 1, &s)) return 0;
+        c = c != nullptr && s.kind == DEC_FV && desc->fmt_rt != nullptr && desc->labels != nullptr &&
+                    desc->labels->nxt_lset != nullptr && !is123fc9(f)
+                ? c
+                : nullptr;
+        if (c != nullptr) {
+            c->desc = desc;
+            c->gen = desc123released;
+            c->cur_sl = f->cur_sl;
+            c->s = s;
+        }
+    }
+    // The fields come in order: a NUL byte found from an earlier field's
+    // start is also the first from this one's while it is not behind it.
+    if (*nul == nullptr || *nul < e->start) *nul = nul_from(e->start, end);
+    s.nul_end = *nul;
     // A formatted field's formats come from its tree's walk as kept.
     fc *root = f->cur_dd != nullptr ? f->cur_dd->fmt_rt : nullptr;
     if (s.kind == DEC_FV && root != nullptr && f->cur_fc == root && f->cur_fcr == root) {
@@ -281,11 +392,13 @@ int load(fm *f, int how, int *at)
     rl *l = f->rl_hd;
     if (l == nullptr || f->dr_hd == nullptr) return 0;
     int reuse = f->nld != 0;
+    blk123 b;
+    long area_at = -1; // the area's bytes fetched with the directory (-1: none)
     if (!reuse) {
         *at = AT_LEADER;
         if (!read_leader(f, l)) return 0;
         *at = AT_DIRECTORY;
-        int dir = read_directory(f, l);
+        int dir = read_directory(f, l, b, &area_at);
         if (dir <= 0) {
             if (dir < 0) *at = AT_TAGS;
             return 0;
@@ -300,12 +413,14 @@ int load(fm *f, int how, int *at)
     if (fld_len < 0 || (reuse && fld_len == 0)) return 0;
     if (!area_fits(fp, fld_len)) return 0;
     char *area = static_cast<char *>(mem123get(static_cast<size_t>(fld_len) + 1));
-    if (area == nullptr) return 0;
+    // A failure before the area is read leaves the stream behind the
+    // directory: what was fetched of the area goes back.
+    if (area == nullptr) return area_at >= 0 ? blk123fail(b) : 0;
     // A record read keeps its area until it ends (end123rec_fm lets it go).
     vw123 *st = f->open_mode == 'r' ? dr123state(f) : nullptr;
     if (f->open_mode == 'r' && st == nullptr) {
         mem123put(area);
-        return 0;
+        return area_at >= 0 ? blk123fail(b) : 0;
     }
     if (st != nullptr) {
         mem123put(st->area);
@@ -316,12 +431,28 @@ int load(fm *f, int how, int *at)
         st->lists = how == DR123_LISTS;
         st->at_d = nullptr;
     }
-    int ok = g123fstr(fp, area, fld_len);
+    int ok;
+    if (area_at >= 0) {
+        // As g123fstr reads it: the bytes there are, and 0 when the file
+        // ended before the area did.
+        const long n = area_at < fld_len ? area_at : fld_len;
+        std::memcpy(area, b.buf + b.pos, static_cast<size_t>(n));
+        area[n] = '\0';
+        ok = n == fld_len;
+    } else {
+        ok = g123fstr(fp, area, fld_len);
+    }
     if (ok) *at = AT_FIELDS;
     char *cursor = area;
     char *end = area + fld_len;
     const int comprssd = 1;
     int keep = 1; // the view keeps the values cut
+    if (st != nullptr && st->tag_gen != desc123released) {
+        for (dd *&h : st->tag_dd) h = nullptr;
+        st->tag_gen = desc123released;
+    }
+    long place = 0;
+    const char *nul = nullptr;
     for (dr *d = f->cur_dr; ok && d != nullptr; d = d->next) {
         f->cur_dr = d;
         f->bit_cnt = 0;
@@ -331,11 +462,22 @@ int load(fm *f, int how, int *at)
             break;
         }
         dr123dec s;
-        ok = ret123match_fm(f, d->tag);
+        // The description of the field at the same place of the record
+        // before, when the tag is the same (the first with that tag, as
+        // ret123match finds it: no description has gone since).
+        dd *h = st != nullptr && place < VW123_TAGDDS ? st->tag_dd[place] : nullptr;
+        if (h != nullptr && tag123eq(d->tag, h->tag)) {
+            f->cur_dd = h;
+            ok = 1;
+        } else {
+            ok = ret123match_fm(f, d->tag);
+            if (ok && st != nullptr && place < VW123_TAGDDS) st->tag_dd[place] = f->cur_dd;
+        }
+        ++place;
         if (ok && e != nullptr) e->desc = f->cur_dd;
         if (!ok) break;
         if (how == DR123_VIEW)
-            ok = cut_field(f, st, e, &cursor, end, &keep);
+            ok = cut_field(f, st, e, &cursor, end, &keep, &nul, place - 1);
         else
             ok = load123part(f, &cursor, end, comprssd, &s) && dec123run(&s, &cursor, end, LONG_MAX);
     }

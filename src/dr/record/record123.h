@@ -87,6 +87,22 @@ struct vw123fld {
     long first, count;
 };
 
+// The descriptions found for the first VW123_TAGDDS fields of the record
+// loaded before, by their place in its directory.
+enum { VW123_TAGDDS = 16 };
+
+// How the view's load set up the decomposition of a field of labels and
+// formats (in a file of six-character field controls) at one of those
+// places, kept while desc123released is gen: a field at the same place
+// with the same description is set up from it, as only where the field
+// starts and its length differ (desc null: nothing kept).
+struct vw123cut {
+    const dd *desc;
+    long gen;
+    sl *cur_sl; // the label cursor the set-up leaves
+    dr123dec s;
+};
+
 // Values a view's load keeps of one record; the fields behind are cut again
 // as the view reaches them, so that memory follows the record's bytes.
 enum { VW123_VALS = 16384 };
@@ -105,6 +121,17 @@ struct vw123 {
     long nvals;
     int lists;            // the record's fields have their value lists
     vw123walk *walks;     // the walks of the trees met (VW123_WALKS entries, owned), or null
+    // The description of each field of the record loaded before (null:
+    // none), valid while desc123released is tag_gen: a field with the same
+    // tag at the same place has it too, without a search.
+    dd *tag_dd[VW123_TAGDDS];
+    long tag_gen;
+    vw123cut cuts[VW123_TAGDDS]; // the set-ups of their fields
+    // The tags of the last directory that passed the tag check (dir_n of
+    // them, at most VW123_TAGDDS; 0: none), while desc123released is
+    // dir_gen: a directory of the same tags passes it too.
+    char dir_tags[VW123_TAGDDS][F123_TAGSZ];
+    long dir_n, dir_gen;
     // The view's part.
     dr *at_d;             // the field the view stands on, and its index
     long at_i;
@@ -132,6 +159,13 @@ struct vw123 {
     } lab_lens[VW123_LABLENS]; // lengths of label texts, kept as the format texts are
     bool lab_stay;        // stepping its labels leaves them as they are
     unsigned lab_turn;
+    // The view's plans (dr/read/view123.cpp): per description, the texts
+    // of its fields' first values. One block (owned), or null.
+    struct vw123plan *plans;
+    struct vw123plan *plan; // that of the field at hand, or null
+    long lab_at;          // label steps taken in the field at hand
+    bool lab_ready;       // the field's label list is made
+    const fc *same_fe;    // cur's texts are those of any value of this element in the field, or null
     f123view cur;         // the subfield delivered last
 };
 

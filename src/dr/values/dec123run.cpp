@@ -11,9 +11,8 @@
 
 namespace {
 
-int fresh_list(dr123dec *s)
+int new_list(dr123dec *s)
 {
-    if (s->nolist) return 1;
     dr *d = s->f->cur_dr;
     d->values = del123drvals(d->values);
     dv *head = static_cast<dv *>(mem123get(sizeof(dv)));
@@ -22,6 +21,9 @@ int fresh_list(dr123dec *s)
     s->head = head;
     return 1;
 }
+
+// A decomposition that makes no list (the view's) skips the call.
+inline int fresh_list(dr123dec *s) { return s->nolist ? 1 : new_list(s); }
 
 void leave_cursors(const dr123dec *s)
 {

@@ -437,15 +437,10 @@ STEP123_INLINE int cut_value(dr123dec *s, char **in_str, char *in_str_end, char 
     return 1;
 }
 
-} // namespace f123step
-
-// One step of decomposition s: the next value of its field into *v. 1 when
-// a value was cut (s->kind becomes DEC_DONE when it was the field's last),
-// -1 when the field has no more values (s->kind is DEC_DONE), 0 when the
-// value fails. scratch holds a bit string (GLB_STR_SIZE bytes).
-STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
+// One step of a decomposition that is not of formatted values: unformatted
+// rows, the whole field, the empty value a field owes, or none.
+STEP123_INLINE int step_other(dr123dec *s, dec123val *v)
 {
-    using namespace f123step;
     if (s->kind == DEC_ROWS) {
         const char *text = s->text;
         const long n = s->n;
@@ -490,20 +485,31 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
         s->kind = DEC_DONE;
         return 1;
     }
-    if (s->kind != DEC_FV) {
-        if (s->kind != DEC_PEND) return -1;
-        // The empty value a terminator behind a delimiter owes a row left
-        // open; the field ends with it.
-        v->p = nullptr;
-        v->kept = 0;
-        v->len = 0;
-        v->fmt = s->pend;
-        v->new_row = 0;
-        ++s->made;
-        s->pend = nullptr;
-        s->kind = DEC_DONE;
-        return 1;
-    }
+    if (s->kind != DEC_PEND) return -1;
+    // The empty value a terminator behind a delimiter owes a row left open;
+    // the field ends with it.
+    v->p = nullptr;
+    v->kept = 0;
+    v->len = 0;
+    v->fmt = s->pend;
+    v->new_row = 0;
+    ++s->made;
+    s->pend = nullptr;
+    s->kind = DEC_DONE;
+    return 1;
+}
+
+} // namespace f123step
+
+// One step of decomposition s: the next value of its field into *v. 1 when
+// a value was cut (s->kind becomes DEC_DONE when it was the field's last),
+// -1 when the field has no more values (s->kind is DEC_DONE), 0 when the
+// value fails. scratch holds a bit string (GLB_STR_SIZE bytes).
+STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char *scratch, dec123val *v)
+{
+    using namespace f123step;
+    // Formatted values are the most: their kind is asked first.
+    if (s->kind != DEC_FV) return step_other(s, v);
     // A file with nine-character field controls: every value is cut from
     // the field's own bytes.
     const int fc9 = s->fc9 ? (s->lex2 ? 2 : 1) : 0;
@@ -547,27 +553,28 @@ STEP123_INLINE int dec123step(dr123dec *s, char **in_str, char *in_str_end, char
     } else if (!ended) {
         // Every value takes at least one bit of the data or fails, so the
         // rows end with the field area at the latest.
-        int last_of_row = s->vector || s->k == s->pdm - 1;
-        // Only the field's last byte can be its terminator: a bit string's
-        // bytes, an image's pixels may take any value.
-        int on_last = (*in_str - s->start) + 1 == s->fld_len;
         if (*in_str >= in_str_end || *in_str == field_end) {
             // The area, or the field's bytes by its directory, are used up
             // without a terminator.
             ended = 1;
-        } else if (kind == FV_BITS && last_of_row && on_last) {
-            ended = 1;
-            ++*in_str;
-        } else if (kind == FV_FIXED && last_of_row && on_last && **in_str == FT) {
-            ended = 1;
-            ++*in_str;
-        } else if (kind == FV_DELIM && on_last && **in_str == FT) {
-            // A delimited value ended by its own delimiter with only the
-            // field's terminator behind it (UT FT).
-            ended = 1;
-            ++*in_str;
-            s->kind = DEC_DONE;
-            return dec123endut(s, 0);
+        } else if ((*in_str - s->start) + 1 == s->fld_len) {
+            // Only the field's last byte can be its terminator: a bit
+            // string's bytes, an image's pixels may take any value.
+            int last_of_row = s->vector || s->k == s->pdm - 1;
+            if (kind == FV_BITS && last_of_row) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_FIXED && last_of_row && **in_str == FT) {
+                ended = 1;
+                ++*in_str;
+            } else if (kind == FV_DELIM && **in_str == FT) {
+                // A delimited value ended by its own delimiter with only the
+                // field's terminator behind it (UT FT).
+                ended = 1;
+                ++*in_str;
+                s->kind = DEC_DONE;
+                return dec123endut(s, 0);
+            }
         }
     }
     if (ended) {
