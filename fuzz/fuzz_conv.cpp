@@ -12,7 +12,8 @@
 //   - bf123parse of the value as a format text, and bf123text / bf123hex of
 //     the value in that form and in one taken from the input: a decimal text
 //     reads back to the number of the bytes, a floating point text to the
-//     same float or double, every other text is the hex text.
+//     same float or double, every other text is the hex text; four bytes
+//     give s123tol the number the report line writes (num123::int32_of).
 //   - js123number, the JSON report's number of an I, R or S value's text:
 //     the number the report's first formatter made of it (strtod and the
 //     shortest "%g" that reads back; none where it made none), a JSON number
@@ -27,7 +28,9 @@
 #include <vector>
 
 #include "base/cs123.h"
+#include "f123.h"
 #include "report/jsnum123.h"
+#include "report/num123.h"
 #include "report/text123.h"
 #include "fuzz_utf8.h"
 #include "jsnumref.h"
@@ -225,6 +228,13 @@ void conv_binary(const bf123form &f, const std::string &v, unsigned room_pick)
     size_t m = bf123text(&f, v.data(), v.size(), small.data(), cap);
     if (m != n || (unsigned char)small[cap] != 0x5a || std::memcmp(small.data(), t.data(), cap) != 0)
         fz::check("bf123text in a short room is not the text's beginning", "conv/binary");
+    // four bytes: s123tol's number in either order is the one the report
+    // line writes for them
+    for (int reverse = 0; v.size() >= 4 && reverse <= 1; ++reverse) {
+        long num = 0;
+        if (s123tol(v.data(), &num, reverse) != 1 || num != num123::int32_of(v.data(), reverse))
+            fz::check("s123tol is not the report line's number of four bytes", "conv/binary");
+    }
     std::vector<char> hx(2 * v.size() + 15, '\x5a');
     size_t h = bf123hex(v.data(), v.size(), hx.data(), hx.size() - 1);
     if (h != 2 * v.size() + 14 || std::string(hx.data(), h) != hex_text(v) || (unsigned char)hx.back() != 0x5a)
