@@ -504,6 +504,8 @@ TEST(Check, CatalogueCrcsMissingAndUnlisted)
     const std::string cell = build(Layout());
     set.put("A.DDF", cell);
     set.put("EXTRA.DDF", cell);
+    set.put("a.ddf", cell);
+    set.put("B.DDF", cell);
     // the CRC-32 of the cell, as the zlib reference value of its bytes
     unsigned long crc = 0xffffffffUL;
     for (unsigned char ch : cell) {
@@ -522,15 +524,29 @@ TEST(Check, CatalogueCrcsMissingAndUnlisted)
                                                 {"CATD", ddfb::fld({"CATD", std::to_string(id), file, "BIN", crcs})}});
     };
     cat += entry(1, "A.DDF", hex) + entry(2, "GONE.DDF", "") + entry(3, "A.DDF", "0" + std::string(hex)) +
-           entry(4, "A.DDF", "1234");
+           entry(4, "A.DDF", "1234") + entry(5, "A.DDF", "12G4") + entry(6, "../A.DDF", "");
     const std::string catalogue = set.put("CATD.DDF", cat);
-    std::vector<std::string> got;
+    std::vector<std::string> got, texts;
     for (const chk123file &f : chk123catalog(catalogue))
         for (const chk123find &x : f.finds)
-            if (std::strncmp(x.rule, "catalog.", 8) == 0)
+            if (std::strncmp(x.rule, "catalog.", 8) == 0) {
                 got.push_back(f.file.substr(f.file.rfind('/') + 1) + " " + x.rule + " " + std::to_string(x.record));
-    EXPECT_EQ(got, (std::vector<std::string>{"CATD.DDF catalog.unlisted 0", "CATD.DDF catalog.missing 2",
+                texts.push_back(x.text);
+            }
+    EXPECT_EQ(got, (std::vector<std::string>{"CATD.DDF catalog.unlisted 0", "CATD.DDF catalog.unlisted 0",
+                                             "CATD.DDF catalog.unlisted 0", "CATD.DDF catalog.missing 2",
+                                             "CATD.DDF catalog.crc-unreadable 5", "CATD.DDF catalog.path 6",
                                              "A.DDF catalog.crc-mismatch 0"}));
+    ASSERT_EQ(texts.size(), 7u);
+    // the unlisted files in the order of their names' bytes
+    EXPECT_EQ(texts[0], "file B.DDF of the folder is listed by no entry");
+    EXPECT_EQ(texts[1], "file EXTRA.DDF of the folder is listed by no entry");
+    EXPECT_EQ(texts[2], "file a.ddf of the folder is listed by no entry");
+    EXPECT_EQ(texts[3], "listed file GONE.DDF is missing");
+    EXPECT_EQ(texts[4], "CRCS '12G4' of A.DDF is not a hexadecimal CRC-32");
+    EXPECT_EQ(texts[5], "listed path '../A.DDF' is empty, absolute or leaves the catalogue's folder");
+    EXPECT_EQ(texts[6].rfind("CRC-32 ", 0), 0u) << texts[6];
+    EXPECT_NE(texts[6].find(", but catalogue record 4 says 00001234"), std::string::npos) << texts[6];
 }
 
 // The command line: the line format, the JSON objects and the exit status.

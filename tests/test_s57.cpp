@@ -323,6 +323,21 @@ TEST_F(S57, AFailingFileLeavesTheCellAsAfterTheFileBefore)
         {"an element field without its control field",
          [](std::vector<long> &at) { return update_of("2", {modify_of(frid(2), {elements("FSPT", {5})})}, &at); }, 2,
          "RCNM 100 RCID 2: FSPT without its control field"},
+        {"an attribute field cut inside its ATTL",
+         [](std::vector<long> &at) {
+             return update_of("2", {modify_of(frid(2, 300), {{"ATTF", std::string("\x01") + FTS}})}, &at);
+         },
+         2, "RCNM 100 RCID 2: ATTF: an ATTL cut short"},
+        {"coordinates that are not whole elements",
+         [](std::vector<long> &at) {
+             return update_of("2", {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), {"SG2D", "abc" + FTS}})}, &at);
+         },
+         2, "RCNM 130 RCID 1: SG2D: 3 bytes are not whole elements of 8"},
+        {"coordinates of the other dimension",
+         [](std::vector<long> &at) {
+             return update_of("2", {modify_of(vrid(130, 1), {control("SGCC", 1, 1, 1), elements("SG3D", {5})})}, &at);
+         },
+         2, "RCNM 130 RCID 1: SG3D: the record's coordinates are SG2D"},
         {"an unknown instruction",
          [](std::vector<long> &at) { return update_of("2", {{vrid(130, 1, 2, 4)}}, &at); }, 2,
          "RCNM 130 RCID 1: unknown update instruction RUIN 4"},

@@ -23,14 +23,23 @@ enum chk123sev { CHK_NOTE = 0, CHK_WARNING = 1, CHK_ERROR = 2 };
 
 // One finding: `record` 0 is the descriptive record, `offset` the byte of
 // the file where the fault lies; tag and label empty when not known.
+// Findings are copied and moved in many places: their copy, move and
+// destruction are made once (chk123find.cpp), not at every place.
 struct chk123find {
-    chk123sev sev;
-    const char *rule;
-    long record;
-    long offset;
+    chk123sev sev = CHK_NOTE;
+    const char *rule = nullptr;
+    long record = 0;
+    long offset = 0;
     std::string tag;
     std::string label;
     std::string text;
+
+    chk123find();
+    chk123find(const chk123find &);
+    chk123find(chk123find &&) noexcept;
+    chk123find &operator=(const chk123find &);
+    chk123find &operator=(chk123find &&) noexcept;
+    ~chk123find();
 };
 
 // The findings of one file, in the order of their offsets, and the number
@@ -39,6 +48,13 @@ struct chk123file {
     std::string file;
     std::vector<chk123find> finds;
     long records = 0;
+
+    chk123file();
+    chk123file(const chk123file &);
+    chk123file(chk123file &&) noexcept;
+    chk123file &operator=(const chk123file &);
+    chk123file &operator=(chk123file &&) noexcept;
+    ~chk123file();
 };
 
 // Checks one file (the name as given; it is opened read-only and never

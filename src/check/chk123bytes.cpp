@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/cat123.h"
 #include "check/chkint123.h"
 
 namespace {
@@ -47,40 +48,19 @@ struct Walk {
 
 std::string shown(const unsigned char *p, size_t n) { return chk123shown(p, n); }
 
-// One piece of a finding's text: a text, or a number in decimal.
-struct Piece {
-    Piece(const char *s) : p(s), n(std::strlen(s)) {}
-    Piece(const std::string &s) : p(s.data()), n(s.size()) {}
-    Piece(long v) : p(num), n(static_cast<size_t>(std::snprintf(num, sizeof num, "%ld", v))) {}
-    Piece(unsigned long v) : p(num), n(static_cast<size_t>(std::snprintf(num, sizeof num, "%lu", v))) {}
-    Piece(int v) : Piece(static_cast<long>(v)) {}
-    char num[24];
-    const char *p;
-    size_t n;
-};
-
-// A finding's text from its pieces, composed in one string.
-std::string text(std::initializer_list<Piece> parts)
-{
-    size_t n = 0;
-    for (const Piece &q : parts) n += q.n;
-    std::string t;
-    t.reserve(n);
-    for (const Piece &q : parts) t.append(q.p, q.n);
-    return t;
-}
-
-void add(Walk &k, bool hard, chk123sev sev, const char *rule, long rec, long off, const std::string &text,
-         const std::string &tag = std::string(), const std::string &label = std::string())
+// A finding of the walk. The texts are taken as views, so that a call
+// with a literal makes no string of its own.
+void add(Walk &k, bool hard, chk123sev sev, const char *rule, long rec, long off, std::string_view text,
+         std::string_view tag = std::string_view(), std::string_view label = std::string_view())
 {
     chk123raw r;
     r.f.sev = sev;
     r.f.rule = rule;
     r.f.record = rec;
     r.f.offset = off;
-    r.f.tag = tag;
-    r.f.label = label;
-    r.f.text = text;
+    r.f.tag.assign(tag.data(), tag.size());
+    r.f.label.assign(label.data(), label.size());
+    r.f.text.assign(text.data(), text.size());
     r.hard = hard;
     k.w->finds.push_back(std::move(r));
 }
@@ -230,7 +210,7 @@ void check_formats(Walk &k, const unsigned char *s, size_t len, long off, const 
                     if (w < 100000) w = w * 10 + (s[j] - '0');
                 if (!binary_width_defined(t, w))
                     add(k, false, CHK_WARNING, "format.binary-width", 0, off + (long)i,
-                        text({"binary form ", shown(s + i, j - i), " has a type or width that ISO 8211 does not define"}),
+                        cat123({"binary form ", shown(s + i, j - i), " has a type or width that ISO 8211 does not define"}),
                         tag);
                 i = j - 1;
                 prev = 'L';
@@ -348,7 +328,7 @@ long walk_ddr(Walk &k)
     if (rec_len == 0) rec_len = extent;
     if ((size_t)rec_len > k.n) {
         add(k, true, CHK_ERROR, "ddr.cut", 0, 0,
-            text({"the descriptive record of ", rec_len, " bytes runs past the end of the file"}));
+            cat123({"the descriptive record of ", rec_len, " bytes runs past the end of the file"}));
         rec_len = (long)k.n;
     }
     for (const Ent &e : ents) {
@@ -359,7 +339,7 @@ long walk_ddr(Walk &k)
         if (base + e.pos + e.len > rec_len) {
             // the field is still described, by what a reader makes of it
             add(k, true, CHK_WARNING, "ddr.entry-past-record", 0, e.at,
-                text({"the field's directory entry (position ", e.pos, ", length ", e.len, ") runs past the record's ",
+                cat123({"the field's directory entry (position ", e.pos, ", length ", e.len, ") runs past the record's ",
                       rec_len, " bytes"}),
                 shown(reinterpret_cast<const unsigned char *>(e.tag.data()), e.tag.size()));
             if (k.by_tag.find(d.tag) == k.by_tag.end()) k.by_tag[d.tag] = k.descs.size();
@@ -380,7 +360,7 @@ long walk_ddr(Walk &k)
                                std::memcmp(esc, "%/A", 3) == 0 || std::memcmp(esc, "%/G", 3) == 0;
             if (!known)
                 add(k, false, CHK_WARNING, "ddr.unknown-escape", 0, foff + 6,
-                    text({"the field controls' escape sequence '", shown(esc, 3), "' names no known character set"}), tag);
+                    cat123({"the field controls' escape sequence '", shown(esc, 3), "' names no known character set"}), tag);
             d.ucs2 = std::memcmp(esc, "%/A", 3) == 0;
         }
         // units after the field controls: name, labels (tag pairs), formats
@@ -403,7 +383,7 @@ long walk_ddr(Walk &k)
             const size_t pair = 2 * (size_t)szt;
             if (tl % pair != 0)
                 add(k, false, CHK_WARNING, "ddr.tag-pair-odd", 0, foff + (long)u[1][0],
-                    text({"the tag pairs' text of ", tl, " bytes is not a whole number of pairs of ", szt,
+                    cat123({"the tag pairs' text of ", tl, " bytes is not a whole number of pairs of ", szt,
                           "-character tags"}),
                     tag);
         } else {
@@ -428,7 +408,7 @@ long walk_ddr(Walk &k)
             std::string tg(reinterpret_cast<const char *>(f + t), (size_t)szt);
             if (k.by_tag.find(tg) == k.by_tag.end())
                 add(k, false, CHK_WARNING, "ddr.tag-pair-undescribed", 0, base + e.pos + (long)t,
-                    text({"a tag pair names tag ", shown(f + t, (size_t)szt), ", which the record describes not"}),
+                    cat123({"a tag pair names tag ", shown(f + t, (size_t)szt), ", which the record describes not"}),
                     shown(f + t, (size_t)szt));
         }
         break;
@@ -455,7 +435,7 @@ void check_field(Walk &k, long rec, const std::string &tg, const unsigned char *
     auto it = k.by_tag.find(tg);
     if (it == k.by_tag.end()) {
         if (k.ddr_read)
-            add(k, true, CHK_ERROR, "dir.undescribed-tag", rec, entry, text({"the descriptive record has no field ", tag}),
+            add(k, true, CHK_ERROR, "dir.undescribed-tag", rec, entry, cat123({"the descriptive record has no field ", tag}),
                 tag);
         return;
     }
@@ -465,23 +445,23 @@ void check_field(Walk &k, long rec, const std::string &tg, const unsigned char *
     for (const std::string &s : seen) repeated = repeated || s == tg;
     if (repeated && d.dsc == '0')
         add(k, false, CHK_WARNING, "dir.repeated-tag", rec, entry,
-            text({"field ", tag, " repeats in the record, but its field controls make it elementary"}), tag);
+            cat123({"field ", tag, " repeats in the record, but its field controls make it elementary"}), tag);
     if (!repeated) seen.push_back(tg);
     if (len <= 0) {
-        add(k, true, CHK_ERROR, "field.empty", rec, entry, text({"the directory gives field ", tag, " no bytes"}), tag);
+        add(k, true, CHK_ERROR, "field.empty", rec, entry, cat123({"the directory gives field ", tag, " no bytes"}), tag);
         return;
     }
     const bool ends_ft = f[len - 1] == FT || (d.ucs2 && len >= 2 && f[len - 2] == FT && f[len - 1] == 0);
     if (!ends_ft)
         add(k, true, CHK_WARNING, "field.no-terminator", rec, off + len - 1,
-            text({"field ", tag, " does not end with a field terminator where its directory length ends it"}), tag);
+            cat123({"field ", tag, " does not end with a field terminator where its directory length ends it"}), tag);
     else if (d.once > 0 && !d.ucs2 && len >= 2 && f[len - 1] == FT && f[len - 2] == UT && !rows_fill(d, len - 1) &&
              rows_fill(d, len - 2))
         add(k, true, CHK_WARNING, "field.ut-before-ft", rec, off + len - 2,
             "a unit terminator directly before the field terminator in a row of fixed-width subfields", tag);
     if (d.ucs2 && len % 2 != 0)
         add(k, false, CHK_WARNING, "field.ucs2-odd", rec, off,
-            text({"UCS-2 field ", tag, " has an odd length of ", len, " bytes"}), tag);
+            cat123({"UCS-2 field ", tag, " has an odd length of ", len, " bytes"}), tag);
 }
 
 struct Entry {
@@ -539,8 +519,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
         const unsigned char c = data[pos];
         if (c == 0x1a || c == '^') {
             add(k, false, CHK_NOTE, "file.eof-mark", rec, (long)pos,
-                std::string("the file ends with the end-of-file mark ") + (c == '^' ? "'^'" : "0x1A") +
-                    " after its last record");
+                cat123({"the file ends with the end-of-file mark ", c == '^' ? "'^'" : "0x1A", " after its last record"}));
             return;
         }
         if (c == FT) {
@@ -548,7 +527,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
             while (e < n && data[e] == FT) ++e;
             if (e == n) {
                 add(k, false, CHK_WARNING, "file.trailing-padding", rec, (long)pos,
-                    text({n - pos, " field terminator byte(s) after the last record"}));
+                    cat123({n - pos, " field terminator byte(s) after the last record"}));
                 return;
             }
         }
@@ -558,7 +537,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
             // a record that reuses the leader and directory: its field area alone
             if (n - pos < (size_t)reuse_area) {
                 add(k, true, CHK_ERROR, "record.cut", rec, (long)pos,
-                    text({"the record's field area of ", reuse_area, " bytes runs past the end of the file"}));
+                    cat123({"the record's field area of ", reuse_area, " bytes runs past the end of the file"}));
                 w.stopped = rec;
                 w.records = rec;
                 return;
@@ -588,13 +567,13 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
         const unsigned char lead = data[pos + 6];
         if (lead != 'D' && lead != 'R')
             add(k, true, CHK_ERROR, "leader.id", rec, (long)pos + 6,
-                text({"leader identifier '", shown(&lead, 1), "' is neither D nor R"}));
+                cat123({"leader identifier '", shown(&lead, 1), "' is neither D nor R"}));
         const std::string map(reinterpret_cast<const char *>(data + pos + 20), 4);
         if (first_map.empty()) {
             first_map = map;
         } else if (map != first_map && !said_map) {
             add(k, false, CHK_WARNING, "record.map-varies", rec, (long)pos + 20,
-                text({"entry map ", shown(data + pos + 20, 4), " differs from the first record's ",
+                cat123({"entry map ", shown(data + pos + 20, 4), " differs from the first record's ",
                       shown(reinterpret_cast<const unsigned char *>(first_map.data()), 4)}));
             said_map = true;
         }
@@ -629,18 +608,18 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
             size = extent;
             if (extent > 99999)
                 add(k, false, CHK_NOTE, "record.length-zero", rec, (long)pos,
-                    text({"record length 00000 for a record of ", extent,
+                    cat123({"record length 00000 for a record of ", extent,
                           " bytes: readers must take its length from the directory"}));
             else
                 add(k, false, CHK_WARNING, "record.length-mismatch", rec, (long)pos,
-                    text({"record length 00000, but the directory makes the record ", extent, " bytes"}));
+                    cat123({"record length 00000, but the directory makes the record ", extent, " bytes"}));
         } else if (dir_ok && rec_len != extent) {
             add(k, false, CHK_WARNING, "record.length-mismatch", rec, (long)pos,
-                text({"record length ", rec_len, ", but the directory makes the record ", extent, " bytes"}));
+                cat123({"record length ", rec_len, ", but the directory makes the record ", extent, " bytes"}));
         }
         if (size < base || (size_t)size > n - pos) {
             add(k, true, CHK_ERROR, "record.cut", rec, (long)pos,
-                text({"the record of ", size, " bytes runs past the end of the file"}));
+                cat123({"the record of ", size, " bytes runs past the end of the file"}));
             w.stopped = rec;
             w.records = rec;
             return;
@@ -648,7 +627,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
         for (const Entry &e : ents) {
             if (base + e.pos + e.len > size) {
                 add(k, true, CHK_ERROR, "dir.entry-past-record", rec, e.at,
-                    text({"the field's directory entry runs past the record's ", size, " bytes"}),
+                    cat123({"the field's directory entry runs past the record's ", size, " bytes"}),
                     shown(reinterpret_cast<const unsigned char *>(e.tag.data()), e.tag.size()));
                 continue;
             }
@@ -674,7 +653,7 @@ void chk123bytes(const unsigned char *data, size_t n, bool mapped, std::vector<c
     for (const Desc &d : k.descs)
         if (!d.used && !d.control)
             add(k, false, CHK_WARNING, "ddr.field-unused", 0, d.entry,
-                text({"no data record has field ", shown(reinterpret_cast<const unsigned char *>(d.tag.data()), d.tag.size())}),
+                cat123({"no data record has field ", shown(reinterpret_cast<const unsigned char *>(d.tag.data()), d.tag.size())}),
                 shown(reinterpret_cast<const unsigned char *>(d.tag.data()), d.tag.size()));
 }
 

@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/cat123.h"
 #include "base/path123.h"
 #include "check/catd123.h"
 #include "check/chkint123.h"
@@ -246,8 +248,8 @@ chk123file chk123check(const std::string &file)
     // walk in that record that explains it, else by the library's reason.
     if (lib.failed) {
         chk123find e = finding(CHK_ERROR, rule_of(lib.code, fail == 0), fail, lib.offset < 0 ? 0 : lib.offset,
-                               std::string("the record cannot be read: ") + err123text(lib.code));
-        if (fail == 0) e.text = std::string("the descriptive record cannot be read: ") + err123text(lib.code);
+                               cat123({"the record cannot be read: ", err123text(lib.code)}));
+        if (fail == 0) e.text = cat123({"the descriptive record cannot be read: ", err123text(lib.code)});
         for (const chk123raw &r : w.finds) {
             if (r.f.record == fail && r.hard && explains(lib.code, r.f.rule)) {
                 e.rule = r.f.rule;
@@ -258,22 +260,24 @@ chk123file chk123check(const std::string &file)
                 break;
             }
         }
-        out.finds.push_back(e);
+        out.finds.push_back(std::move(e));
     }
-    for (const chk123raw &r : w.finds) {
+    // The findings of the walk and the read are moved over: neither is
+    // looked at again.
+    for (chk123raw &r : w.finds) {
         if (fail >= 0 && r.f.record == fail) continue;
-        chk123find f = r.f;
+        chk123find &f = r.f;
         if (r.hard) f.sev = fail >= 0 && f.record > fail ? CHK_ERROR : CHK_WARNING;
         // the walk's view of the descriptive record's use is whole only
         // when the library read every record
         if (fail >= 0 && std::strcmp(f.rule, "ddr.field-unused") == 0) continue;
-        out.finds.push_back(f);
+        out.finds.push_back(std::move(f));
     }
-    for (const chk123val &v : lib.vals) {
+    for (chk123val &v : lib.vals) {
         if (v.record == fail) continue;
-        chk123find f = v.f;
+        chk123find &f = v.f;
         if (f.offset < 0) f.offset = 0;
-        out.finds.push_back(f);
+        out.finds.push_back(std::move(f));
     }
     if (w.stopped >= 0 && (fail < 0 || w.stopped >= fail)) {
         long at = 0;
@@ -299,8 +303,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
         const std::string rel = catd123path(l.file, &why);
         if (rel.empty()) {
             entries.finds.push_back(finding(CHK_ERROR, "catalog.path", l.record, l.offset,
-                                            "listed path '" + line_name(l.file) +
-                                                "' is empty, absolute or leaves the catalogue's folder"));
+                                            cat123({"listed path '", line_name(l.file),
+                                                    "' is empty, absolute or leaves the catalogue's folder"})));
             continue;
         }
         const std::string path = dir + rel;
@@ -308,7 +312,7 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             entries.finds.push_back(
-                finding(CHK_ERROR, "catalog.missing", l.record, l.offset, "listed file " + line_name(rel) + " is missing"));
+                finding(CHK_ERROR, "catalog.missing", l.record, l.offset, cat123({"listed file ", line_name(rel), " is missing"})));
             continue;
         }
         bool seen = false;
@@ -326,8 +330,8 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             map_file(path, m);
             if (!parse_crc(l.crcs, want)) {
                 entries.finds.push_back(finding(CHK_WARNING, "catalog.crc-unreadable", l.record, l.offset,
-                                                "CRCS '" + line_name(l.crcs) + "' of " + line_name(rel) +
-                                                    " is not a hexadecimal CRC-32"));
+                                                cat123({"CRCS '", line_name(l.crcs), "' of ", line_name(rel),
+                                                        " is not a hexadecimal CRC-32"})));
             } else if (m.ok) {
                 unsigned long crc = crc32(0L, Z_NULL, 0);
                 size_t at = 0;
@@ -340,12 +344,17 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
                 if (crc != want) {
                     char b[128];
                     std::snprintf(b, sizeof b, "CRC-32 %08lX, but catalogue record %ld says %08lX", crc, l.record, want);
-                    f.finds.insert(f.finds.begin(), finding(CHK_ERROR, "catalog.crc-mismatch", 0, 0, b));
+                    // first among the file's findings
+                    std::vector<chk123find> with;
+                    with.reserve(f.finds.size() + 1);
+                    with.push_back(finding(CHK_ERROR, "catalog.crc-mismatch", 0, 0, b));
+                    for (chk123find &x : f.finds) with.push_back(std::move(x));
+                    f.finds.swap(with);
                 }
             }
             unmap_file(m);
         }
-        if (!seen || !f.finds.empty()) all.push_back(f);
+        if (!seen || !f.finds.empty()) all.push_back(std::move(f));
     }
     // Files of the catalogue's folder that no entry lists.
     DIR *d = opendir(dir.empty() ? "." : dir.c_str());
@@ -361,13 +370,18 @@ std::vector<chk123file> chk123catalog(const std::string &catalog)
             if (!named) extra.push_back(n);
         }
         closedir(d);
-        std::sort(extra.begin(), extra.end());
-        for (const std::string &n : extra)
+        // in the order of their names (sorted as pointers: a sort of the
+        // strings themselves would be written out for strings alone)
+        std::vector<const std::string *> order;
+        order.reserve(extra.size());
+        for (const std::string &n : extra) order.push_back(&n);
+        std::sort(order.begin(), order.end(), [](const std::string *x, const std::string *y) { return *x < *y; });
+        for (const std::string *n : order)
             entries.finds.push_back(
-                finding(CHK_NOTE, "catalog.unlisted", 0, 0, "file " + line_name(n) + " of the folder is listed by no entry"));
+                finding(CHK_NOTE, "catalog.unlisted", 0, 0, cat123({"file ", line_name(*n), " of the folder is listed by no entry"})));
     }
     std::vector<chk123find> &own = all.front().finds;
-    own.insert(own.end(), entries.finds.begin(), entries.finds.end());
+    for (chk123find &x : entries.finds) own.push_back(std::move(x));
     sort_by_place(own);
     return all;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/cat123.h"
 #include "cli/console.h"
 #include "cli/names.h"
 #include "input/input.h"
@@ -49,15 +50,15 @@ int browse_catalogue(const Options &o, const std::string &catalogue, int (*each)
         std::string why, outside;
         const std::string rel = catd123path(e.file, &why);
         if (rel.empty()) {
-            fail(o, catalogue, "ERROR CATALOGUE PATH " + e.file + " " + why);
+            fail(o, catalogue, cat123({"ERROR CATALOGUE PATH ", e.file, " ", why}));
             rc = 1;
             continue;
         }
         Member m;
         const int err = root < 0 ? ENOENT : open_member(root, dir, rel, &m, &outside);
         if (err == EXDEV) {
-            fail(o, catalogue, "ERROR CATALOGUE PATH " + e.file + " LEAVES THE CATALOGUE'S FOLDER", nullptr,
-                 "through the link " + dir + outside);
+            fail(o, catalogue, cat123({"ERROR CATALOGUE PATH ", e.file, " LEAVES THE CATALOGUE'S FOLDER"}), nullptr,
+                 cat123({"through the link ", dir, outside}));
             rc = 1;
             continue;
         }
@@ -68,7 +69,7 @@ int browse_catalogue(const Options &o, const std::string &catalogue, int (*each)
             continue;
         }
         if (e.have_impl && e.impl != "BIN") {
-            note(o, catalogue, "Skipped " + e.file + ": IMPL " + e.impl + ", not BIN");
+            note(o, catalogue, cat123({"Skipped ", e.file, ": IMPL ", e.impl, ", not BIN"}));
             close_member(&m);
             continue;
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cat123.h"
 #include "f123.h"
 #include "input/input.h"
 
@@ -39,7 +40,7 @@ bool open_input(const char *name, long *int_level, char *ice, char *ccs, FILE **
         close(fd);
         return false;
     }
-    const std::string by_fd = "/dev/fd/" + std::to_string(fd);
+    const std::string by_fd = cat123({"/dev/fd/", fd});
     struct stat via;
     const bool have_fd_name =
         stat(by_fd.c_str(), &via) == 0 && via.st_dev == st.st_dev && via.st_ino == st.st_ino;
@@ -166,7 +167,8 @@ int open_beneath(int root, const std::string &rel, bool want_dir, std::string *o
                 break;
             }
             held.push_back(fd);
-            walked += part + "/";
+            walked += part;
+            walked += '/';
             continue;
         }
         result = openat(here(), part.c_str(),

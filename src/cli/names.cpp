@@ -10,25 +10,34 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cat123.h"
+
 // A '.' in a directory never shapes the name, so the report always lies
 // beside its input (or in the folder given).
 std::string report_for(const std::string &input, bool json, const char *out_dir, int k)
 {
-    const std::string ext = json ? "jsonl" : "txt";
+    const char *ext = json ? "jsonl" : "txt";
     std::string name;
-    if (k == 0) {
-        std::string::size_type dot = input.find('.', dir_part(input).size());
-        name = dot == std::string::npos ? input + "." + ext : input.substr(0, dot + 1) + ext;
-    } else if (k == 1) {
-        name = input + "." + ext;
+    const std::string::size_type dot = k == 0 ? input.find('.', dir_part(input).size()) : std::string::npos;
+    if (dot != std::string::npos) {
+        name.assign(input, 0, dot + 1);
+        name += ext;
+    } else if (k == 0 || k == 1) {
+        name = cat123({input, ".", ext});
     } else {
-        name = input + "." + std::to_string(k) + "." + ext;
+        name = cat123({input, ".", k, ".", ext});
     }
     if (out_dir == nullptr) return name;
-    std::string dir = out_dir;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir + base_name(name);
+    const size_t n = std::strlen(out_dir);
+    return cat123({out_dir, n == 0 || out_dir[n - 1] != '/' ? "/" : "", base_name(name)});
 }
+
+FileKey::FileKey() = default;
+FileKey::FileKey(const FileKey &) = default;
+FileKey::FileKey(FileKey &&) noexcept = default;
+FileKey &FileKey::operator=(const FileKey &) = default;
+FileKey &FileKey::operator=(FileKey &&) noexcept = default;
+FileKey::~FileKey() = default;
 
 bool key_at(int dirfd, const std::string &base, int fd, FileKey *k)
 {
@@ -118,7 +127,7 @@ int pick_report(const std::string &input, const FileKey &self, const char *path,
             taken = name_taken(p->dirfd, base_name(p->name), self);
         }
     }
-    if (p->name != first) p->note = "Report file " + first + " is another input's in this run: report file " + p->name;
+    if (p->name != first) p->note = cat123({"Report file ", first, " is another input's in this run: report file ", p->name});
     if (taken != NAME_FREE) {
         close(p->dirfd);
         p->dirfd = -1;

@@ -35,6 +35,14 @@ struct FileKey {
     bool have_file = false, have_entry = false;
     dev_t dev = 0, entry_dev = 0;
     ino_t ino = 0, entry_ino = 0;
+
+    // Made once (names.cpp): keys are copied into the run's lists.
+    FileKey();
+    FileKey(const FileKey &);
+    FileKey(FileKey &&) noexcept;
+    FileKey &operator=(const FileKey &);
+    FileKey &operator=(FileKey &&) noexcept;
+    ~FileKey();
 };
 
 // The key of the name `base` in the open folder `dirfd`; when `fd` is not

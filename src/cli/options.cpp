@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/cat123.h"
 #include "cli/names.h"
 #include "input/input.h"
 
@@ -47,8 +48,8 @@ const struct option LONG_OPTIONS[] = {
 // The option argv[optind - 1] stood for, as the user wrote it (for errors).
 std::string option_named(int c, int long_index)
 {
-    if (long_index >= 0) return std::string("--") + LONG_OPTIONS[long_index].name;
-    return std::string("-") + static_cast<char>(c);
+    if (long_index >= 0) return cat123({"--", LONG_OPTIONS[long_index].name});
+    return cat123({'-', static_cast<char>(c)});
 }
 
 // What an option given without its value needs, by its letter or code.
@@ -106,11 +107,11 @@ int read_options(int argc, char **argv, Options &o, bool &take_stdin, std::strin
             break;
         case 'o':
             if (empty)
-                return usage(why, option_named(c, long_index) + " needs a path (or - for standard output)");
+                return usage(why, cat123({option_named(c, long_index), " needs a path (or - for standard output)"}));
             o.out_path = value;
             break;
         case 'd':
-            if (empty) return usage(why, option_named(c, long_index) + " needs a folder");
+            if (empty) return usage(why, cat123({option_named(c, long_index), " needs a folder"}));
             o.out_dir = value;
             break;
         case OPT_CATALOG:
@@ -121,17 +122,17 @@ int read_options(int argc, char **argv, Options &o, bool &take_stdin, std::strin
             // The option that lacks its value, as given (optopt: its letter or code).
             const std::string given = argv[optind - 1];
             const std::string name =
-                given.compare(0, 2, "--") == 0 ? given : std::string("-") + static_cast<char>(optopt);
-            return usage(why, name + " needs " + value_wanted(optopt));
+                given.compare(0, 2, "--") == 0 ? given : cat123({'-', static_cast<char>(optopt)});
+            return usage(why, cat123({name, " needs ", value_wanted(optopt)}));
         }
         default: {
             // '?': an unknown option (optopt 0 for a long one), or a long
             // option given a value it takes none of.
             const std::string given = argv[optind - 1];
             const std::string name = given.substr(0, given.find('='));
-            if (optopt != 0 && given.compare(0, 2, "--") == 0) why = "option " + name + " takes no value";
-            else if (optopt != 0) why = std::string("unknown option -") + static_cast<char>(optopt);
-            else why = "unknown option " + name;
+            if (optopt != 0 && given.compare(0, 2, "--") == 0) why = cat123({"option ", name, " takes no value"});
+            else if (optopt != 0) why = cat123({"unknown option -", static_cast<char>(optopt)});
+            else why = cat123({"unknown option ", name});
             return OPTIONS_USAGE;
         }
         }
@@ -188,8 +189,8 @@ int parse_options(int argc, char **argv, Options *o, std::string *why)
     if (streamed && o->out_path == nullptr && o->out_dir == nullptr && !o->ddr_only && !o->check) o->out_path = "-";
     if (o->catalog == nullptr && o->files.empty()) {
         *why = "no FILE given";
-        if (o->out_dir != nullptr) *why += std::string(" (-d took ") + o->out_dir + " as its folder)";
-        else if (o->out_path != nullptr) *why += std::string(" (-o took ") + o->out_path + " as its path)";
+        if (o->out_dir != nullptr) *why += cat123({" (-d took ", o->out_dir, " as its folder)"});
+        else if (o->out_path != nullptr) *why += cat123({" (-o took ", o->out_path, " as its path)"});
         return OPTIONS_USAGE;
     }
     const char *no = refused(*o);

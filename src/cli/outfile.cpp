@@ -128,14 +128,17 @@ std::string aside_name(const std::string &base)
             (static_cast<unsigned long long>(ts.tv_sec) << 20) ^ 0x9e3779b97f4a7c15ull;
     }
     static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = "." + base.substr(0, 100) + ".";
+    std::string name = ".";
+    name.append(base, 0, 100);
+    name += '.';
     for (int i = 0; i < 6; ++i) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
         name += LETTERS[x % 62];
     }
-    return name + ".tmp";
+    name += ".tmp";
+    return name;
 }
 
 bool refuse(OutFile *o, int err, std::string *why)

@@ -2,7 +2,9 @@
 // and modify by record name, attribute fields pair by pair, pointer and
 // coordinate fields element by element under their control fields.
 #include <cstdio>
+#include <cstring>
 
+#include "base/cat123.h"
 #include "f123.h"
 #include "s57/s57cell.h"
 
@@ -99,7 +101,7 @@ void drop_field(Record &r, const std::string &tag)
 // ---- attribute fields ------------------------------------------------------
 
 struct Pair {
-    std::string attl; // two bytes
+    char attl[2];     // the attribute's code, as it stands
     std::string atvl; // the value, without its terminator
 };
 
@@ -109,18 +111,19 @@ bool pairs_of(const std::string &b, bool ucs2, std::vector<Pair> &out, std::stri
 {
     const size_t tl = ucs2 ? 2 : 1;
     if (b.size() < tl || b[b.size() - tl] != FT || (ucs2 && b.back() != '\0')) {
-        why = tag + ": no field terminator";
+        why = cat123({tag, ": no field terminator"});
         return false;
     }
     const size_t end = b.size() - tl;
     size_t at = 0;
     while (at < end) {
         if (at + 2 > end) {
-            why = tag + ": an ATTL cut short";
+            why = cat123({tag, ": an ATTL cut short"});
             return false;
         }
         Pair p;
-        p.attl = b.substr(at, 2);
+        p.attl[0] = b[at];
+        p.attl[1] = b[at + 1];
         at += 2;
         size_t e = at;
         if (ucs2) {
@@ -140,7 +143,7 @@ std::string join_pairs(const std::vector<Pair> &ps, bool ucs2)
 {
     std::string b;
     for (const Pair &p : ps) {
-        b += p.attl;
+        b.append(p.attl, 2);
         b += p.atvl;
         b += UT;
         if (ucs2) b += '\0';
@@ -153,17 +156,17 @@ std::string join_pairs(const std::vector<Pair> &ps, bool ucs2)
 bool apply_attributes(Record &r, const Field &u, bool cell_ucs2, bool upd_ucs2, std::string &why)
 {
     if (cell_ucs2 != upd_ucs2) {
-        why = u.tag + ": its character set differs from the base's";
+        why = cat123({u.tag, ": its character set differs from the base's"});
         return false;
     }
     std::vector<Pair> have, give;
     Field *f = find_field(r, u.tag);
-    if (f != nullptr && !pairs_of(f->bytes, cell_ucs2, have, why, u.tag + " of the cell")) return false;
+    if (f != nullptr && !pairs_of(f->bytes, cell_ucs2, have, why, cat123({u.tag, " of the cell"}))) return false;
     if (!pairs_of(u.bytes, upd_ucs2, give, why, u.tag)) return false;
     const std::string del = upd_ucs2 ? std::string("\x7f\0", 2) : std::string("\x7f");
     for (const Pair &p : give) {
         auto it = have.begin();
-        while (it != have.end() && it->attl != p.attl) ++it;
+        while (it != have.end() && std::memcmp(it->attl, p.attl, 2) != 0) ++it;
         if (p.atvl == del) {
             if (it != have.end()) have.erase(it);
         } else if (it != have.end()) {
@@ -198,14 +201,14 @@ size_t element_size(const std::string &tag)
 bool elements_of(const std::string &tag, const std::string &b, std::vector<std::string> &out, std::string &why)
 {
     if (b.empty() || b.back() != FT) {
-        why = tag + ": no field terminator";
+        why = cat123({tag, ": no field terminator"});
         return false;
     }
     const size_t end = b.size() - 1;
     const size_t n = element_size(tag);
     if (n > 0) {
         if (end % n != 0) {
-            why = tag + ": " + std::to_string(end) + " bytes are not whole elements of " + std::to_string(n);
+            why = cat123({tag, ": ", end, " bytes are not whole elements of ", n});
             return false;
         }
         for (size_t at = 0; at < end; at += n) out.push_back(b.substr(at, n));
@@ -214,7 +217,7 @@ bool elements_of(const std::string &tag, const std::string &b, std::vector<std::
     size_t at = 0;
     while (at < end) {
         if (at + 9 > end) {
-            why = tag + ": an element cut short";
+            why = cat123({tag, ": an element cut short"});
             return false;
         }
         size_t e = at + 9;
@@ -241,7 +244,7 @@ bool apply_elements(Record &r, const std::string &ctl, const std::string &tag, c
                     const Field *given, std::string &why)
 {
     if (cbytes.size() < 6 || cbytes.back() != FT) {
-        why = ctl + ": not three subfields of 1, 2 and 2 bytes";
+        why = cat123({ctl, ": not three subfields of 1, 2 and 2 bytes"});
         return false;
     }
     const unsigned op = static_cast<unsigned char>(cbytes[0]);
@@ -327,7 +330,7 @@ bool modify(Record &r, const Record &u, const Ident &uid, const Cell &cell, cons
         const Field &f = u.fields[j];
         if (f.tag == "ATTF" || f.tag == "NATF" || f.tag == "ATTV") {
             if (lex_of(cell.lex, f.tag) < 0) {
-                why = "field " + f.tag + " is not described by the base's descriptive record";
+                why = cat123({"field ", f.tag, " is not described by the base's descriptive record"});
                 return false;
             }
             if (!apply_attributes(r, f, lex_of(cell.lex, f.tag) == F123_CS_UCS2, lex_of(upd.lex, f.tag) == F123_CS_UCS2,
@@ -347,17 +350,17 @@ bool modify(Record &r, const Record &u, const Ident &uid, const Cell &cell, cons
                 else if (given != nullptr) tag = given->tag;
                 else tag = "SG2D";
                 if (given != nullptr && given->tag != tag) {
-                    why = given->tag + ": the record's coordinates are " + tag;
+                    why = cat123({given->tag, ": the record's coordinates are ", tag});
                     return false;
                 }
             }
             if (lex_of(cell.lex, tag) < 0) {
-                why = "field " + tag + " is not described by the base's descriptive record";
+                why = cat123({"field ", tag, " is not described by the base's descriptive record"});
                 return false;
             }
             if (!apply_elements(r, f.tag, tag, f.bytes, given, why)) return false;
         } else if (is_governed(f.tag)) {
-            why = f.tag + " without its control field";
+            why = cat123({f.tag, " without its control field"});
             return false;
         }
         // Any other field (FOID, ...) of the update leaves the record's as it is.
@@ -417,10 +420,10 @@ bool apply_record(Cell &cell, const File &upd, const Record &u, Outcome &out)
     if (got == 0) {
         const size_t k = !u.fields.empty() && u.fields[0].tag == "0001" ? 1 : 0;
         const std::string kind = k < u.fields.size() ? u.fields[k].tag : std::string("a record without fields");
-        out.notes.push_back("record " + std::to_string(u.number) + ": " + kind + " not applied");
+        out.notes.push_back(cat123({"record ", u.number, ": ", kind, " not applied"}));
         return true;
     }
-    if (got < 0) return fail(out, u, "", u.fields[uid.field].tag + " too short to name its record");
+    if (got < 0) return fail(out, u, "", cat123({u.fields[uid.field].tag, " too short to name its record"}));
     const Name name = uid.name();
     const std::string nt = name_text(name);
     auto found = cell.names.find(name);
@@ -433,7 +436,7 @@ bool apply_record(Cell &cell, const File &upd, const Record &u, Outcome &out)
         for (const Field &f : u.fields) {
             if (is_control(f.tag)) continue;
             if (lex_of(cell.lex, f.tag) < 0)
-                return fail(out, u, nt, "field " + f.tag + " is not described by the base's descriptive record");
+                return fail(out, u, nt, cat123({"field ", f.tag, " is not described by the base's descriptive record"}));
             r.fields.push_back(f);
         }
         auto it = cell.records.insert(insert_place(cell, uid), std::move(r));
@@ -446,11 +449,11 @@ bool apply_record(Cell &cell, const File &upd, const Record &u, Outcome &out)
         return fail(out, u, nt, b);
     }
     if (found == cell.names.end())
-        return fail(out, u, nt, std::string(uid.ruin == 2 ? "delete" : "modify") + " of a record not in the cell");
+        return fail(out, u, nt, cat123({uid.ruin == 2 ? "delete" : "modify", " of a record not in the cell"}));
     // The first record holds the data set's DSID, which the merged cell
     // keeps in its place.
     if (found->second == cell.records.begin())
-        return fail(out, u, nt, std::string(uid.ruin == 2 ? "delete" : "modify") + " of the record of the DSID field");
+        return fail(out, u, nt, cat123({uid.ruin == 2 ? "delete" : "modify", " of the record of the DSID field"}));
     Record &r = *found->second;
     Ident cid;
     if (ident(r, cid) != 1) return fail(out, u, nt, "the cell's record has no identifier");

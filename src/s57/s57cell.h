@@ -15,9 +15,19 @@
 
 namespace s57 {
 
+// Fields are copied and moved in many places: their copy, move and
+// destruction are made once (s57field.cpp), not at every place.
 struct Field {
     std::string tag;
     std::string bytes; // file form, terminator included
+
+    Field(std::string t, std::string b);
+    Field();
+    Field(const Field &);
+    Field(Field &&) noexcept;
+    Field &operator=(const Field &);
+    Field &operator=(Field &&) noexcept;
+    ~Field();
 };
 
 struct Record {
@@ -55,6 +65,14 @@ struct Dsid {
     std::string edtn, updn, uadt, isdt;
     size_t updn_at = 0, updn_len = 0; // UPDN's text, its unit terminator not counted
     size_t uadt_at = 0, isdt_at = 0;  // the two A(8) dates
+
+    // Made once (s57field.cpp): the run moves and drops DSIDs in many places.
+    Dsid();
+    Dsid(Dsid &&) noexcept;
+    Dsid &operator=(Dsid &&) noexcept;
+    ~Dsid();
+    Dsid(const Dsid &) = default;
+    Dsid &operator=(const Dsid &) = default;
 };
 bool parse_dsid(const std::string &bytes, Dsid &d);
 // The numeric value of a text of digits (blanks around them allowed); -1

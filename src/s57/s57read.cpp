@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cat123.h"
 #include "f123.h"
 #include "s57/s57cell.h"
 
@@ -20,7 +21,7 @@ std::string reason(FILE *fp)
     std::string text = err123text(code);
     if (fp != nullptr && err123where(fp, &rec, &at)) {
         char b[96];
-        if (rec <= 0) return "descriptive record: " + text;
+        if (rec <= 0) return cat123({"descriptive record: ", text});
         std::snprintf(b, sizeof b, "record %ld (at byte %ld): ", rec, at);
         return b + text;
     }
@@ -67,40 +68,32 @@ bool text_unit(const std::string &b, size_t &at, std::string &text)
 
 } // namespace
 
+// The library's reason for a failed read, the file closed: false.
+bool give_up(FILE **fp, std::string &why)
+{
+    why = reason(*fp);
+    if (*fp != nullptr) end123file(fp);
+    return false;
+}
+
 bool read_file(const std::string &path, File &f, std::string &why)
 {
     FILE *fp = nullptr;
     char ice[2] = {0, 0};
     char ccs[4] = {0, 0, 0, 0};
     long level = 0;
-    if (!beg123file(path.c_str(), 'r', &level, ice, ccs, &fp)) {
-        why = reason(fp);
-        if (fp != nullptr) end123file(&fp);
-        return false;
-    }
+    if (!beg123file(path.c_str(), 'r', &level, ice, ccs, &fp)) return give_up(&fp, why);
     f.level = level;
     f.ice[0] = ice[0];
     std::memcpy(f.ccs, ccs, sizeof f.ccs);
     long ddr_len = 0;
     int status = 0;
     std::vector<char> buf;
-    if (!get123ddlen(fp, &ddr_len) || ddr_len < 0) {
-        why = reason(fp);
-        end123file(&fp);
-        return false;
-    }
+    if (!get123ddlen(fp, &ddr_len) || ddr_len < 0) return give_up(&fp, why);
     buf.resize(static_cast<size_t>(ddr_len) + 1 > 65536 ? static_cast<size_t>(ddr_len) + 1 : 65536);
-    if (!rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status)) {
-        why = reason(fp);
-        end123file(&fp);
-        return false;
-    }
+    if (!rd123ddrec(fp, buf.data(), static_cast<long>(buf.size()), &status)) return give_up(&fp, why);
     f.ddr.assign(buf.data(), static_cast<size_t>(ddr_len));
-    if (!get123level(fp)) {
-        why = reason(fp);
-        end123file(&fp);
-        return false;
-    }
+    if (!get123level(fp)) return give_up(&fp, why);
     learn_ddr(f);
     // Fields come with bit strings packed as they are stored: the form the
     // writer takes.
@@ -115,17 +108,11 @@ bool read_file(const std::string &path, File &f, std::string &why)
         long len = 0;
         if (!rd123fld(fp, tag, &leadid, buf.data(), static_cast<long>(buf.size()), &len, &status)) {
             if (status == STAT_EOF) break;
-            why = reason(fp);
-            end123file(&fp);
-            return false;
+            return give_up(&fp, why);
         }
         if (len >= static_cast<long>(buf.size())) {
             buf.resize(static_cast<size_t>(len) + 1);
-            if (!get123fld(fp, buf.data(), static_cast<long>(buf.size()), &len)) {
-                why = reason(fp);
-                end123file(&fp);
-                return false;
-            }
+            if (!get123fld(fp, buf.data(), static_cast<long>(buf.size()), &len)) return give_up(&fp, why);
         }
         if (status == STAT_BEG_REC || f.records.empty()) {
             Record r;
@@ -214,14 +201,14 @@ bool take_base(File &base, Cell &cell, std::string &why)
         if (k >= fl.size() || (fl[k].tag != "VRID" && fl[k].tag != "FRID")) continue;
         const std::string &id = fl[k].bytes;
         if (id.size() < 5) {
-            why = "record " + std::to_string(it->number) + ": " + fl[k].tag + " too short to name its record";
+            why = cat123({"record ", it->number, ": ", fl[k].tag, " too short to name its record"});
             return false;
         }
         std::uint32_t rcid = 0;
         for (int i = 4; i >= 1; --i) rcid = (rcid << 8) | static_cast<unsigned char>(id[static_cast<size_t>(i)]);
         Name n = make_name(static_cast<unsigned char>(id[0]), rcid);
         if (!cell.names.emplace(n, it).second) {
-            why = "record " + std::to_string(it->number) + ": " + name_text(n) + " is named twice";
+            why = cat123({"record ", it->number, ": ", name_text(n), " is named twice"});
             return false;
         }
     }

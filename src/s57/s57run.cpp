@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/cat123.h"
 #include "base/path123.h"
 #include "s57/s57cell.h"
 #include "s57/s57run.h"
@@ -35,8 +36,10 @@ std::string update_file(const std::string &base, long n)
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string dir = path123dir(base);
-    for (const std::string &s : {stem, upper == stem ? lower : upper, lower})
-        if (path123isreg(dir + s + num)) return dir + s + num;
+    for (const std::string *s : {&stem, upper == stem ? &lower : &upper, &lower}) {
+        std::string name = cat123({dir, *s, num});
+        if (path123isreg(name)) return name;
+    }
     return std::string();
 }
 
@@ -97,11 +100,11 @@ int s57run(const s57run_opts &o)
     s57::Cell cell;
     std::string why;
     if (!path123isreg(base)) {
-        error(base, "ERROR OPENING FILE " + base);
+        error(base, cat123({"ERROR OPENING FILE ", base}));
         return 1;
     }
     if (!s57::read_file(base, bf, why) || !s57::take_base(bf, cell, why)) {
-        error(base, "cannot take the base cell (" + why + ")");
+        error(base, cat123({"cannot take the base cell (", why, ")"}));
         return 1;
     }
     const long edtn = s57::number_of(cell.dsid.edtn);
@@ -116,7 +119,7 @@ int s57run(const s57run_opts &o)
         const std::string u = update_file(base, n);
         if (u.empty()) continue;
         inputs.push_back(u);
-        say(o.console, u + ": skipped: the base contains update " + std::to_string(n));
+        say(o.console, cat123({u, ": skipped: the base contains update ", n}));
     }
     long cancelled = 0;
     long n = updn + 1;
@@ -126,7 +129,7 @@ int s57run(const s57run_opts &o)
         inputs.push_back(u);
         s57::File uf;
         if (!s57::read_file(u, uf, why)) {
-            error(u, why + "; the cell stands as before this file");
+            error(u, cat123({why, "; the cell stands as before this file"}));
             rc = 1;
             break;
         }
@@ -140,7 +143,7 @@ int s57run(const s57run_opts &o)
         auto at = [&](const std::string &text) {
             char b[64];
             std::snprintf(b, sizeof b, "record 1 (at byte %ld), DSID: ", first != nullptr ? first->offset : 0L);
-            return b + text + "; the cell stands as before this file";
+            return cat123({b, text, "; the cell stands as before this file"});
         };
         if (df == nullptr || !s57::parse_dsid(df->bytes, d)) {
             error(u, at("no readable DSID field"));
@@ -148,7 +151,7 @@ int s57run(const s57run_opts &o)
             break;
         }
         if (s57::number_of(d.updn) != n) {
-            error(u, at("update number UPDN " + d.updn + " where " + std::to_string(n) + " is due"));
+            error(u, at(cat123({"update number UPDN ", d.updn, " where ", n, " is due"})));
             rc = 1;
             break;
         }
@@ -158,26 +161,26 @@ int s57run(const s57run_opts &o)
             break;
         }
         if (ue != edtn || ue < 0) {
-            error(u, at("edition EDTN " + d.edtn + " where the base's is " + cell.dsid.edtn));
+            error(u, at(cat123({"edition EDTN ", d.edtn, " where the base's is ", cell.dsid.edtn})));
             rc = 1;
             break;
         }
         s57::Cell next = s57::clone(cell);
         s57::Outcome out;
         s57::apply(next, uf, out);
-        for (const std::string &note : out.notes) say(o.console, u + ": " + note);
+        for (const std::string &note : out.notes) say(o.console, cat123({u, ": ", note}));
         if (out.failed) {
             char b[96];
             std::snprintf(b, sizeof b, "record %ld (at byte %ld), ", out.rec_number, out.rec_offset);
-            error(u, b + (out.rec_name.empty() ? std::string() : out.rec_name + ": ") + out.reason +
-                         "; the cell stands as before this file");
+            error(u, cat123({b, out.rec_name, out.rec_name.empty() ? "" : ": ", out.reason,
+                             "; the cell stands as before this file"}));
             rc = 1;
             break;
         }
         s57::take_dsid(next, d);
         cell = std::move(next);
-        say(o.console, u + ": " + std::to_string(out.inserted) + " inserted, " + std::to_string(out.deleted) +
-                           " deleted, " + std::to_string(out.modified) + " modified");
+        say(o.console, cat123({u, ": ", out.inserted, " inserted, ", out.deleted, " deleted, ", out.modified,
+                               " modified"}));
     }
     if (rc == 0 && cancelled == 0 && n <= 999) {
         // A number missing ends the series; files after the gap are named.
@@ -185,22 +188,22 @@ int s57run(const s57run_opts &o)
             if (!update_file(base, k).empty()) {
                 char num[24];
                 std::snprintf(num, sizeof num, "%03ld", n);
-                say(o.console, base + ": no update " + num + ": the series ends there; " + update_file(base, k) +
-                                   " and later are not applied");
+                say(o.console, cat123({base, ": no update ", num, ": the series ends there; ", update_file(base, k),
+                                       " and later are not applied"}));
                 break;
             }
     }
     if (cancelled != 0) {
-        say(o.console, base + ": cancelled by update " + std::to_string(cancelled));
-        say(o.console, base + ": a cancelled cell is neither reported nor written");
+        say(o.console, cat123({base, ": cancelled by update ", cancelled}));
+        say(o.console, cat123({base, ": a cancelled cell is neither reported nor written"}));
         return rc;
     }
-    say(o.console, base + ": UPDN " + cell.dsid.updn + ", ISDT " + cell.dsid.isdt);
+    say(o.console, cat123({base, ": UPDN ", cell.dsid.updn, ", ISDT ", cell.dsid.isdt}));
 
     if (o.report != nullptr)
         for (const std::string &in : inputs)
             if (path123same(o.report, in)) {
-                error(base, std::string("ERROR REPORT FILE ") + o.report + " IS AN INPUT FILE");
+                error(base, cat123({"ERROR REPORT FILE ", o.report, " IS AN INPUT FILE"}));
                 return 1;
             }
     std::string shown = base, open;
@@ -211,16 +214,16 @@ int s57run(const s57run_opts &o)
             if (out.back() != '/') out += '/';
             out += path123base(base);
         } else if (o.several) {
-            error(base, "--write-cell " + out + " is no folder, and the run has several cells");
+            error(base, cat123({"--write-cell ", out, " is no folder, and the run has several cells"}));
             return 1;
         }
         bool over_input = false;
         for (const std::string &in : inputs) over_input = over_input || path123same(out, in);
         if (over_input) {
-            error(base, "ERROR CELL FILE " + out + " IS AN INPUT FILE");
+            error(base, cat123({"ERROR CELL FILE ", out, " IS AN INPUT FILE"}));
             rc = 1;
         } else if (!write_out(o, cell, out, why)) {
-            error(base, "ERROR WRITING CELL FILE " + out + " (" + why + ")");
+            error(base, cat123({"ERROR WRITING CELL FILE ", out, " (", why, ")"}));
             rc = 1;
         } else {
             shown = open = out;
@@ -230,7 +233,7 @@ int s57run(const s57run_opts &o)
     if (scratch) {
         open = scratch_cell();
         if (open.empty() || !s57::write_cell(cell, open, why)) {
-            error(base, "cannot write the merged cell for its report" + (why.empty() ? "" : " (" + why + ")"));
+            error(base, cat123({"cannot write the merged cell for its report", why.empty() ? "" : " (", why, why.empty() ? "" : ")"}));
             if (!open.empty()) std::remove(open.c_str());
             return 1;
         }

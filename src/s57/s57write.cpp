@@ -5,6 +5,7 @@
 // removed, and the write fails.
 #include <cstdio>
 
+#include "base/cat123.h"
 #include "f123.h"
 #include "s57/s57cell.h"
 
@@ -87,12 +88,11 @@ bool reads_as(const Cell &cell, const std::string &path, std::string &no)
     File back;
     std::string why;
     if (!read_file(path, back, why)) {
-        no = "does not read back: " + why;
+        no = cat123({"does not read back: ", why});
         return false;
     }
     if (back.records.size() != cell.records.size()) {
-        no = "reads back with " + std::to_string(back.records.size()) + " records of " +
-             std::to_string(cell.records.size());
+        no = cat123({"reads back with ", back.records.size(), " records of ", cell.records.size()});
         return false;
     }
     Dsid d;
@@ -117,12 +117,12 @@ bool write_cell(const Cell &cell, const std::string &path, std::string &why)
     char ice[2] = {cell.ice[0], 0};
     char ccs[4] = {cell.ccs[0], cell.ccs[1], cell.ccs[2], 0};
     if (!beg123file(path.c_str(), 'w', &level, ice, ccs, &fp)) {
-        why = "cannot create " + path + ": " + reason(fp);
+        why = cat123({"cannot create ", path, ": ", reason(fp)});
         if (fp != nullptr) end123file(&fp);
         return false;
     }
     auto failed = [&](const std::string &what) {
-        why = what + ": " + reason(fp);
+        why = cat123({what, ": ", reason(fp)});
         if (fp != nullptr && !end123file(&fp) && fp != nullptr) end123file(&fp);
         return false;
     };
@@ -137,7 +137,7 @@ bool write_cell(const Cell &cell, const std::string &path, std::string &why)
             std::string made;
             if (f.tag == "0001") {
                 if (!id_field(cell.id, n, made)) {
-                    why = "record " + std::to_string(n) + ": its number does not fit field 0001's form";
+                    why = cat123({"record ", n, ": its number does not fit field 0001's form"});
                     end123file(&fp);
                     return false;
                 }
@@ -147,12 +147,12 @@ bool write_cell(const Cell &cell, const std::string &path, std::string &why)
                 bytes = &made;
             }
             if (!add123fld(fp, f.tag.c_str(), 'D', bytes->data(), static_cast<long>(bytes->size())))
-                return failed("cannot add field " + f.tag + " of record " + std::to_string(n));
+                return failed(cat123({"cannot add field ", f.tag, " of record ", n}));
         }
-        if (!end123rec(fp)) return failed("cannot write record " + std::to_string(n));
+        if (!end123rec(fp)) return failed(cat123({"cannot write record ", n}));
     }
     if (!end123file(&fp)) {
-        why = "cannot finish " + path + ": " + reason(nullptr);
+        why = cat123({"cannot finish ", path, ": ", reason(nullptr)});
         if (fp != nullptr) end123file(&fp);
         return false;
     }
@@ -161,7 +161,7 @@ bool write_cell(const Cell &cell, const std::string &path, std::string &why)
     std::string no;
     if (!reads_as(cell, path, no)) {
         std::remove(path.c_str());
-        why = "the cell as written " + no;
+        why = cat123({"the cell as written ", no});
         return false;
     }
     return true;

@@ -102,6 +102,11 @@ struct Counts {
     std::vector<std::string> keys;
     std::map<std::string, size_t> at;
     std::vector<long> n, bytes;
+    // Destroyed in one place (below), not at every place a summary ends.
+    Counts() = default;
+    Counts(Counts &&) = default;
+    Counts &operator=(Counts &&) = default;
+    ~Counts();
     // The slot of k, tried first where the last one was found and after it
     // (subfields come round in the same order), in `hint`.
     size_t slot(const char *k, size_t kn, size_t &hint)
@@ -126,6 +131,8 @@ struct Counts {
         return keys.size() - 1;
     }
 };
+
+Counts::~Counts() = default;
 
 struct Summary {
     long records = 0;
@@ -276,7 +283,8 @@ std::string json_summary(const std::string &file, const Summary &m)
         }
         s += "}";
     }
-    return s + "}\n";
+    s += "}\n";
+    return s;
 }
 
 // The summary's loop: every subfield read and checked, counted by its
@@ -380,7 +388,8 @@ std::string sel123head(const sel123 &s)
         else if (s.last > 0) put(h, " records %ld-%ld", s.first, s.last);
         else put(h, " records %ld-", s.first);
     }
-    return h + "\n";
+    h += '\n';
+    return h;
 }
 
 bool sel123body(FILE *fpin, const std::string &file, const sel123 &s, int reverse, rep123out *out, js123out *js,
