@@ -1,6 +1,8 @@
 // Fuzz target: the report's conversions of files with nine-character field
-// controls (src/base/cs123.*, src/report/text123.*), called directly over arbitrary bytes and widths.
-// Input: byte 0 picks the operation and a parameter, byte 1 the room given
+// controls (src/base/cs123.*, src/report/text123.*) and the JSON report's
+// numbers (src/report/jsnum123.*), called directly over arbitrary bytes and
+// widths.
+// Input: byte 0 picks the operation and its parameters, byte 1 the room given
 // (a fraction of what the text needs), the rest are the value's bytes.
 //   - cs123utf8 of every character set: the text is what a plain decoder
 //     made here gives (ISO 8859-1 and UCS-2 valid UTF-8), a short room holds
@@ -10,7 +12,12 @@
 //   - bf123parse of the value as a format text, and bf123text / bf123hex of
 //     the value in that form and in one taken from the input: a decimal text
 //     reads back to the number of the bytes, a floating point text to the
-//     same float or double, every other text is the hex text.
+//     same float or double, every other text is the hex text; four bytes
+//     give s123tol the number the report line writes (num123::int32_of).
+//   - js123number, the JSON report's number of an I, R or S value's text:
+//     the number the report's first formatter made of it (strtod and the
+//     shortest "%g" that reads back; none where it made none), a JSON number
+//     by the strict reader, nothing written past its room.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -21,8 +28,13 @@
 #include <vector>
 
 #include "base/cs123.h"
+#include "f123.h"
+#include "report/jsnum123.h"
+#include "report/num123.h"
 #include "report/text123.h"
 #include "fuzz_utf8.h"
+#include "jsnumref.h"
+#include "jsonread.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -216,10 +228,35 @@ void conv_binary(const bf123form &f, const std::string &v, unsigned room_pick)
     size_t m = bf123text(&f, v.data(), v.size(), small.data(), cap);
     if (m != n || (unsigned char)small[cap] != 0x5a || std::memcmp(small.data(), t.data(), cap) != 0)
         fz::check("bf123text in a short room is not the text's beginning", "conv/binary");
+    // four bytes: s123tol's number in either order is the one the report
+    // line writes for them
+    for (int reverse = 0; v.size() >= 4 && reverse <= 1; ++reverse) {
+        long num = 0;
+        if (s123tol(v.data(), &num, reverse) != 1 || num != num123::int32_of(v.data(), reverse))
+            fz::check("s123tol is not the report line's number of four bytes", "conv/binary");
+    }
     std::vector<char> hx(2 * v.size() + 15, '\x5a');
     size_t h = bf123hex(v.data(), v.size(), hx.data(), hx.size() - 1);
     if (h != 2 * v.size() + 14 || std::string(hx.data(), h) != hex_text(v) || (unsigned char)hx.back() != 0x5a)
         fz::check("bf123hex is not the hex text", "conv/hex");
+}
+
+void conv_number(char t, bool fixed, const std::string &v)
+{
+    std::vector<char> out(v.size() + JS123_NUMBER_EXTRA + 1, '\x5a');
+    const size_t n = js123number(out.data(), t, fixed, v.data(), v.size());
+    if (n > v.size() + JS123_NUMBER_EXTRA) fz::check("js123number is longer than its room", "conv/number");
+    for (size_t k = n; k < out.size(); ++k)
+        if ((unsigned char)out[k] != 0x5a) fz::check("js123number wrote past its number", "conv/number");
+    const std::string got(out.data(), n);
+    if (got != jsnumref::reference(t, fixed, v))
+        fz::check(std::string("js123number of ") + t + (fixed ? " fixed '" : " '") + v + "' is " + got + ", not " +
+                      jsnumref::reference(t, fixed, v),
+                  "conv/number");
+    jsonread::Value j;
+    std::string err;
+    if (n > 0 && (!jsonread::parse(got, j, err) || j.kind != jsonread::Value::Number))
+        fz::check("js123number made no JSON number: " + got, "conv/number");
 }
 
 } // namespace
@@ -238,7 +275,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 1:
-        conv_end2(v, (op & 4) ? -1 : (int)room);
+        // bit 3: the JSON number of an I, R or S text (bit 2: of a fixed width)
+        if (op & 8)
+            conv_number("IRS"[(op >> 4) % 3], (op & 4) != 0, v);
+        else
+            conv_end2(v, (op & 4) ? -1 : (int)room);
         break;
     case 2: {
         // a format text up to the first blank, the value after it

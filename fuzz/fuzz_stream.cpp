@@ -4,7 +4,8 @@
 //  - the report of the bytes read as a stream, in pieces of every size,
 //    equals the report of the same bytes read as a file (text and JSON);
 //  - a reader that fails on the way never gives a completed report;
-//  - the bytes through a pipe given as standard input, gzipped, and as the
+//  - the bytes through a pipe given as standard input, through a FIFO named
+//    as the input (its writer coming after the open), gzipped, and as the
 //    catalogue member of a zip archive (stored or deflated) report as the
 //    file does;
 //  - the gzip file and the archive cut short or with a byte changed never
@@ -13,14 +14,17 @@
 //  - the input itself, when it is a gzip stream or a zip archive, is opened
 //    as the program opens it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ddfbuild.h"
 #include "f123.h"
@@ -116,6 +120,37 @@ Report driver_report(const char *name, bool json, const char *shown)
         return Report{};
     }
     return report_of(fp, json, shown);
+}
+
+// The bytes (at most a pipe's room) through a FIFO at `fifo`, opened as the
+// program opens an input it is given with streams taken (--stdin): the
+// writer opens its end when the reader has opened it, as a writer process
+// would, writes the bytes and goes.
+Report fifo_report(const std::string &fifo, const uint8_t *data, size_t size, bool json)
+{
+    static const bool quiet = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; // a reader gone early
+    unlink(fifo.c_str());
+    if (!quiet || mkfifo(fifo.c_str(), 0600) != 0) std::abort();
+    std::thread writer([&] {
+        const int w = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (w < 0) return;
+        for (size_t put = 0; put < size;) {
+            const ssize_t n = write(w, data + put, size - put);
+            if (n <= 0) break;
+            put += static_cast<size_t>(n);
+        }
+        close(w);
+    });
+    in_take_streams(true);
+    const Report r = driver_report(fifo.c_str(), json, "input");
+    in_take_streams(false);
+    // A writer still waiting for its reader (an open that failed first)
+    // finds one, puts the bytes into the pipe and goes.
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (unblock >= 0) close(unblock);
+    unlink(fifo.c_str());
+    return r;
 }
 
 void same(const Report &want, const Report &got, const char *what)
@@ -258,6 +293,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (whole) same(file, piped, "standard input");
         }
     }
+
+    // A FIFO named as the input.
+    if (size <= 60000 && (h & 6) == 2) same(file, fifo_report(std::string(path) + ".fifo", data, size, json), "a FIFO");
 
     // Gzipped, whole, cut and with a byte changed.
     if (size <= 16384) {

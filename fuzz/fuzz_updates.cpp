@@ -4,7 +4,9 @@
 // a folder, to a file, over an input; a report path that is an input; several
 // cells; the console on or off; the update files named in the other case, or
 // with a number missing. Checks:
-//  - no input changes (the base and every update file keep their bytes);
+//  - no input changes (the base and every update file the run takes keep
+//    their bytes; an update file after a number missing is no input, and
+//    the cell asked to be written over it is written there);
 //  - nothing is left beside them but the merged cell asked for (no file
 //    aside), and no scratch cell in the temporary folder;
 //  - a merged cell written, and the cell the report is made from, read to
@@ -129,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         inputs[base] = chunks[0];
     }
     std::string first_update;
+    size_t first_number = 0;
     for (size_t i = 1; i < chunks.size(); ++i) {
         if (chunks[i].empty() || (i == 2 && (set & 0x40))) continue;
         char ext[8];
@@ -136,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::string p = dir + ((set & 0x20) ? "/cell" : "/CELL") + ext;
         fz::put_file(p.c_str(), chunks[i].data(), chunks[i].size());
         inputs[p] = chunks[i];
-        if (first_update.empty()) first_update = p;
+        if (first_update.empty()) {
+            first_update = p;
+            first_number = i;
+        }
     }
     const std::string out_dir = dir + "/out", out_file = dir + "/MERGED.000";
     mkdir(out_dir.c_str(), 0755);
@@ -186,8 +192,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             s57::write_cell(cell, dir + "/none/CELL.000", why))
             fz::check("a cell written into a folder that is not there", "updates");
     }
-    for (const auto &in : inputs)
-        if (read_all(in.first) != in.second) fz::check("an input of the run changed: " + in.first, "updates");
+    // The first update file is an input of the run when the run takes it:
+    // as an update the base contains, or as the next one. After a number
+    // missing it is not (the run names it as not applied), and the cell
+    // asked to be written over it is written there.
+    bool first_is_input = true;
+    if (write_cell == first_update && !first_update.empty()) {
+        s57::File bf;
+        s57::Cell bc;
+        std::string why;
+        const long updn = s57::read_file(base, bf, why) && s57::take_base(bf, bc, why) ? s57::number_of(bc.dsid.updn) : -1;
+        first_is_input = updn < 0 || static_cast<long>(first_number) <= updn + 1;
+    }
+    for (const auto &in : inputs) {
+        if (read_all(in.first) == in.second) continue;
+        if (in.first == first_update && !first_is_input) {
+            if (!reads_to_its_end(in.first))
+                fz::check("the merged cell written over an update not applied does not read to its end", "updates");
+            continue;
+        }
+        fz::check("an input of the run changed: " + in.first, "updates");
+    }
     if (!names_in(folder.tmp).empty()) fz::check("a scratch cell is left in the temporary folder", "updates");
     const std::string written = o.write_cell == nullptr ? std::string()
                                 : write_cell == out_dir ? out_dir + "/CELL.000"

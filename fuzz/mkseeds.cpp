@@ -58,6 +58,25 @@ void more_seeds(const std::string &dir)
         std::string("\x02\x80") + "b12 \x01",                                  // cut short
         std::string("\x02\xff") + "b53 \x01\x02\x03",
         std::string("\x13\xff") + "\x00\x00\x80\xbf",                             // a form from the input
+        // JSON numbers: 0x09 I, 0x19 R, 0x29 S, +4 of a fixed width
+        std::string("\x09\x00") + "-000123456789012345678901234567890",
+        std::string("\x0d\x00") + "  +0042 ",
+        std::string("\x19\x00") + "-2.5E3",
+        std::string("\x1d\x00") + " 0013341.500 ",
+        std::string("\x19\x00") + "1.5E-7",
+        std::string("\x19\x00") + "6.02214076e+23",
+        std::string("\x19\x00") + "-1.7976931348623157e308",
+        std::string("\x19\x00") + "4.9406564584124654e-324",
+        std::string("\x19\x00") + "2.2250738585072014E-308",
+        std::string("\x19\x00") + "7.120236347223045e-307",               // a power of two
+        std::string("\x19\x00") + "1125899906842624",                     // 2^50
+        std::string("\x19\x00") + "0.30000000000000004",
+        std::string("\x19\x00") + "123456789012345678901234567890.123456789",
+        std::string("\x19\x00") + "0.000000000000000000000000000000000000001",
+        std::string("\x29\x00") + "-.000012345",
+        std::string("\x29\x00") + "1e400",
+        std::string("\x29\x00") + "0e99999999999",
+        std::string("\x29\x00") + "999999999999999.9",
     };
     int i = 0;
     for (const std::string &c : conv) put(dir + "/conv", "c" + std::to_string(i++), c);
@@ -356,6 +375,18 @@ int main(int argc, char **argv)
         std::set<std::string> fmts;
         for (const mal::Sample &s : mal::fixtures()) {
             for (const char *t : {"browse", "fields", "check"}) put(dir + "/" + t, s.name + ".ddf", s.bytes);
+            if (s.name == "nine") {
+                // its ISO 8859-1 and UCS-2 texts with a NUL inside (bytes
+                // of the same length, so the file stays whole)
+                std::string nul = s.bytes;
+                for (const std::string &from : {std::string("Caf\xe9"), std::string("\x1f\x04i\0", 4)}) {
+                    std::string to = from;
+                    to[to.size() - 2] = '\0';
+                    for (size_t at = 0; (at = nul.find(from, at)) != std::string::npos; at += to.size())
+                        nul.replace(at, from.size(), to);
+                }
+                for (const char *t : {"browse", "fields", "check"}) put(dir + "/" + t, "nine-nul.ddf", nul);
+            }
             // the write plan of the fixture: its DDR raw, then every field
             // of every record, each record ended
             std::vector<mal::Record> recs = mal::records(s.bytes);

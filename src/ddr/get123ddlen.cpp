@@ -2,6 +2,7 @@
 // needed (as rd123ddrec does), so a caller can size rd123ddrec's buffer.
 #include "f123.h"
 #include "base/err123.h"
+#include "base/mem123.h"
 #include "ddr/ddr123.h"
 #include "files/str123.h"
 
@@ -9,12 +10,15 @@ int get123ddlen_fm(fm *rec, long *ddr_len)
 {
     if (ddr_len == nullptr) return err123fail(rec, F123_E_ARG);
     if (rec->dd_hd == nullptr || rec->dd_hd->next == nullptr || rec->sf_state_dd != SDD_WHOLE) {
+        const long failed_before = mem123_failed;
         if (!ld123ddrec_fm(rec)) {
             // A load that failed is never taken as loaded: a later call loads
             // again instead of using a list that is only partly built or
-            // failed the tag check.
+            // failed the tag check. Want of memory is no fault of the file.
             rec->sf_state_dd = SDD_EMPTY;
-            return err123read(rec, rec->dl_hd == nullptr ? F123_E_LEADER : F123_E_DDR);
+            return err123read(rec, mem123_failed != failed_before ? F123_E_NOMEM
+                                   : rec->dl_hd == nullptr        ? F123_E_LEADER
+                                                                  : F123_E_DDR);
         }
     }
     // The leader's record length, or, when that is 0, the end of the last

@@ -41,6 +41,7 @@ long listed_files()
 
 void close_input(FILE **fp, Run &r)
 {
+    r.end_code = err123code(*fp); // no stream: the library's last failure
     if (*fp == nullptr) return;
     bool listed = get123level(*fp) != 0;
     long before = listed_files();

@@ -33,6 +33,7 @@ struct Run {
     std::string fault;      // set when a promise of the library was broken
     int end_status = -1;    // status left by the read that failed (stages ddr and read)
     const char *end_call = ""; // that read: rd123ddrec, rd123sfld or rd123fld
+    int end_code = F123_OK;    // the reason noted when the file was closed (err123code): a failed run's
     FILE *left_open = nullptr; // a written file whose close failed (allocation sweep only)
 };
 

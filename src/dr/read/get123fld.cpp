@@ -3,6 +3,7 @@
 #include "dr/read/read123.h"
 #include "dr/values/values123.h"
 #include "base/err123.h"
+#include "base/mem123.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ int encode_again(fm *f, char *rd_str, long rd_size, long *str_len)
     if (!dr123complete(f)) return err123fail(f, F123_E_FIELD);
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
-    if (!enc123fld(f, f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len)) return err123fail(f, F123_E_TOOLONG);
+    const long failed_before = mem123_failed;
+    if (!enc123fld(f, f->cur_dr, f->compress ? 1 : 0, rd_str, cap, &len))
+        return err123fail(f, mem123_failed != failed_before ? F123_E_NOMEM : F123_E_TOOLONG);
     if (rd_size > 0) rd_str[len < cap ? len : cap] = '\0';
     if (str_len != nullptr) *str_len = len;
     return 1;

@@ -8,6 +8,7 @@
 #include "dr/values/values123.h"
 #include "files/files123.h"
 #include "base/err123.h"
+#include "base/mem123.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ int read_field(fm *f, char *tag, char *leadid, char *rd_str, long rd_size, long 
 
     long cap = rd_size > 0 ? rd_size - 1 : 0;
     long len = 0;
-    if (!enc123fld(f, field, f->compress ? 1 : 0, rd_str, cap, &len)) return fail(f, mark, F123_E_TOOLONG);
+    const long failed_before = mem123_failed;
+    if (!enc123fld(f, field, f->compress ? 1 : 0, rd_str, cap, &len))
+        return fail(f, mark, mem123_failed != failed_before ? F123_E_NOMEM : F123_E_TOOLONG);
     if (rd_size > 0) rd_str[len < cap ? len : cap] = '\0';
 
     if (tag != nullptr) {
