@@ -5,8 +5,8 @@
 // failure, or with a clean failure whose output so far is a prefix of it:
 // no crash, no leak, no failure passed off as success. A run in which the
 // failing allocation was made must end in a failure, the read that met it
-// leaving a failure status and never the end of the file; the open, the
-// DDR's load and the field reader give the reason F123_E_NOMEM.
+// leaving a failure status and never the end of the file, and the reason
+// F123_E_NOMEM.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -86,14 +86,9 @@ template <class F> Sweep sweep(const std::string &name, F browse)
                     EXPECT_TRUE(failure_status(r.end_call, r.end_status))
                         << at << ": the failed " << r.end_call << " left status " << r.end_status;
                 }
-                // Its reason is the want of memory, not a fault of the file:
-                // from the open, the DDR's load and the field reader. (The
-                // subfield view still names a failed allocation while it
-                // cuts a field's values a fault of the field.)
-                if (std::string(r.end_call) != "rd123sfld" && std::string(r.end_call) != "rd123view") {
-                    EXPECT_EQ(r.end_code, F123_E_NOMEM) << at << ": the run stopped at " << r.stage << " ("
-                                                        << r.end_call << ") with " << err123text(r.end_code);
-                }
+                // Its reason is the want of memory, not a fault of the file.
+                EXPECT_EQ(r.end_code, F123_E_NOMEM) << at << ": the run stopped at " << r.stage << " ("
+                                                    << r.end_call << ") with " << err123text(r.end_code);
             }
             if (made < n) {
                 // the run needed fewer than n allocations: the sweep is over

@@ -26,6 +26,7 @@
 #include "dr/values/step123.h"
 #include "files/files123.h"
 #include "base/err123.h"
+#include "base/mem123.h"
 
 // A description's plan: the texts of the first values of its fields as the
 // view delivered them, value by value, with the element each was cut by.
@@ -167,12 +168,15 @@ STEP123_INLINE int labels_at(fm *f, vw123 *st, const dd *desc, long k)
 }
 
 // A failed read: only the close is defined afterwards. The reason is noted
-// unless the load that failed noted its own, or the file just ended.
+// unless the load that failed noted its own, or the file just ended. A
+// field's values that cannot be cut after an allocation failed while they
+// were cut is the want of memory, not a fault of the field.
 ERR123_COLD int fail(fm *f, long mark, const int *status, long code)
 {
     f->sf_fmt = SF_FAILED;
     if (status != nullptr && *status == STAT_EOF) return 0;
     if (f->err_n != mark) return 0;
+    if (code == F123_E_FIELD && f->vw_hd != nullptr && mem123_failed != f->vw_hd->mem_mark) code = F123_E_NOMEM;
     return err123read(f, code);
 }
 
@@ -194,6 +198,7 @@ ERR123_COLD int ended_fieldless(fm *f, long num, long pos)
 // in the area. F123_OK, or the reason of the failure.
 long enter_field(fm *f, vw123 *st, dr *d)
 {
+    st->mem_mark = mem123_failed;
     long i = -1;
     if (st->at_d != nullptr && st->at_d->next == d) {
         i = st->at_i + 1;

@@ -19,6 +19,7 @@ vw123 *dr123state(fm *f)
         mem123put(st);
         return nullptr;
     }
+    st->mem_mark = mem123_failed;
     f->vw_hd = st;
     return st;
 }

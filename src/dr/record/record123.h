@@ -165,6 +165,7 @@ struct vw123 {
     struct vw123plan *plan; // that of the field at hand, or null
     long lab_at;          // label steps taken in the field at hand
     bool lab_ready;       // the field's label list is made
+    long mem_mark;        // mem123_failed when the field at hand was entered
     const fc *same_fe;    // cur's texts are those of any value of this element in the field, or null
     f123view cur;         // the subfield delivered last
 };
