@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -188,6 +189,54 @@ TEST(JsonWriter, SubfieldValues)
             ASSERT_TRUE(jsonread::parse(got, v, err)) << err;
             EXPECT_EQ(v["value"].text, c.decoded);
         }
+    }
+}
+
+// The number member as the writer puts it (with its short forms written
+// inline) against js123number, over every text of up to 5 bytes of the
+// bytes that matter to a number and random texts of up to 16 bytes, in the
+// three formats, with and without a fixed width: the same bytes (each text
+// ends its buffer, so the sanitizer build catches a read past it).
+TEST(JsonWriter, NumberAsJs123number)
+{
+    const char alphabet[] = " 0159.-+eE";
+    const size_t k = sizeof alphabet - 1;
+    std::vector<char> in(64, 'x'), got(64 + JS123_NUMBER_EXTRA), want(64 + JS123_NUMBER_EXTRA);
+    auto check = [&](const char *text, size_t n) {
+        // The text at the end of `in`, so that a read past it is caught.
+        char *v = in.data() + in.size() - n;
+        std::memcpy(v, text, n);
+        for (char t : {'I', 'R', 'S'}) {
+            for (bool fixed : {false, true}) {
+                char *e = js123line_detail::put_number(got.data(), t, fixed, v, n);
+                const size_t wn = js123number(want.data(), t, fixed, v, n);
+                const std::string g(got.data(), static_cast<size_t>(e - got.data()));
+                const std::string w = wn == 0 ? std::string() : ",\"number\":" + std::string(want.data(), wn);
+                ASSERT_EQ(g, w) << t << (fixed ? " fixed '" : " '") << std::string(v, n) << "'";
+            }
+        }
+    };
+    char text[16];
+    for (size_t n = 1; n <= 5; ++n) {
+        size_t total = 1;
+        for (size_t i = 0; i < n; ++i) total *= k;
+        for (size_t c = 0; c < total; ++c) {
+            size_t x = c;
+            for (size_t i = 0; i < n; ++i, x /= k) text[i] = alphabet[x % k];
+            check(text, n);
+            if (HasFatalFailure()) return;
+        }
+    }
+    // Longer texts: mostly digits, with blanks around, a point, a sign.
+    std::mt19937 rng(24);
+    for (int r = 0; r < 200000; ++r) {
+        const size_t n = 1 + rng() % 16;
+        const size_t lead = rng() % 4 == 0 ? rng() % n : 0;
+        for (size_t i = 0; i < n; ++i) text[i] = i < lead ? ' ' : "0123456789"[rng() % 10];
+        if (rng() % 2) text[lead + rng() % (n - lead)] = '.';
+        if (rng() % 8 == 0) text[rng() % n] = alphabet[rng() % k];
+        check(text, n);
+        if (HasFatalFailure()) return;
     }
 }
 

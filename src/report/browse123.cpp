@@ -98,7 +98,7 @@ template <bool Js, bool Fc9> bool walk(Run &r)
                 new_field = true;
             }
             if (new_field || status == STAT_BEG_FLD || std::memcmp(vp->tag, last_tag, sizeof last_tag) != 0) {
-                js123field(r.js, vp->tag);
+                js123fieldview(r.js, vp->tag);
                 std::memcpy(last_tag, vp->tag, sizeof last_tag);
                 new_field = false;
             }

@@ -340,34 +340,44 @@ void js123ddr(js123out *o, const ddr123view &v)
 void js123record(js123out *o, long number, long offset)
 {
     js123record_end(o);
-    line(o, "record");
-    raw(o, ",\"number\":");
-    num(o, number);
-    raw(o, ",\"offset\":");
-    num(o, offset);
-    raw(o, ",\"fields\":[");
     o->in_record = 1;
     o->in_field = 0;
+    // The line's opening in one room: its literals, the file member and
+    // two numbers of at most 20 bytes each.
+    if (!room(o, o->file_len + 96)) return;
+    char *p = o->out.buf + o->out.len;
+    p = put_lit(p, "{\"type\":\"record\",");
+    std::memcpy(p, o->file, o->file_len);
+    p = put_lit(p + o->file_len, ",\"number\":");
+    p = put_long(p, number);
+    p = put_lit(p, ",\"offset\":");
+    p = put_long(p, offset);
+    p = put_lit(p, ",\"fields\":[");
+    o->out.len = static_cast<size_t>(p - o->out.buf);
 }
 
-void js123field(js123out *o, const char *tag)
+void js123field(js123out *o, const char *tag) { js123fieldn(o, tag, std::strlen(tag)); }
+
+void js123fieldn(js123out *o, const char *tag, size_t n)
 {
     if (!o->in_record) return;
-    if (o->in_field) {
-        raw(o, "]},{\"tag\":");
-    } else {
-        raw(o, "{\"tag\":");
-    }
-    const size_t n = std::strlen(tag);
-    if (n <= 16 && room(o, 6 * n + 2)) {
-        // A tag is short and most often plain.
-        o->out.len = static_cast<size_t>(put_short(o->out.buf + o->out.len, tag, n) - o->out.buf);
-    } else {
-        str(o, tag);
-    }
-    raw(o, ",\"subfields\":[");
+    const bool after_field = o->in_field != 0;
     o->in_field = 1;
     o->sub_count = 0;
+    // The field's opening in one room: the literals and the tag, escaped.
+    if (!room(o, 6 * n + 40)) return;
+    char *p = o->out.buf + o->out.len;
+    p = after_field ? put_lit(p, "]},{\"tag\":") : put_lit(p, "{\"tag\":");
+    if (n <= 16) {
+        // A tag is short and most often plain.
+        p = put_short(p, tag, n);
+    } else {
+        size_t put = 0;
+        js123string(p, tag, n, &put);
+        p += put;
+    }
+    p = put_lit(p, ",\"subfields\":[");
+    o->out.len = static_cast<size_t>(p - o->out.buf);
 }
 
 void js123view(js123out *o, const f123view *v, int reverse, const f123sfmt *q)
@@ -493,7 +503,10 @@ void js123subfield(js123out *o, const char *descr, const char *frmts, const char
 void js123record_end(js123out *o)
 {
     if (!o->in_record) return;
-    rawz(o, o->in_field ? "]}]}\n" : "]}\n");
+    if (o->in_field)
+        raw(o, "]}]}\n");
+    else
+        raw(o, "]}\n");
     o->in_record = 0;
     o->in_field = 0;
 }

@@ -25,6 +25,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "f123.h"
 #include "report/ddr123view.h"
 #include "report/jsnum123.h"
@@ -60,6 +64,21 @@ void js123record(js123out *o, long number, long offset);
 
 // Opens a field of the open record line.
 void js123field(js123out *o, const char *tag);
+
+// js123field of the tag tag[0..n).
+void js123fieldn(js123out *o, const char *tag, size_t n);
+
+// js123field of a view's tag (16 bytes, those past the tag 0): a tag of
+// four bytes is measured without a call.
+inline void js123fieldview(js123out *o, const char (&tag)[16])
+{
+    std::uint64_t w;
+    std::memcpy(&w, tag, 8);
+    // Bytes 0 to 3 not 0 and byte 4 0: a tag of four bytes.
+    const std::uint64_t low = w & 0xffffffffffULL;
+    const bool four = ((low - 0x01010101ULL) & ~low & 0x80808080ULL) == 0 && (low >> 32) == 0;
+    js123fieldn(o, tag, four ? 4 : strnlen(tag, sizeof tag));
+}
 
 // One subfield of the open field, *v as rd123view delivered it: label,
 // format, length and value as the text report's line has them, except that
@@ -127,12 +146,31 @@ inline char *put_hex(char *p, const char *v, size_t n)
     return p;
 }
 
-// The high bit of some byte set when a byte of w does not stand for itself
-// in a JSON string; 0 when all eight do (see js123string).
+#ifdef __SSE2__
+// Not 0 when a byte of a or b does not stand for itself in a JSON string:
+// below 0x20 or from 0x80 (below 0x20 as a signed byte), '"' or '\\'.
+inline std::uint64_t unplain16(std::uint64_t a, std::uint64_t b)
+{
+    const __m128i x = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+    const __m128i bad = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(bad));
+}
+#else
+inline std::uint64_t unplain8(std::uint64_t w);
+inline std::uint64_t unplain16(std::uint64_t a, std::uint64_t b) { return unplain8(a) | unplain8(b); }
+#endif
+
+// Not 0 when a byte of w does not stand for itself in a JSON string; 0
+// when all eight do (see js123string).
 inline std::uint64_t unplain8(std::uint64_t w)
 {
+#ifdef __SSE2__
+    return unplain16(w, w);
+#else
     const std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     return ((w - ones * 0x20) | ((w ^ (ones * '"')) - ones) | ((w ^ (ones * '\\')) - ones) | w) & highs;
+#endif
 }
 
 // Writes the n bytes at s (n at most 16) quoted at p when all of them stand
@@ -145,7 +183,7 @@ inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, 
         std::uint64_t a, b;
         std::memcpy(&a, s, 8);
         std::memcpy(&b, s + n - 8, 8);
-        if (unplain8(a) | unplain8(b)) return nullptr;
+        if (unplain16(a, b)) return nullptr;
         std::memcpy(p + 1, &a, 8);
         std::memcpy(p + 1 + n - 8, &b, 8);
     } else if (n >= 4) {
@@ -173,12 +211,136 @@ inline __attribute__((always_inline)) char *put_plain16(char *p, const char *s, 
 // followed by a parenthesised width.
 inline bool fixed_width(const char *frmts, size_t n) { return n > 2 && frmts[1] == '(' && frmts[2] >= '1' && frmts[2] <= '9'; }
 
+// The n bytes at s (1 to 8) as one word, the first byte lowest, zero above
+// them. Overlapping loads cover the text, so nothing outside s[0..n) is
+// read.
+inline std::uint64_t load8(const char *s, size_t n)
+{
+    if (n == 8) {
+        std::uint64_t a;
+        std::memcpy(&a, s, 8);
+        return a;
+    }
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        return a | static_cast<std::uint64_t>(b) << (8 * (n - 4));
+    }
+    return static_cast<unsigned char>(s[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(s[n / 2])) << (8 * (n / 2)) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(s[n - 1])) << (8 * (n - 1));
+}
+
+constexpr std::uint64_t ONES8 = 0x0101010101010101ULL;
+
+// The high bit of each byte of w that equals c.
+inline std::uint64_t bytes_eq(std::uint64_t w, unsigned char c)
+{
+    const std::uint64_t x = w ^ (ONES8 * c);
+    return ~(((x & (ONES8 * 0x7f)) + ONES8 * 0x7f) | x) & (ONES8 * 0x80);
+}
+
+// A short number text (1 to 8 bytes) that js123number writes as its own
+// bytes from one place on: unsigned digits (I) or unsigned digits with a
+// point and digits after it (R, S), blanks before them only in a fixed
+// width, no exponent. I drops its leading zeros (keeping the last digit);
+// R and S, whose first digit is not 0 or is a 0 just before the point and
+// a digit that is not, drop the fraction's trailing zeros, and the point
+// with them when nothing is left after it. Writes the number at q (8 bytes
+// are written) and returns its end; q when the text is no number at all
+// (a blank in a text of no fixed width); nullptr when the text is not of
+// these forms, for js123number to judge.
+inline __attribute__((always_inline)) char *put_short_number(char *q, char t, bool fixed, const char *v, size_t n)
+{
+    const std::uint64_t w = load8(v, n);
+    const std::uint64_t valid = (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1) & (ONES8 * 0x80);
+    const std::uint64_t d = w ^ (ONES8 * '0');
+    // Bytes of d from 10 up: not digits (no carry between bytes).
+    const std::uint64_t nondigit = (((d & (ONES8 * 0x7f)) + ONES8 * 0x76) | d) & valid;
+    const std::uint64_t digit = valid & ~nondigit;
+    const std::uint64_t blank = bytes_eq(w, ' ') & valid;
+    if (!fixed && blank != 0) return q; // no blank in a number of no fixed width
+    if (digit == 0) return nullptr;
+    const std::uint64_t first = digit & (0 - digit); // the first digit's bit
+    const std::uint64_t zero = bytes_eq(w, '0') & valid;
+    unsigned from, to; // the bytes written: from..to
+    if (t == 'I') {
+        // Blanks, then digits to the end.
+        if (nondigit >= first || (nondigit & ~blank) != 0) return nullptr;
+        const std::uint64_t rest = valid & ~(blank | zero);
+        from = rest != 0 ? static_cast<unsigned>(__builtin_ctzll(rest)) >> 3 : static_cast<unsigned>(n - 1);
+        to = static_cast<unsigned>(n - 1);
+    } else {
+        // Blanks, digits, one point, digits to the end.
+        const std::uint64_t point = bytes_eq(w, '.') & valid;
+        const std::uint64_t other = nondigit & ~point;
+        if (point == 0 || (point & (point - 1)) != 0 || point < first || v[n - 1] == '.' || other >= first ||
+            (other & ~blank) != 0)
+            return nullptr;
+        // 0.d with d not 0, or a first digit that is not 0.
+        if ((zero & first) != 0 && ((first << 8) != point || (zero & (first << 16)) != 0)) return nullptr;
+        from = static_cast<unsigned>(__builtin_ctzll(first)) >> 3;
+        to = static_cast<unsigned>(63 - __builtin_clzll(valid & ~zero)) >> 3;
+        if (to == static_cast<unsigned>(__builtin_ctzll(point)) >> 3) --to; // a whole number: no point
+    }
+    const std::uint64_t out = w >> (8 * from);
+    std::memcpy(q, &out, 8);
+    return q + (to - from + 1);
+}
+
+// put_short_number of a text of 9 to 16 bytes, byte by byte (at most 16
+// bytes are written at q).
+inline char *put_number16(char *q, char t, bool fixed, const char *v, size_t n)
+{
+    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    size_t i = 0;
+    if (fixed)
+        while (i < n && v[i] == ' ') ++i;
+    const size_t from0 = i;
+    while (i < n && digit(v[i])) ++i;
+    size_t from = from0, to = n - 1;
+    if (t == 'I') {
+        // Blanks, then digits to the end.
+        if (i != n || from0 == n) return nullptr;
+        while (from < to && v[from] == '0') ++from;
+    } else {
+        // Blanks, digits, one point, digits to the end.
+        const size_t point = i;
+        if (point == from0 || point + 1 >= n || v[point] != '.') return nullptr;
+        for (++i; i < n && digit(v[i]);) ++i;
+        if (i != n) return nullptr;
+        // 0.d with d not 0, or a first digit that is not 0.
+        if (v[from] == '0' && (point != from + 1 || v[point + 1] == '0')) return nullptr;
+        while (v[to] == '0') --to;
+        if (to == point) --to; // a whole number: no point
+    }
+    const size_t k = to - from + 1;
+    if (k >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, v + from, 8);
+        std::memcpy(&b, v + to - 7, 8);
+        std::memcpy(q, &a, 8);
+        std::memcpy(q + k - 8, &b, 8);
+    } else {
+        const std::uint64_t w = load8(v + from, k);
+        std::memcpy(q, &w, 8);
+    }
+    return q + k;
+}
+
 // Writes `,"number":N` at p for the text v[0..n) of a value of format letter
 // t (I, R or S) when it is a number (js123number); returns the end (p when
-// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written.
-inline char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
+// none). At most n + 10 + JS123_NUMBER_EXTRA bytes are written (the short
+// forms' 16 bytes fit within them).
+inline __attribute__((always_inline)) char *put_number(char *p, char t, bool fixed, const char *v, size_t n)
 {
     char *q = put_lit(p, ",\"number\":");
+    // A blank in a text of no fixed width: no number.
+    if (!fixed && n != 0 && (v[0] == ' ' || v[n - 1] == ' ')) return p;
+    if (n - 1 < 16) {
+        char *e = n <= 8 ? put_short_number(q, t, fixed, v, n) : put_number16(q, t, fixed, v, n);
+        if (e != nullptr) return e != q ? e : p;
+    }
     const size_t k = js123number(q, t, fixed, v, n);
     return k != 0 ? q + k : p;
 }
