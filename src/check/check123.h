@@ -37,8 +37,8 @@ struct chk123find {
     chk123find();
     chk123find(const chk123find &);
     chk123find(chk123find &&) noexcept;
-    chk123find &operator=(const chk123find &);
-    chk123find &operator=(chk123find &&) noexcept;
+    chk123find &operator=(const chk123find &) = delete;
+    chk123find &operator=(chk123find &&) = delete;
     ~chk123find();
 };
 
@@ -50,9 +50,9 @@ struct chk123file {
     long records = 0;
 
     chk123file();
-    chk123file(const chk123file &);
+    chk123file(const chk123file &) = delete;
     chk123file(chk123file &&) noexcept;
-    chk123file &operator=(const chk123file &);
+    chk123file &operator=(const chk123file &) = delete;
     chk123file &operator=(chk123file &&) noexcept;
     ~chk123file();
 };

@@ -6,13 +6,9 @@
 chk123find::chk123find() = default;
 chk123find::chk123find(const chk123find &) = default;
 chk123find::chk123find(chk123find &&) noexcept = default;
-chk123find &chk123find::operator=(const chk123find &) = default;
-chk123find &chk123find::operator=(chk123find &&) noexcept = default;
 chk123find::~chk123find() = default;
 
 chk123file::chk123file() = default;
-chk123file::chk123file(const chk123file &) = default;
 chk123file::chk123file(chk123file &&) noexcept = default;
-chk123file &chk123file::operator=(const chk123file &) = default;
 chk123file &chk123file::operator=(chk123file &&) noexcept = default;
 chk123file::~chk123file() = default;

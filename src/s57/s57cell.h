@@ -22,10 +22,10 @@ struct Field {
     std::string bytes; // file form, terminator included
 
     Field(std::string t, std::string b);
-    Field();
+    Field() = delete;
     Field(const Field &);
     Field(Field &&) noexcept;
-    Field &operator=(const Field &);
+    Field &operator=(const Field &) = delete;
     Field &operator=(Field &&) noexcept;
     ~Field();
 };
@@ -68,7 +68,7 @@ struct Dsid {
 
     // Made once (s57field.cpp): the run moves and drops DSIDs in many places.
     Dsid();
-    Dsid(Dsid &&) noexcept;
+    Dsid(Dsid &&) = delete;
     Dsid &operator=(Dsid &&) noexcept;
     ~Dsid();
     Dsid(const Dsid &) = default;

@@ -9,15 +9,12 @@
 namespace s57 {
 
 Field::Field(std::string t, std::string b) : tag(std::move(t)), bytes(std::move(b)) {}
-Field::Field() = default;
 Field::Field(const Field &) = default;
 Field::Field(Field &&) noexcept = default;
-Field &Field::operator=(const Field &) = default;
 Field &Field::operator=(Field &&) noexcept = default;
 Field::~Field() = default;
 
 Dsid::Dsid() = default;
-Dsid::Dsid(Dsid &&) noexcept = default;
 Dsid &Dsid::operator=(Dsid &&) noexcept = default;
 Dsid::~Dsid() = default;
 

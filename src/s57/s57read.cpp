@@ -227,7 +227,7 @@ Cell clone(const Cell &c)
     n.id = c.id;
     n.dsid = c.dsid;
     n.dsid_index = c.dsid_index;
-    n.records = c.records;
+    n.records = decltype(n.records)(c.records); // built, not assigned element by element
     // The index is made anew over the copy's own records.
     std::map<const Record *, Name> by_place;
     for (const auto &kv : c.names) by_place.emplace(&*kv.second, kv.first);
