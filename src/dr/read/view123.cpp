@@ -193,12 +193,28 @@ ERR123_COLD int ended_fieldless(fm *f, long num, long pos)
     return 0;
 }
 
+// The view on field d, the i-th of the record at hand: its values from
+// the first, those the load kept when it kept them (vi, vend; else -1).
+STEP123_INLINE void set_field(fm *f, vw123 *st, dr *d, long i)
+{
+    st->mem_mark = mem123_failed;
+    st->at_d = d;
+    st->at_i = i;
+    st->given = 0;
+    // What the view keeps of the descriptions' texts is kept within a field.
+    st->fmt_last_e = nullptr;
+    for (vw123lab &c : st->labs) c.n = 0;
+    f->cur_dr = d;
+    const vw123fld &e = st->flds[i];
+    st->vi = e.first >= 0 ? e.first : -1;
+    st->vend = e.first >= 0 ? e.first + e.count : -1;
+}
+
 // Sets the view on field d of the record at hand: its description, its
 // values kept at the load or its decomposition from where the field begins
 // in the area. F123_OK, or the reason of the failure.
 long enter_field(fm *f, vw123 *st, dr *d)
 {
-    st->mem_mark = mem123_failed;
     long i = -1;
     if (st->at_d != nullptr && st->at_d->next == d) {
         i = st->at_i + 1;
@@ -220,22 +236,11 @@ long enter_field(fm *f, vw123 *st, dr *d)
     } else if ((f->cur_dd == nullptr || !tag123eq(f->cur_dd->tag, d->tag)) && !ret123match_fm(f, d->tag)) {
         return F123_E_TAG;
     }
-    st->at_d = d;
-    st->at_i = i;
-    st->given = 0;
-    // What the view keeps of the descriptions' texts is kept within a field.
-    st->fmt_last_e = nullptr;
-    for (vw123lab &c : st->labs) c.n = 0;
-    f->cur_dr = d;
     const vw123fld *e = &st->flds[i];
-    if (e->first >= 0) {
-        // The values the load kept.
-        st->vi = e->first;
-        st->vend = e->first + e->count;
-        return F123_OK;
-    }
+    set_field(f, st, d, i);
+    // The values the load kept.
+    if (e->first >= 0) return F123_OK;
     // Cut again, from where the field begins.
-    st->vi = st->vend = -1;
     st->cursor = e->start;
     f->bit_cnt = 0;
     if (!load123cut(f, &st->cursor, st->end, 1, &st->s)) return F123_E_FIELD;
@@ -687,18 +692,10 @@ int next_field(fm *f, vw123 *st, dr *d, long i, f123view **out)
 {
     f123view *v = &st->cur;
     *out = v;
-    const vw123fld &e = st->flds[i];
-    dd *desc = e.desc;
+    dd *desc = st->flds[i].desc;
     f->cur_dd = desc;
-    f->cur_dr = d;
-    st->at_d = d;
-    st->at_i = i;
     st->at_dd = desc;
-    st->given = 0;
-    st->fmt_last_e = nullptr;
-    for (vw123lab &c : st->labs) c.n = 0;
-    st->vi = e.first;
-    st->vend = e.first + e.count;
+    set_field(f, st, d, i);
     std::memcpy(v->tag, d->tag, sizeof d->tag);
     v->leadid = f->rl_hd != nullptr ? f->rl_hd->lead_id : ' ';
     v->status = STAT_BEG_FLD;

@@ -38,6 +38,16 @@ int note_position(fm *f, long pos)
     return 1;
 }
 
+// A leader of identifier R: the records that follow reuse this one's
+// leader and directory.
+inline void note_reuse(fm *f, const rl *l)
+{
+    if (l->lead_id == 'R') {
+        f->nld = 1;
+        if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
+    }
+}
+
 // The leader as its 24 bytes at p give it when every item has the simple
 // form (numbers of digits only, no field terminator in a text item) and
 // passes the checks of read_leader; false leaves it to read_leader's items.
@@ -73,10 +83,7 @@ int read_leader(fm *f, rl *l)
     blk123 b;
     blk123start(b, f->fp, 24);
     if (blk123ahead(b) == 24 && plain_leader(f, b.buf, l)) {
-        if (l->lead_id == 'R') {
-            f->nld = 1;
-            if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
-        }
+        note_reuse(f, l);
         return 1;
     }
     char c[2];
@@ -86,10 +93,7 @@ int read_leader(fm *f, rl *l)
     if (!blk123item(b, c, 1)) return blk123fail(b);
     l->lead_id = c[0];
     if (l->lead_id != 'D' && l->lead_id != 'R') return blk123fail(b);
-    if (l->lead_id == 'R') {
-        f->nld = 1;
-        if (f->open_mode == 'r') f->nld_rp = f->cur_rp;
-    }
+    note_reuse(f, l);
     if (!blk123item(b, l->s_resv, 5)) return blk123fail(b);
     if (!blk123int(b, 5, &l->da_base)) return blk123fail(b);
     if (!blk123item(b, l->r_space, 3)) return blk123fail(b);
