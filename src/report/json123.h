@@ -114,24 +114,13 @@ template <size_t N> inline char *put_lit(char *p, const char (&s)[N])
     return p + (N - 1);
 }
 
-// The two hex digits of every byte value, side by side.
-struct Hex2 {
-    char t[512];
-    constexpr Hex2() : t()
-    {
-        for (int c = 0; c < 256; ++c) {
-            t[2 * c] = HEX[c >> 4];
-            t[2 * c + 1] = HEX[c & 15];
-        }
-    }
-};
-inline constexpr Hex2 HEX2{};
+using num123::HEX2;
 
 // Writes the two hex digits of each of n bytes at p; returns the end.
 inline char *put_hex_digits(char *p, const char *v, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
-        std::memcpy(p, HEX2.t + 2 * static_cast<unsigned char>(v[i]), 2);
+        std::memcpy(p, HEX2.d + 2 * static_cast<unsigned char>(v[i]), 2);
         p += 2;
     }
     return p;

@@ -1,6 +1,6 @@
 /*
- * num123.h - decimal digits of the report writers (not public): numbers
- * are written backwards two digits a step.
+ * num123.h - decimal and hexadecimal digits of the report writers (not
+ * public): numbers are written backwards two digits a step.
  */
 #ifndef NUM123_H
 #define NUM123_H
@@ -15,6 +15,20 @@ namespace num123 {
 inline constexpr char DIGITS2[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                        "8081828384858687888990919293949596979899";
+
+// The two lowercase hexadecimal digits of every byte value, side by side.
+struct Hex2 {
+    char d[512];
+    constexpr Hex2() : d()
+    {
+        const char *x = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) {
+            d[2 * i] = x[i >> 4];
+            d[2 * i + 1] = x[i & 15];
+        }
+    }
+};
+inline constexpr Hex2 HEX2{};
 
 // Number of decimal digits of u.
 inline size_t digit_count(unsigned long u)

@@ -62,19 +62,7 @@ namespace rep123line_detail {
 
 inline constexpr char SPACES16[] = "                ";
 
-// The two lowercase hexadecimal digits of each byte value.
-struct Hex2 {
-    char d[512];
-    constexpr Hex2() : d()
-    {
-        const char *x = "0123456789abcdef";
-        for (int i = 0; i < 256; ++i) {
-            d[2 * i] = x[i >> 4];
-            d[2 * i + 1] = x[i & 15];
-        }
-    }
-};
-inline constexpr Hex2 HEX2{};
+using num123::HEX2;
 
 // Appends s left-aligned in at least `width` (at most 16) characters
 // ("%-Ns") at p.
